@@ -1,0 +1,35 @@
+# Two commands set everything up on a fresh Debian machine:
+#   make demo   install what is missing, build, run the demo content
+#   make test   install what is missing, build, run all tests
+BUILD     ?= build
+JOBS      ?= $(shell nproc)
+CMAKEARGS ?=
+ARDEL     := $(BUILD)/bin/ardel
+DEMO_FRAMES ?= 180
+
+.PHONY: all deps configure build demo test bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKEARGS)
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	$(ARDEL) run examples/demo --frames $(DEMO_FRAMES)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+bench: build
+	scripts/run-bench $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

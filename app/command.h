@@ -1,0 +1,30 @@
+#pragma once
+// Each ardel subcommand lives in its own app/cmd_*.cpp and registers itself
+// with a static Command object; main() builds the command line from them.
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ardel::app {
+
+// Thrown by a command for bad input: printed as one "ardel: ..." line, exit 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Command {
+    // setup adds the subcommand to the parent and stores its options; the
+    // returned function runs it and gives the exit code.
+    using Setup = std::function<std::function<int()>(CLI::App& parent)>;
+    Command(int order, Setup setup);
+};
+
+struct CommandEntry {
+    int order;
+    Command::Setup setup;
+};
+std::vector<CommandEntry>& Commands();
+
+}  // namespace ardel::app
