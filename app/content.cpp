@@ -1,0 +1,41 @@
+#include "app/content.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/command.h"
+#include "engine/application.h"
+#include "engine/engine.h"
+
+namespace ardel::app {
+
+ContentInfo OpenContent(const std::filesystem::path& root, const std::string& dataDir) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root, ec)) {
+        throw UsageError("content folder '" + root.string() + "' does not exist");
+    }
+    auto appFile = root / "app.json";
+    if (!std::filesystem::is_regular_file(appFile, ec)) {
+        throw UsageError(appFile.string() + ": no such file (a content folder needs an app.json)");
+    }
+    nlohmann::json app;
+    try {
+        app = engine::ReadJsonFile(appFile);
+    } catch (const engine::SceneError& e) {
+        throw UsageError(e.what());
+    }
+    if (!app.is_object() || !app.contains("firstScene") || !app["firstScene"].is_string() ||
+        app["firstScene"].get<std::string>().empty()) {
+        throw UsageError(appFile.string() + ": \"firstScene\" must name the first scene");
+    }
+    ContentInfo info;
+    info.root = root;
+    info.firstScene = app["firstScene"].get<std::string>();
+    info.name = app.contains("name") && app["name"].is_string() ? app["name"].get<std::string>()
+                                                                : root.filename().string();
+    engine::Application::SetName(info.name);
+    engine::Application::SetContentPath(root);
+    if (!dataDir.empty()) engine::Application::SetPersistentDataPath(dataDir);
+    return info;
+}
+
+}  // namespace ardel::app

@@ -1,0 +1,18 @@
+#pragma once
+// Opening a content folder: its app.json and the application paths.
+#include <filesystem>
+#include <string>
+
+namespace ardel::app {
+
+struct ContentInfo {
+    std::filesystem::path root;
+    std::string name;
+    std::string firstScene;
+};
+
+// Reads CONTENT/app.json and points the application paths at the content.
+// Throws UsageError with a one-line message for anything missing or malformed.
+ContentInfo OpenContent(const std::filesystem::path& root, const std::string& dataDir);
+
+}  // namespace ardel::app

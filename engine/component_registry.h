@@ -1,0 +1,93 @@
+#pragma once
+// Component classes by full class name ("Kiv.Console"; the bare name for a
+// class without a namespace), with a factory and their serialized fields.
+// Scenes, templates and AddComponent(className) resolve through here.
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace ardel::engine {
+
+class Component;
+
+struct FieldInfo {
+    std::string name;
+    std::function<void(Component&, const nlohmann::json&)> set;
+    std::function<nlohmann::json(const Component&)> get;
+};
+
+struct ComponentClass {
+    std::string fullName;
+    const ComponentClass* base = nullptr;
+    std::function<std::unique_ptr<Component>()> create;  // empty for abstract classes
+    std::vector<FieldInfo> fields;
+    std::type_index type = typeid(void);
+
+    // Looks in this class, then its bases.
+    const FieldInfo* FindField(std::string_view name) const;
+    bool IsA(const ComponentClass& other) const;
+};
+
+class ComponentRegistry {
+public:
+    static ComponentRegistry& Instance();
+
+    template <class T>
+    class Builder {
+    public:
+        explicit Builder(ComponentClass& cls) : m_cls(cls) {}
+        template <class B>
+        Builder& Base() {
+            m_cls.base = ComponentRegistry::Instance().Of<B>();
+            return *this;
+        }
+        // A serialized field backed by a data member; values convert from JSON.
+        template <class V>
+        Builder& Field(std::string name, V T::*member) {
+            m_cls.fields.push_back(FieldInfo{
+                std::move(name),
+                [member](Component& c, const nlohmann::json& value) {
+                    static_cast<T&>(c).*member = value.get<V>();
+                },
+                [member](const Component& c) { return nlohmann::json(static_cast<const T&>(c).*member); }});
+            return *this;
+        }
+        Builder& Abstract() {
+            m_cls.create = nullptr;
+            return *this;
+        }
+
+    private:
+        ComponentClass& m_cls;
+    };
+
+    // Registers T under fullName (again: replaces nothing, returns the existing entry).
+    template <class T>
+    Builder<T> Register(std::string fullName) {
+        auto& cls = Add(std::move(fullName), typeid(T));
+        if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
+            if (!cls.create) cls.create = [] { return std::unique_ptr<Component>(new T()); };
+        }
+        return Builder<T>(cls);
+    }
+
+    const ComponentClass* Find(std::string_view fullName) const;
+    const ComponentClass* Of(std::type_index type) const;
+    template <class T>
+    const ComponentClass* Of() const {
+        return Of(std::type_index(typeid(T)));
+    }
+    std::vector<std::string> Names() const;
+
+private:
+    ComponentClass& Add(std::string fullName, std::type_index type);
+    std::unordered_map<std::string, std::unique_ptr<ComponentClass>> m_byName;
+    std::unordered_map<std::type_index, ComponentClass*> m_byType;
+};
+
+}  // namespace ardel::engine

@@ -1,0 +1,164 @@
+#pragma once
+// The engine: the scene, the frame loop, deferred destruction, frame tasks,
+// scene loading and the main-thread queue. One engine runs at a time;
+// Engine::Current() reaches it from framework code.
+//
+// One Tick() is one frame: input hooks, fixed steps (FixedUpdate), Update,
+// task resumes, LateUpdate, UI rebuild hooks, GUI hooks, end-of-frame task
+// resumes, deferred destruction, a pending scene load, main-thread work.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/component.h"
+#include "engine/frame_task.h"
+#include "engine/main_thread_queue.h"
+#include "engine/scene_object.h"
+#include "engine/time.h"
+
+namespace ardel::engine {
+
+enum class FramePhase { Input, UIRebuild, GUI };
+
+class Engine {
+public:
+    // Without a clock the engine runs on real time.
+    explicit Engine(std::unique_ptr<Clock> clock = nullptr);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The running engine; throws std::logic_error when there is none.
+    static Engine& Current();
+    static Engine* CurrentOrNull();
+
+    // --- frame loop
+    void Tick();
+    const Time& time() const { return m_time; }
+    void SetTimeScale(double scale) { m_time.timeScale = scale; }
+    void SetClock(std::unique_ptr<Clock> clock);
+    Clock& clock() { return *m_clock; }
+    MainThreadQueue& mainThread() { return m_mainThread; }
+    bool inFrame() const { return m_inTick; }
+    std::uint64_t AddFrameHook(FramePhase phase, std::function<void()> hook);
+    void RemoveFrameHook(std::uint64_t id);
+    // OnApplicationPause(paused) to every live component.
+    void SetApplicationPaused(bool paused);
+
+    // --- objects
+    SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
+    std::vector<SceneObject*> roots() const;
+    // First object active in the hierarchy with that name, searching the whole
+    // scene depth-first; a name with "/" is a path from a root.
+    SceneObject* Find(std::string_view name) const;
+    // Carried out at the end of the frame; until then lookups still find it.
+    void Destroy(Object* object);
+    // Carried out at once, inside the call.
+    void DestroyImmediate(Object* object);
+    // Marks the object's root to be kept when another scene loads.
+    void DontDestroyOnLoad(SceneObject* object);
+
+    // --- scenes and templates (JSON; see docs/architecture.md for the format)
+    // Finds a scene file by name; the default looks for "<content>/Scenes/<name>.json".
+    void SetSceneResolver(std::function<std::filesystem::path(std::string_view name)> resolver);
+    // Replaces the scene at the end of the current frame.
+    void LoadScene(std::string name);
+    // Replaces the scene now; throws SceneError for a bad file and keeps the old scene then.
+    void LoadSceneNow(const std::filesystem::path& file);
+    void LoadSceneNow(const nlohmann::json& scene, std::string sceneName, std::string sourceName);
+    const std::string& activeSceneName() const { return m_sceneName; }
+    // Builds an object tree from a template description; Awake runs for it
+    // (when its parent is active) before the call returns.
+    SceneObject* Instantiate(const nlohmann::json& description, SceneObject* parent = nullptr,
+                             std::string_view sourceName = "template");
+
+    // --- frame tasks (Component::StartTask is the usual way in)
+    TaskHandle StartTask(Component& owner, FrameTask task, std::string name);
+    void StopTask(const TaskHandle& task);
+    void StopTasks(const Component& owner, std::string_view name);
+    void StopAllTasks(const Component& owner);
+    std::size_t taskCount() const;
+
+private:
+    friend class Component;
+    friend class SceneObject;
+    friend class FrameTask;
+    friend class ExternalWait;
+    friend struct FrameTask::promise_type;
+
+    struct Hook {
+        std::uint64_t id;
+        FramePhase phase;
+        std::function<void()> fn;
+    };
+
+    template <class F>
+    void Invoke(Component& c, F&& fn);
+    void Register(Component& c);
+    void Unregister(Component& c);
+    void ActivateComponent(Component& c);
+    void DeactivateComponent(Component& c, bool stopTasks);
+    void PropagateActive(SceneObject& obj);
+    void DestroyNow(SceneObject& obj);
+    void DestroyNow(Component& c);
+    void FreeGraveyard();
+    void CompactUpdateList();
+    void RunHooks(FramePhase phase);
+    void RunFixedSteps();
+    void RunUpdate();
+    void RunLateUpdate();
+    void ProcessDestroyQueue();
+    void LoadPendingScene();
+    std::unique_ptr<SceneObject> Build(const nlohmann::json& desc, std::string_view source,
+                                       const std::string& parentPath, bool& active);
+    void AttachRoot(std::unique_ptr<SceneObject> obj);
+    std::unique_ptr<SceneObject> Detach(SceneObject& obj);
+
+    // tasks
+    void Resume(const std::shared_ptr<TaskState>& task);
+    void Finish(const std::shared_ptr<TaskState>& task);
+    void StopState(const std::shared_ptr<TaskState>& task);
+    void ResumeAfterUpdate();
+    void ResumeEndOfFrame();
+    void CompactTasks();
+    std::shared_ptr<TaskState> StartState(Component& owner, FrameTask task, std::string name);
+
+    std::unique_ptr<Clock> m_clock;
+    Time m_time;
+    MainThreadQueue m_mainThread;
+    std::vector<std::unique_ptr<SceneObject>> m_roots;
+    std::vector<Component*> m_updateList;  // creation order; nullptr holes until compaction
+    std::size_t m_holes = 0;
+    int m_iterating = 0;      // update-list walks in progress
+    int m_callbackDepth = 0;  // lifecycle callbacks and task bodies on the stack
+    std::vector<std::unique_ptr<Object>> m_graveyard;
+    std::vector<Handle<Object>> m_destroyQueue;
+    std::vector<Hook> m_hooks;
+    std::uint64_t m_nextHookId = 1;
+    std::vector<std::shared_ptr<TaskState>> m_tasks;
+    std::uint64_t m_nextTaskId = 1;
+    bool m_inEndOfFrame = false;
+    bool m_inTick = false;
+    std::string m_sceneName;
+    std::string m_pendingScene;
+    bool m_hasPendingScene = false;
+    std::function<std::filesystem::path(std::string_view)> m_sceneResolver;
+};
+
+// A scene or template file that cannot be used: names the file (and the line
+// and column for malformed JSON, the object and the class for an unknown one).
+class SceneError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads a JSON file; malformed JSON throws SceneError "file:line:column: ...".
+nlohmann::json ReadJsonFile(const std::filesystem::path& file);
+
+}  // namespace ardel::engine
