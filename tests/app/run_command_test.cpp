@@ -1,0 +1,87 @@
+// Runs the ardel program itself, as a content author would.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+struct Result {
+    int code;
+    std::string output;
+};
+
+Result RunArdel(const std::string& args) {
+    std::string cmd = std::string(ARDEL_BINARY_DIR) + "/bin/ardel " + args + " 2>&1";
+    Result r{-1, {}};
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.output.append(buf.data(), n);
+    int status = pclose(pipe);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class RunCommandTest : public ::testing::Test {
+public:
+    RunCommandTest() {
+        dir = fs::temp_directory_path() /
+              ("ardel-run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "Scenes");
+    }
+    ~RunCommandTest() override { fs::remove_all(dir); }
+    void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+    fs::path dir;
+};
+
+TEST_F(RunCommandTest, DemoRunsBoundedAndExitsZero) {
+    auto r = RunArdel("run " + std::string(ARDEL_SOURCE_DIR) + "/examples/demo --frames 30 --data " +
+                      (dir / "data").string());
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("ran 30 frames"));
+}
+
+TEST_F(RunCommandTest, BadInputGetsOneLineAndNonZeroExit) {
+    struct Case {
+        const char* name;
+        std::string app;    // empty: no app.json
+        std::string scene;  // empty: no scene file
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no app.json", "", "", "app.json: no such file"},
+        {"malformed app.json", "{\"firstScene\": ", "", "app.json:1:16: malformed JSON"},
+        {"no first scene named", "{}", "", "\"firstScene\" must name"},
+        {"missing scene", R"({"firstScene": "Main"})", "", "Main.json: no such scene file"},
+        {"malformed scene", R"({"firstScene": "Main"})", "{\"objects\": [\n  {\"name\": }]}", "Main.json:2:12: malformed JSON"},
+        {"unknown class", R"({"firstScene": "Main"})",
+         R"({"objects": [{"name": "Ardel", "components": [{"type": "Kiv.Missing"}]}]})",
+         "object 'Ardel': unknown component class 'Kiv.Missing'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "app.json");
+        fs::remove(dir / "Scenes/Main.json");
+        if (!c.app.empty()) Write("app.json", c.app);
+        if (!c.scene.empty()) Write("Scenes/Main.json", c.scene);
+        auto r = RunArdel("run " + dir.string() + " --frames 1");
+        EXPECT_NE(r.code, 0);
+        EXPECT_THAT(r.output, HasSubstr(c.expected));
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    }
+    auto missing = RunArdel("run " + (dir / "nowhere").string());
+    EXPECT_NE(missing.code, 0);
+    EXPECT_THAT(missing.output, HasSubstr("does not exist"));
+}
+
+}  // namespace
