@@ -1,0 +1,12 @@
+#include "engine/ui_text.h"
+
+#include "engine/component_registry.h"
+
+namespace ardel::engine {
+
+void RegisterEngineClasses() {
+    auto& registry = ComponentRegistry::Instance();
+    registry.Register<Text>("Text").Field("text", &Text::text).Field("fontSize", &Text::fontSize);
+}
+
+}  // namespace ardel::engine
