@@ -1,5 +1,7 @@
 #include "content/encrypt_tools.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -123,8 +125,9 @@ std::vector<std::uint8_t> ReadFile(const fs::path& file) {
 }
 
 void ReplaceFile(const fs::path& file, std::span<const std::uint8_t> bytes) {
-    fs::path temp = file;
-    temp += ".ardel-tmp";
+    // Named apart from the file so that a copy left by a crash is never
+    // selected by a later walk.
+    const fs::path temp = file.parent_path() / (".ardel-write-" + std::to_string(::getpid()) + ".tmp");
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
