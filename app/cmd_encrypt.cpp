@@ -1,0 +1,93 @@
+// ardel encrypt / decrypt / encrypt-json: the content encryption walks over a
+// folder tree, with the key read from a file.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/command.h"
+#include "content/encrypt_tools.h"
+#include "content/xxtea.h"
+
+namespace ardel::app {
+namespace {
+namespace fs = std::filesystem;
+
+enum class Tool { Encrypt, Decrypt, EncryptJson };
+
+struct Options {
+    std::string dir;
+    std::string keyFile;
+};
+
+std::string ReadKeyFile(const std::string& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) throw UsageError("key file not found: " + file);
+    auto bytes = encrypt_tools::ReadFile(file);
+    std::string key(bytes.begin(), bytes.end());
+    if (!key.empty() && key.back() == '\n') key.pop_back();
+    if (!key.empty() && key.back() == '\r') key.pop_back();
+    // An empty key would silently mean sixteen zero bytes: almost surely the
+    // wrong file.
+    if (key.empty()) throw UsageError("key file is empty: " + file);
+    return key;
+}
+
+int Run(Tool tool, const Options& options) {
+    std::error_code ec;
+    if (!fs::is_directory(options.dir, ec)) throw UsageError("folder not found: " + options.dir);
+    const xxtea::Key key = xxtea::MakeKey(ReadKeyFile(options.keyFile));
+    // Absolute, so the JSON copies of "." go to a real sibling folder.
+    fs::path dir = fs::absolute(options.dir).lexically_normal();
+    if (!dir.has_filename() && dir.has_parent_path() && dir != dir.root_path()) dir = dir.parent_path();
+
+    const char* verb = tool == Tool::Decrypt ? "decrypted" : "encrypted";
+    const bool terminal = ::isatty(::fileno(stdout)) != 0;
+    encrypt_tools::Progress progress;
+    if (terminal) {
+        progress = [verb](const fs::path& file, std::size_t done) {
+            std::printf("%6zu %s %s\n", done, verb, file.c_str());
+            std::fflush(stdout);
+        };
+    }
+    std::size_t done = 0;
+    try {
+        switch (tool) {
+            case Tool::Encrypt: done = encrypt_tools::EnAllLua(dir, key, progress); break;
+            case Tool::Decrypt: done = encrypt_tools::DeEnAllLua(dir, key, progress); break;
+            case Tool::EncryptJson: done = encrypt_tools::EncrypJson(dir, key, progress); break;
+        }
+    } catch (const encrypt_tools::EncryptToolError& e) {
+        std::fprintf(stderr, "ardel: %s\n", e.what());
+        std::fprintf(stderr, "ardel: stopped; %zu file%s %s before it stay%s %s\n", e.filesDone,
+                     e.filesDone == 1 ? "" : "s", verb, e.filesDone == 1 ? "s" : "", verb);
+        return 1;
+    }
+    std::printf("%s %zu file%s under %s\n", verb, done, done == 1 ? "" : "s", dir.c_str());
+    return 0;
+}
+
+Command::Setup MakeSetup(Tool tool, const char* name, const char* help) {
+    return [tool, name, help](CLI::App& parent) -> std::function<int()> {
+        auto options = std::make_shared<Options>();
+        auto* sub = parent.add_subcommand(name, help);
+        sub->add_option("DIR", options->dir, "Content folder to walk")->required();
+        sub->add_option("--key-file", options->keyFile, "File holding the key text (a trailing newline is ignored)")
+            ->required();
+        return [tool, options] { return Run(tool, *options); };
+    };
+}
+
+const Command encryptCommand(
+    40, MakeSetup(Tool::Encrypt, "encrypt", "Encrypt in place every file of DIR whose name contains \".lua\""));
+const Command decryptCommand(
+    41, MakeSetup(Tool::Decrypt, "decrypt", "Decrypt in place every file of DIR whose name contains \".lua\""));
+const Command encryptJsonCommand(
+    42, MakeSetup(Tool::EncryptJson, "encrypt-json",
+                  "Write encrypted copies of DIR's JSON files into DIR_e and encrypt the scripts of its sub-folders "
+                  "in place"));
+
+}  // namespace
+}  // namespace ardel::app
