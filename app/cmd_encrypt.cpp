@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/command.h"
+#include "content/encrypt_key.h"
 #include "content/encrypt_tools.h"
 #include "content/xxtea.h"
 
@@ -20,6 +21,7 @@ enum class Tool { Encrypt, Decrypt, EncryptJson };
 struct Options {
     std::string dir;
     std::string keyFile;
+    std::string content;
 };
 
 std::string ReadKeyFile(const std::string& file) {
@@ -38,7 +40,21 @@ std::string ReadKeyFile(const std::string& file) {
 int Run(Tool tool, const Options& options) {
     std::error_code ec;
     if (!fs::is_directory(options.dir, ec)) throw UsageError("folder not found: " + options.dir);
-    const xxtea::Key key = xxtea::MakeKey(ReadKeyFile(options.keyFile));
+    if (options.keyFile.empty() && options.content.empty()) throw UsageError("give the key with --key-file or --content");
+    std::string keyText;
+    if (!options.content.empty()) {
+        auto keyFile = fs::path(options.content) / "Resources" / "Config" / "hi.template.json";
+        if (!fs::is_regular_file(keyFile, ec)) throw UsageError("key resource not found: " + keyFile.string());
+        try {
+            keyText = KeyFromTemplateFile(keyFile);
+        } catch (const std::exception& e) {
+            throw UsageError(e.what());
+        }
+        if (keyText.empty()) throw UsageError("key text is empty: " + keyFile.string());
+    } else {
+        keyText = ReadKeyFile(options.keyFile);
+    }
+    const xxtea::Key key = xxtea::MakeKey(keyText);
     // Absolute, so the JSON copies of "." go to a real sibling folder.
     fs::path dir = fs::absolute(options.dir).lexically_normal();
     if (!dir.has_filename() && dir.has_parent_path() && dir != dir.root_path()) dir = dir.parent_path();
@@ -74,8 +90,13 @@ Command::Setup MakeSetup(Tool tool, const char* name, const char* help) {
         auto options = std::make_shared<Options>();
         auto* sub = parent.add_subcommand(name, help);
         sub->add_option("DIR", options->dir, "Content folder to walk")->required();
-        sub->add_option("--key-file", options->keyFile, "File holding the key text (a trailing newline is ignored)")
-            ->required();
+        auto* keyFile =
+            sub->add_option("--key-file", options->keyFile, "File holding the key text (a trailing newline is ignored)");
+        auto* content = sub->add_option("--content", options->content,
+                                        "Content folder whose built-in \"Config/hi\" object holds the key");
+        keyFile->excludes(content);
+        content->excludes(keyFile);
+        sub->footer("Give the key with --key-file or --content.");
         return [tool, options] { return Run(tool, *options); };
     };
 }

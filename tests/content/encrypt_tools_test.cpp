@@ -208,6 +208,19 @@ TEST_F(EncryptCommandTest, EncryptJsonWritesSiblingFolder) {
     EXPECT_EQ(Get("cfg_e/x.json"), Enc("cfg/x.json"));
 }
 
+TEST_F(EncryptCommandTest, ContentKeyComesFromItsConfigHiObject) {
+    Put("game/Resources/Config/hi.template.json",
+        R"({"name": "hi", "children": [{"name": "label", "components": [{"type": "Text", "fields": {"text": "walk key"}}]}]})");
+    Put("t/a.lua", "print('content key')");
+    auto r = RunArdel("encrypt " + (m_root / "t").string() + " --content " + (m_root / "game").string());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Get("t/a.lua"), Enc("t/a.lua")) << "same key text as key.txt";
+
+    r = RunArdel("encrypt " + (m_root / "t").string() + " --content " + (m_root / "nogame").string());
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find("key resource not found"), std::string::npos) << r.output;
+}
+
 TEST_F(EncryptCommandTest, Errors) {
     Put("t/sub/enc.lua", "x");
     encrypt_tools::EnAllLua(m_root / "t/sub", m_key);
