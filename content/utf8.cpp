@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace ardel::text {
 
@@ -17,6 +18,14 @@ std::string DecodeUtf8(std::string_view bytes) {
     while (i < n) {
         // Copy runs of ASCII in one go; most payloads are mostly ASCII.
         std::size_t run = i;
+        while (n - run >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + run, 8);
+            if ((word & 0x8080808080808080ull) != 0) {
+                break;
+            }
+            run += 8;
+        }
         while (run < n && static_cast<std::uint8_t>(bytes[run]) < 0x80) {
             ++run;
         }
