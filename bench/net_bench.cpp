@@ -1,0 +1,100 @@
+// Frame packing and unpacking against a plain copy of the same bytes into a
+// new buffer (the least any framing must do), in bytes per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "engine/log.h"
+#include "net/net_helper.h"
+#include "net/vesk_net_helper.h"
+
+namespace {
+
+std::string Payload(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
+    return s;
+}
+
+void BM_PackMessage(benchmark::State& state) {
+    const std::string payload = Payload(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::string frame = ardel::VeskNetHelper::PackMessage("123456", 1001, payload);
+        benchmark::DoNotOptimize(frame.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_PackMessage)->Arg(1024);
+
+void BM_UnpackMessage(benchmark::State& state) {
+    const std::string reply = std::string("\x01\x03\xE9\x00\x00", 5) + Payload(static_cast<std::size_t>(state.range(0)));
+    // Every unpack writes a log line; drop it so the figure is the unpack, not stderr.
+    ardel::engine::Log::SetSink([](const ardel::engine::LogEntry&) {});
+    for (auto _ : state) {
+        ardel::VeskNet_S_Base r = ardel::VeskNetHelper::UnpackMessage(reply);
+        benchmark::DoNotOptimize(r.proto.data());
+        benchmark::DoNotOptimize(r.errMsg.data());
+    }
+    ardel::engine::Log::SetSink({});
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_UnpackMessage)->Arg(1024);
+
+void BM_NetHelperPackMessage(benchmark::State& state) {
+    const std::string payload = Payload(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::string frame = ardel::NetHelper::PackMessage(payload, 1001);
+        benchmark::DoNotOptimize(frame.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_NetHelperPackMessage)->Arg(1024);
+
+// Baseline: copy the payload into a freshly allocated buffer.
+void BM_Memcpy(benchmark::State& state) {
+    const std::string payload = Payload(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::string copy(payload.size(), '\0');
+        std::memcpy(copy.data(), payload.data(), payload.size());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_Memcpy)->Arg(1024);
+
+// Keeps each run's bytes per second so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            auto it = run.counters.find("bytes_per_second");
+            if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value;
+        }
+    }
+    std::map<std::string, double> rates;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto base = reporter.rates.find("BM_Memcpy/1024");
+    if (base != reporter.rates.end() && base->second > 0) {
+        for (const char* name : {"BM_PackMessage/1024", "BM_UnpackMessage/1024", "BM_NetHelperPackMessage/1024"}) {
+            const auto it = reporter.rates.find(name);
+            if (it == reporter.rates.end()) continue;
+            std::printf("%s: %.1f MB/s, %.2fx of the memcpy baseline (%.1f MB/s)\n", name, it->second / 1e6,
+                        it->second / base->second, base->second / 1e6);
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}

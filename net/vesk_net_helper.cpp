@@ -1,0 +1,131 @@
+#include "net/vesk_net_helper.h"
+
+#include <fmt/format.h>
+
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+#include "content/utf8.h"
+#include "engine/log.h"
+
+namespace ardel {
+
+namespace {
+
+constexpr std::size_t kReplyHeaderSize = 5;
+constexpr std::size_t kRequestHeaderSize = 6;
+
+bool IsSpace(char c) {
+    // The white space an integer text may be surrounded by.
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Checks that [offset, offset + 4) lies inside a buffer of size bytes.
+void CheckWordRange(std::size_t size, std::int32_t offset, const char* what) {
+    if (offset < 0 || static_cast<std::size_t>(offset) > size || size - static_cast<std::size_t>(offset) < 4) {
+        throw std::out_of_range(fmt::format("{}: offset {} needs 4 bytes, buffer has {}", what, offset, size));
+    }
+}
+
+}  // namespace
+
+std::uint32_t VeskNetHelper::ParseSeqId(std::optional<std::string_view> seqId) {
+    if (!seqId) {
+        throw std::invalid_argument("PackMessage: seqId is absent");
+    }
+    std::string_view text = *seqId;
+    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        throw std::invalid_argument(fmt::format("PackMessage: seqId \"{}\" is not a decimal number", *seqId));
+    }
+    std::uint64_t value = 0;
+    bool overflow = false;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            throw std::invalid_argument(fmt::format("PackMessage: seqId \"{}\" is not a decimal number", *seqId));
+        }
+        if (!overflow) {
+            value = value * 10 + static_cast<std::uint64_t>(c - '0');
+            overflow = value > std::numeric_limits<std::uint32_t>::max();
+        }
+    }
+    if (negative || overflow) {
+        throw std::out_of_range(
+            fmt::format("PackMessage: seqId \"{}\" is outside 0..4294967295", *seqId));
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::string VeskNetHelper::PackMessage(std::optional<std::string_view> seqId, std::int32_t op,
+                                       std::optional<std::string_view> msg) {
+    const std::uint32_t seq = ParseSeqId(seqId);
+    if (op < std::numeric_limits<std::int16_t>::min() || op > std::numeric_limits<std::int16_t>::max()) {
+        throw std::out_of_range(fmt::format("PackMessage: op {} is outside -32768..32767", op));
+    }
+    if (!msg) {
+        throw std::invalid_argument("PackMessage: msg is absent");
+    }
+    const auto op16 = static_cast<std::uint16_t>(op);
+    std::string frame(kRequestHeaderSize + msg->size(), '\0');
+    auto* out = reinterpret_cast<unsigned char*>(frame.data());
+    out[0] = static_cast<unsigned char>(seq >> 24);
+    out[1] = static_cast<unsigned char>(seq >> 16);
+    out[2] = static_cast<unsigned char>(seq >> 8);
+    out[3] = static_cast<unsigned char>(seq);
+    out[4] = static_cast<unsigned char>(op16 >> 8);
+    out[5] = static_cast<unsigned char>(op16);
+    if (!msg->empty()) {
+        std::memcpy(out + kRequestHeaderSize, msg->data(), msg->size());
+    }
+    return frame;
+}
+
+VeskNet_S_Base VeskNetHelper::UnpackMessage(std::optional<std::string_view> data) {
+    if (!data) {
+        throw std::invalid_argument("UnpackMessage: data is absent");
+    }
+    if (data->size() < kReplyHeaderSize) {
+        throw std::out_of_range(
+            fmt::format("UnpackMessage: a reply needs at least 5 bytes, got {}", data->size()));
+    }
+    const auto* in = reinterpret_cast<const unsigned char*>(data->data());
+    auto be16 = [in](std::size_t at) {
+        return static_cast<std::int32_t>(static_cast<std::int16_t>(static_cast<std::uint16_t>((in[at] << 8) | in[at + 1])));
+    };
+    VeskNet_S_Base result;
+    result.flag = in[0];
+    result.op = be16(1);
+    result.errCode = be16(3);
+    result.proto.assign(data->substr(kReplyHeaderSize));
+    result.errMsg = result.errCode == 0 ? text::DecodeUtf8(result.proto) : text::DecodeAscii(result.proto);
+    engine::Log::Info(fmt::format("UnpackMessage flag:{} op:{} errCode:{} errMsg:{} prpto{}", result.flag,
+                                  result.op, result.errCode, result.errMsg, result.proto.size()));
+    return result;
+}
+
+std::int32_t VeskNetHelper::bytesToint(std::string_view inBytes, std::int32_t inOff) {
+    CheckWordRange(inBytes.size(), inOff, "bytesToint");
+    const auto* in = reinterpret_cast<const unsigned char*>(inBytes.data()) + inOff;
+    const std::uint32_t v = static_cast<std::uint32_t>(in[0]) | (static_cast<std::uint32_t>(in[1]) << 8) |
+                            (static_cast<std::uint32_t>(in[2]) << 16) | (static_cast<std::uint32_t>(in[3]) << 24);
+    return static_cast<std::int32_t>(v);
+}
+
+void VeskNetHelper::intTobytes(std::int32_t num, std::string& outBytes, std::int32_t outOff) {
+    CheckWordRange(outBytes.size(), outOff, "intTobytes");
+    const auto v = static_cast<std::uint32_t>(num);
+    auto* out = reinterpret_cast<unsigned char*>(outBytes.data()) + outOff;
+    out[3] = static_cast<unsigned char>(v >> 24);
+    out[2] = static_cast<unsigned char>(v >> 16);
+    out[1] = static_cast<unsigned char>(v >> 8);
+    out[0] = static_cast<unsigned char>(v);
+}
+
+}  // namespace ardel
