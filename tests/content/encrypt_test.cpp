@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "content/bom.h"
+#include "content/common_utils.h"
 #include "content/encrypt.h"
 #include "content/xxtea.h"
 
@@ -286,7 +286,14 @@ TEST(RemoveBOMRetByte, Cases) {
         {Bytes{0xEF, 0xBB, 0x41, 0x42}, Bytes{0xEF, 0xBB, 0x41, 0x42}},
         {Bytes{0x41, 0x42}, Bytes{0x41, 0x42}},
     };
-    for (const auto& c : cases) EXPECT_EQ(Common::RemoveBOMRetByte(c.in), c.out);
+    auto asText = [](const std::optional<Bytes>& b) -> std::optional<std::string> {
+        if (!b) return std::nullopt;
+        return std::string(b->begin(), b->end());
+    };
+    for (const auto& c : cases) {
+        auto in = asText(c.in);
+        EXPECT_EQ(Common::RemoveBOMRetByte(in ? std::optional<std::string_view>(*in) : std::nullopt), asText(c.out));
+    }
 }
 
 class EncryptFilesTest : public ::testing::Test {
