@@ -24,8 +24,8 @@ constexpr const char* kPasswordEnv = "ARDEL_ZIP_PASSWORD";
 const char* const kPasswordFooter =
     "Password: --password P shows the password to every user of the machine in the\n"
     "process list; prefer --password-file FILE (its first line is the password) or the\n"
-    "environment variable ARDEL_ZIP_PASSWORD. --password wins over --password-file,\n"
-    "which wins over the environment. The password is never printed.";
+    "environment variable ARDEL_ZIP_PASSWORD. --password and --password-file exclude\n"
+    "each other; either wins over the environment. The password is never printed.";
 
 struct PasswordOptions {
     std::string password;

@@ -226,7 +226,9 @@ struct Packer {
     }
 
     static void* ReadWhole(const fs::path& path, std::size_t& length) {
-        Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        // Non-blocking so that a named pipe is refused below instead of waiting
+        // for a writer; it changes nothing for regular files.
+        Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         if (fd.get() < 0) throw std::runtime_error(ErrnoText("cannot open", path, errno));
         struct stat st {};
         if (::fstat(fd.get(), &st) != 0)
