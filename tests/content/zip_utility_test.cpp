@@ -1,0 +1,603 @@
+#include "content/zip_utility.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/log.h"
+
+namespace ardel {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+void WriteText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
+    std::string text = ReadText(path);
+    return {text.begin(), text.end()};
+}
+
+struct ArchiveEntry {
+    std::string name;
+    std::uint64_t size;
+    std::time_t mtime;
+    std::uint16_t compression;
+    std::uint16_t encryption;
+};
+
+// Reads an archive's central directory with libzip itself.
+std::vector<ArchiveEntry> ListArchive(const fs::path& path) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    EXPECT_NE(archive, nullptr) << "libzip error " << error;
+    std::vector<ArchiveEntry> entries;
+    if (!archive) return entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st);
+        entries.push_back({st.name, st.size, st.mtime, st.comp_method, st.encryption_method});
+    }
+    zip_discard(archive);
+    return entries;
+}
+
+std::vector<std::string> Names(const std::vector<ArchiveEntry>& entries) {
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.name);
+    return names;
+}
+
+// Builds an archive with exactly the given entries, in order (names ending
+// in "/" are folders), for archives the packer would never write.
+void MakeArchive(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    for (const auto& [name, content] : entries) {
+        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+        ASSERT_NE(source, nullptr);
+        ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0)
+            << name << ": " << zip_strerror(archive);
+    }
+    ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
+}
+
+// Records every callback as one text, in call order.
+struct Recorder {
+    std::vector<std::string> events;
+    std::string skip;  // an entry name to answer false for
+};
+
+class RecordingZipCallback : public ZipUtility::ZipCallback {
+public:
+    explicit RecordingZipCallback(Recorder& r) : m_r(r) {}
+    bool OnPreZip(const ZipEntry& e) override {
+        m_r.events.push_back("pre " + e.name);
+        return e.name != m_r.skip;
+    }
+    void OnPostZip(const ZipEntry& e) override { m_r.events.push_back("post " + e.name); }
+    void OnFinished(bool result) override { m_r.events.push_back(result ? "finished true" : "finished false"); }
+
+private:
+    Recorder& m_r;
+};
+
+class RecordingUnzipCallback : public ZipUtility::UnzipCallback {
+public:
+    explicit RecordingUnzipCallback(Recorder& r) : m_r(r) {}
+    bool OnPreUnzip(const ZipEntry& e) override {
+        m_r.events.push_back("pre " + e.name);
+        return e.name != m_r.skip;
+    }
+    void OnPostUnzip(const ZipEntry& e) override { m_r.events.push_back("post " + e.name); }
+    void OnFinished(bool result) override { m_r.events.push_back(result ? "finished true" : "finished false"); }
+
+private:
+    Recorder& m_r;
+};
+
+class ZipUtilityTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "ardel-zip-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        engine::Log::SetSink([this](const engine::LogEntry& e) { m_log.push_back(e.condition); });
+    }
+    void TearDown() override {
+        engine::Log::SetSink({});
+        std::error_code ec;
+        fs::remove_all(m_root, ec);
+    }
+
+    // root/src/dir with x.lua, x.lua.meta, .DS_Store and sub/y.txt.
+    fs::path MakeTree() {
+        fs::path dir = m_root / "src" / "dir";
+        WriteText(dir / "x.lua", "print('x')\n");
+        WriteText(dir / "x.lua.meta", "guid: 1\n");
+        WriteText(dir / ".DS_Store", "junk");
+        WriteText(dir / "sub" / "y.txt", std::string(5000, 'y'));
+        return dir;
+    }
+
+    bool Zip(const std::vector<std::string>& paths, const fs::path& out, const std::string& password = "",
+             ZipUtility::ZipCallback* cb = nullptr) {
+        return ZipUtility::Zip(&paths, out.string(), password, cb);
+    }
+
+    fs::path m_root;
+    std::vector<std::string> m_log;
+};
+
+// ---- what goes into an archive ----------------------------------------------
+
+TEST_F(ZipUtilityTest, FolderGivesFolderEntryThenFilesThenSubFoldersWithoutMetaFiles) {
+    fs::path dir = MakeTree();
+    fs::path out = m_root / "a.zip";
+    ASSERT_TRUE(Zip({dir.string()}, out));
+
+    auto entries = ListArchive(out);
+    EXPECT_THAT(Names(entries), ElementsAre("dir/", "dir/x.lua", "dir/sub/", "dir/sub/y.txt"));
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(e.encryption, ZIP_EM_NONE);
+        if (e.name.back() == '/') {
+            EXPECT_EQ(e.size, 0u);
+        } else {
+            EXPECT_EQ(e.compression, ZIP_CM_DEFLATE);
+        }
+    }
+    EXPECT_EQ(entries[3].size, 5000u);
+    EXPECT_TRUE(m_log.empty());
+}
+
+TEST_F(ZipUtilityTest, EveryEntryIsDatedFirstOfDecember2017AtMidnightLocalTime) {
+    fs::path dir = MakeTree();
+    WriteText(m_root / "notes.txt", "n");
+    fs::path out = m_root / "a.zip";
+    ASSERT_TRUE(Zip({(m_root / "notes.txt").string(), dir.string()}, out));
+
+    auto entries = ListArchive(out);
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[0].name, "notes.txt");
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.name);
+        std::tm tm{};
+        localtime_r(&e.mtime, &tm);
+        EXPECT_EQ(tm.tm_year, 2017 - 1900);
+        EXPECT_EQ(tm.tm_mon, 11);
+        EXPECT_EQ(tm.tm_mday, 1);
+        EXPECT_EQ(tm.tm_hour, 0);
+        EXPECT_EQ(tm.tm_min, 0);
+        EXPECT_EQ(tm.tm_sec, 0);
+    }
+}
+
+TEST_F(ZipUtilityTest, PackingTheSameFilesTwiceGivesTheSameBytes) {
+    fs::path dir = MakeTree();
+    ASSERT_TRUE(Zip({dir.string()}, m_root / "1.zip", "pw"));
+    fs::last_write_time(dir / "x.lua", fs::file_time_type::clock::now() - std::chrono::hours(30));
+    ASSERT_TRUE(Zip({dir.string()}, m_root / "2.zip", "pw"));
+    // Traditional encryption salts each entry, so compare unencrypted runs.
+    ASSERT_TRUE(Zip({dir.string()}, m_root / "3.zip"));
+    ASSERT_TRUE(Zip({dir.string()}, m_root / "4.zip"));
+    EXPECT_EQ(ReadText(m_root / "3.zip"), ReadText(m_root / "4.zip"));
+    EXPECT_EQ(Names(ListArchive(m_root / "1.zip")), Names(ListArchive(m_root / "2.zip")));
+}
+
+TEST_F(ZipUtilityTest, TopLevelNamesAreRelativeWhateverThePathLooksLike) {
+    fs::path dir = MakeTree();
+    fs::path out = m_root / "a.zip";
+    ASSERT_TRUE(Zip({dir.string() + "/", (dir / "." / "sub").string()}, out));
+    EXPECT_THAT(Names(ListArchive(out)),
+                ElementsAre("dir/", "dir/x.lua", "dir/sub/", "dir/sub/y.txt", "sub/", "sub/y.txt"));
+}
+
+TEST_F(ZipUtilityTest, EmptyListGivesAValidEmptyArchive) {
+    fs::path out = m_root / "empty.zip";
+    WriteText(out, "old content");
+    ASSERT_TRUE(Zip({}, out));
+    EXPECT_TRUE(ListArchive(out).empty());
+}
+
+// ---- packing: callbacks and return paths --------------------------------------
+
+TEST_F(ZipUtilityTest, ZipCallbacksComeInEntryOrderAndFinishOnce) {
+    fs::path dir = MakeTree();
+    Recorder r;
+    RecordingZipCallback cb(r);
+    ASSERT_TRUE(Zip({dir.string()}, m_root / "a.zip", "", &cb));
+    EXPECT_THAT(r.events, ElementsAre("pre dir/", "pre dir/x.lua", "post dir/x.lua", "pre dir/sub/",
+                                      "pre dir/sub/y.txt", "post dir/sub/y.txt", "post dir/sub/", "post dir/",
+                                      "finished true"));
+}
+
+TEST_F(ZipUtilityTest, PreZipFalseLeavesOutTheEntryAndEverythingInIt) {
+    fs::path dir = MakeTree();
+    struct Case {
+        std::string skip;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"dir/sub/", {"dir/", "dir/x.lua"}},
+        {"dir/x.lua", {"dir/", "dir/sub/", "dir/sub/y.txt"}},
+        {"dir/", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.skip);
+        Recorder r{{}, c.skip};
+        RecordingZipCallback cb(r);
+        fs::path out = m_root / "a.zip";
+        ASSERT_TRUE(Zip({dir.string()}, out, "", &cb));
+        EXPECT_EQ(Names(ListArchive(out)), c.names);
+        EXPECT_THAT(r.events, ::testing::Not(::testing::Contains("post " + c.skip)));
+        EXPECT_EQ(r.events.back(), "finished true");
+    }
+}
+
+TEST_F(ZipUtilityTest, ZipFailuresReturnFalseAndReportAsStated) {
+    fs::path dir = MakeTree();
+    WriteText(m_root / "top.meta", "m");
+    WriteText(m_root / ".DS_Store", "m");
+    ASSERT_EQ(::mkfifo((m_root / "fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;
+        std::string output;
+        bool finishedFalse;  // whether OnFinished(false) is told
+        const char* logged;  // prefix of the one error line, or empty
+    } cases[] = {
+        {"missing first path", {(m_root / "nope").string(), dir.string()}, "a.zip", true, ""},
+        {"missing later path", {dir.string(), (m_root / "nope").string()}, "a.zip", true, ""},
+        {"no output name", {dir.string()}, "", true, ""},
+        {"top-level .meta file", {dir.string(), (m_root / "top.meta").string()}, "a.zip", false, ""},
+        {"top-level .DS_Store", {(m_root / ".DS_Store").string()}, "a.zip", false, ""},
+        {"unreadable top-level file", {(m_root / "fifo").string()}, "a.zip", true, "[ZipUtility.ZipFile]: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_log.clear();
+        Recorder r;
+        RecordingZipCallback cb(r);
+        std::string out = c.output.empty() ? "" : (m_root / c.output).string();
+        EXPECT_FALSE(ZipUtility::Zip(&c.paths, out, "", &cb));
+        if (c.finishedFalse) {
+            ASSERT_FALSE(r.events.empty());
+            EXPECT_EQ(r.events.back(), "finished false");
+        }
+        EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "finished false"), c.finishedFalse ? 1 : 0);
+        EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "finished true"), 0);
+        if (*c.logged) {
+            ASSERT_EQ(m_log.size(), 1u);
+            EXPECT_THAT(m_log[0], ::testing::StartsWith(c.logged));
+        } else {
+            EXPECT_TRUE(m_log.empty()) << m_log[0];
+        }
+    }
+
+    Recorder r;
+    RecordingZipCallback cb(r);
+    EXPECT_FALSE(ZipUtility::Zip(nullptr, (m_root / "a.zip").string(), "", &cb));
+    EXPECT_THAT(r.events, ElementsAre("finished false"));
+}
+
+TEST_F(ZipUtilityTest, UnreadableFileInAFolderIsLoggedAndLeftOut) {
+    fs::path dir = MakeTree();
+    fs::create_symlink(m_root / "missing-target", dir / "broken.lua");
+    Recorder r;
+    RecordingZipCallback cb(r);
+    fs::path out = m_root / "a.zip";
+    ASSERT_TRUE(Zip({dir.string()}, out, "", &cb));
+    EXPECT_THAT(Names(ListArchive(out)), ElementsAre("dir/", "dir/x.lua", "dir/sub/", "dir/sub/y.txt"));
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_THAT(m_log[0], ::testing::StartsWith("[ZipUtility.ZipFile]: "));
+    EXPECT_THAT(m_log[0], HasSubstr("broken.lua"));
+    EXPECT_THAT(r.events, ::testing::Contains("pre dir/broken.lua"));
+    EXPECT_THAT(r.events, ::testing::Not(::testing::Contains("post dir/broken.lua")));
+}
+
+TEST_F(ZipUtilityTest, FolderLinkBackIntoItsOwnTreeFailsInsteadOfRecursingForever) {
+    fs::path dir = MakeTree();
+    fs::create_directory_symlink(dir, dir / "sub" / "loop");
+    Recorder r;
+    RecordingZipCallback cb(r);
+    EXPECT_FALSE(Zip({dir.string()}, m_root / "a.zip", "", &cb));
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_THAT(m_log[0], ::testing::StartsWith("[ZipUtility.ZipDirectory]: "));
+    EXPECT_EQ(r.events.back(), "finished false");
+    EXPECT_THAT(r.events, ::testing::Not(::testing::Contains("post dir/")));
+}
+
+TEST_F(ZipUtilityTest, ScriptCallbackForwardsToSetFieldsAndDefaultsWhenEmpty) {
+    fs::path dir = MakeTree();
+    std::vector<std::string> seen;
+    ZipUtility::ZipLuaCallback cb;
+    std::vector<std::string> paths{dir.string()};
+    // No fields set: every entry is packed.
+    ASSERT_TRUE(ZipUtility::ZipByLua(&paths, (m_root / "a.zip").string(), "", &cb));
+    EXPECT_EQ(ListArchive(m_root / "a.zip").size(), 4u);
+
+    cb.OnPreZipCB = [&](const ZipEntry& e) { return e.name != "dir/sub/"; };
+    cb.OnPostZipCB = [&](const ZipEntry& e) { seen.push_back(e.name); };
+    cb.OnFinishedCB = [&](bool ok) { seen.push_back(ok ? "ok" : "failed"); };
+    ASSERT_TRUE(ZipUtility::ZipByLua(&paths, (m_root / "b.zip").string(), "", &cb));
+    EXPECT_THAT(seen, ElementsAre("dir/x.lua", "dir/", "ok"));
+
+    seen.clear();
+    ZipUtility::UnzipLuaCallback ucb;
+    ucb.OnPreUnzipCB = [&](const ZipEntry& e) { return e.name != "dir/x.lua"; };
+    ucb.OnFinishedCB = [&](bool ok) { seen.push_back(ok ? "ok" : "failed"); };
+    ASSERT_TRUE(ZipUtility::UnzipFileByLua((m_root / "a.zip").string(), (m_root / "out").string(), "", &ucb));
+    EXPECT_FALSE(fs::exists(m_root / "out" / "dir" / "x.lua"));
+    EXPECT_TRUE(fs::exists(m_root / "out" / "dir" / "sub" / "y.txt"));
+    EXPECT_THAT(seen, ElementsAre("ok"));
+}
+
+// ---- unpacking -----------------------------------------------------------------
+
+TEST_F(ZipUtilityTest, UnzipRestoresTheTreeWithCallbacksInArchiveOrder) {
+    fs::path dir = MakeTree();
+    fs::path archive = m_root / "a.zip";
+    ASSERT_TRUE(Zip({dir.string()}, archive));
+    Recorder r;
+    RecordingUnzipCallback cb(r);
+    fs::path out = m_root / "out" / "deeper";  // missing parents are created
+    ASSERT_TRUE(ZipUtility::UnzipFile(archive.string(), out.string(), "", &cb));
+    EXPECT_EQ(ReadText(out / "dir" / "x.lua"), "print('x')\n");
+    EXPECT_EQ(ReadText(out / "dir" / "sub" / "y.txt"), std::string(5000, 'y'));
+    EXPECT_FALSE(fs::exists(out / "dir" / "x.lua.meta"));
+    EXPECT_THAT(r.events, ElementsAre("pre dir/", "pre dir/x.lua", "post dir/x.lua", "pre dir/sub/",
+                                      "pre dir/sub/y.txt", "post dir/sub/y.txt", "finished true"));
+}
+
+TEST_F(ZipUtilityTest, UnzipFromBytesAndFromAStreamGiveTheSameFiles) {
+    fs::path dir = MakeTree();
+    fs::path archive = m_root / "a.zip";
+    ASSERT_TRUE(Zip({dir.string()}, archive));
+    auto bytes = ReadBytes(archive);
+    ASSERT_TRUE(ZipUtility::UnzipFile(&bytes, (m_root / "b").string(), "", nullptr));
+    auto stream = std::make_unique<std::istringstream>(std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(ZipUtility::UnzipFile(std::move(stream), (m_root / "s").string(), "", nullptr));
+    for (const char* dirName : {"b", "s"}) {
+        EXPECT_EQ(ReadText(m_root / dirName / "dir" / "sub" / "y.txt"), std::string(5000, 'y')) << dirName;
+    }
+}
+
+TEST_F(ZipUtilityTest, ReplacesExistingFilesOnUnzip) {
+    fs::path dir = MakeTree();
+    fs::path archive = m_root / "a.zip";
+    ASSERT_TRUE(Zip({dir.string()}, archive));
+    WriteText(m_root / "out" / "dir" / "x.lua", std::string(100000, 'o'));
+    ASSERT_TRUE(ZipUtility::UnzipFile(archive.string(), (m_root / "out").string(), "", nullptr));
+    EXPECT_EQ(ReadText(m_root / "out" / "dir" / "x.lua"), "print('x')\n");
+}
+
+TEST_F(ZipUtilityTest, PasswordRoundTripAndWrongPassword) {
+    fs::path dir = MakeTree();
+    fs::path archive = m_root / "p.zip";
+    ASSERT_TRUE(Zip({dir.string()}, archive, "s3cret"));
+    for (const auto& e : ListArchive(archive)) EXPECT_EQ(e.encryption, ZIP_EM_TRAD_PKWARE) << e.name;
+
+    ASSERT_TRUE(ZipUtility::UnzipFile(archive.string(), (m_root / "ok").string(), "s3cret", nullptr));
+    EXPECT_EQ(ReadText(m_root / "ok" / "dir" / "x.lua"), "print('x')\n");
+
+    for (const char* password : {"wrong", ""}) {
+        SCOPED_TRACE(password);
+        m_log.clear();
+        Recorder r;
+        RecordingUnzipCallback cb(r);
+        EXPECT_FALSE(ZipUtility::UnzipFile(archive.string(), (m_root / "bad").string(), password, &cb));
+        EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "finished false"), 1);
+        EXPECT_EQ(r.events.back(), "finished false");
+        ASSERT_EQ(m_log.size(), 1u);
+        EXPECT_THAT(m_log[0], ::testing::StartsWith("[ZipUtility.UnzipFile]: "));
+        EXPECT_THAT(m_log[0], ::testing::Not(HasSubstr("s3cret")));
+        EXPECT_FALSE(fs::exists(m_root / "bad" / "dir" / "x.lua"));
+    }
+
+    // From bytes the reader's error reaches the caller, and nothing is told.
+    auto bytes = ReadBytes(archive);
+    Recorder r;
+    RecordingUnzipCallback cb(r);
+    EXPECT_THROW(ZipUtility::UnzipFile(&bytes, (m_root / "bad2").string(), "wrong", &cb), ZipReaderError);
+    EXPECT_THAT(r.events, ::testing::Not(::testing::Contains("finished false")));
+}
+
+TEST_F(ZipUtilityTest, UnzipReturnPaths) {
+    fs::path dir = MakeTree();
+    fs::path archive = m_root / "a.zip";
+    ASSERT_TRUE(Zip({dir.string()}, archive));
+    WriteText(m_root / "junk.zip", "this is not an archive at all, just text");
+    const std::string out = (m_root / "out").string();
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string output;
+        bool logged;
+    } cases[] = {
+        {"no file name", "", out, false},
+        {"no output folder", archive.string(), "", false},
+        {"missing archive", (m_root / "nope.zip").string(), out, true},
+        {"damaged archive", (m_root / "junk.zip").string(), out, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_log.clear();
+        Recorder r;
+        RecordingUnzipCallback cb(r);
+        EXPECT_FALSE(ZipUtility::UnzipFile(c.file, c.output, "", &cb));
+        EXPECT_THAT(r.events, ElementsAre("finished false"));
+        if (c.logged) {
+            ASSERT_EQ(m_log.size(), 1u);
+            EXPECT_THAT(m_log[0], ::testing::StartsWith("[ZipUtility.UnzipFile]: "));
+        } else {
+            EXPECT_TRUE(m_log.empty());
+        }
+    }
+
+    Recorder r;
+    RecordingUnzipCallback cb(r);
+    EXPECT_FALSE(ZipUtility::UnzipFile(static_cast<const std::vector<std::uint8_t>*>(nullptr), out, "", &cb));
+    auto bytes = ReadBytes(archive);
+    EXPECT_FALSE(ZipUtility::UnzipFile(&bytes, "", "", &cb));
+    EXPECT_FALSE(ZipUtility::UnzipFile(std::unique_ptr<std::istream>(), out, "", &cb));
+    EXPECT_THAT(r.events, ElementsAre("finished false", "finished false", "finished false"));
+
+    // From bytes a damaged archive is the caller's error: not logged, not told.
+    m_log.clear();
+    r.events.clear();
+    auto junk = ReadBytes(m_root / "junk.zip");
+    EXPECT_THROW(ZipUtility::UnzipFile(&junk, out, "", &cb), ZipReaderError);
+    EXPECT_TRUE(m_log.empty());
+    EXPECT_TRUE(r.events.empty());
+}
+
+TEST_F(ZipUtilityTest, FileEntryWithoutItsFolderEntryFailsThereAndKeepsEarlierFiles) {
+    fs::path archive = m_root / "a.zip";
+    MakeArchive(archive, {{"first.txt", "1"}, {"sub/a.txt", "a"}, {"last.txt", "z"}});
+    fs::path out = m_root / "out";
+    for (bool fromBytes : {false, true}) {
+        SCOPED_TRACE(fromBytes ? "bytes" : "file");
+        fs::remove_all(out);
+        m_log.clear();
+        Recorder r;
+        RecordingUnzipCallback cb(r);
+        bool ok = false;
+        if (fromBytes) {
+            auto bytes = ReadBytes(archive);
+            ok = ZipUtility::UnzipFile(&bytes, out.string(), "", &cb);
+        } else {
+            ok = ZipUtility::UnzipFile(archive.string(), out.string(), "", &cb);
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_THAT(r.events, ElementsAre("pre first.txt", "post first.txt", "pre sub/a.txt", "finished false"));
+        ASSERT_EQ(m_log.size(), 1u);
+        EXPECT_THAT(m_log[0], ::testing::StartsWith("[ZipUtility.UnzipFile]: "));
+        EXPECT_EQ(ReadText(out / "first.txt"), "1");
+        EXPECT_FALSE(fs::exists(out / "last.txt"));
+    }
+}
+
+TEST_F(ZipUtilityTest, EntriesThatWouldLandOutsideTheOutputFolderAreRefused) {
+    const fs::path out = m_root / "out" / "here";
+    const fs::path outside = m_root / "out";
+    struct Case {
+        std::string name;
+        fs::path wouldBe;  // where a careless unpacker writes it
+    } cases[] = {
+        {"../x.txt", outside / "x.txt"},
+        {"../../x.txt", m_root / "x.txt"},
+        {"a/../../x.txt", outside / "x.txt"},
+        {"./../x.txt", outside / "x.txt"},
+        {"a/b/../../../x.txt", outside / "x.txt"},
+        {"../", outside},
+        {"../here2/x.txt", outside / "here2" / "x.txt"},
+        {(m_root / "abs.txt").string(), m_root / "abs.txt"},
+        {"/" + (m_root / "abs2" / "").relative_path().string(), m_root / "abs2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path archive = m_root / "hostile.zip";
+        MakeArchive(archive, {{"ok.txt", "fine"}, {c.name, "evil"}, {"after.txt", "late"}});
+        fs::remove_all(outside);
+        fs::create_directories(out);
+        m_log.clear();
+        Recorder r;
+        RecordingUnzipCallback cb(r);
+        EXPECT_FALSE(ZipUtility::UnzipFile(archive.string(), out.string(), "", &cb));
+        EXPECT_EQ(r.events.back(), "finished false");
+        EXPECT_THAT(r.events, ::testing::Not(::testing::Contains("post " + c.name)));
+        ASSERT_EQ(m_log.size(), 1u);
+        EXPECT_THAT(m_log[0], ::testing::StartsWith("[ZipUtility.UnzipFile]: "));
+        EXPECT_THAT(m_log[0], HasSubstr(c.name));
+        EXPECT_EQ(ReadText(out / "ok.txt"), "fine");
+        EXPECT_FALSE(fs::exists(out / "after.txt"));
+        if (c.wouldBe != outside) {
+            EXPECT_FALSE(fs::exists(c.wouldBe));
+        }
+        // Nothing but the output folder itself below its parent.
+        std::vector<fs::path> siblings;
+        for (const auto& e : fs::directory_iterator(outside)) siblings.push_back(e.path());
+        EXPECT_THAT(siblings, ElementsAre(out));
+    }
+}
+
+TEST_F(ZipUtilityTest, DotSegmentsThatStayInsideAreUnpacked) {
+    fs::path archive = m_root / "a.zip";
+    MakeArchive(archive, {{"a/", ""}, {"a/../b.txt", "b"}, {"./c.txt", "c"}, {"a/./d.txt", "d"}});
+    fs::path out = m_root / "out";
+    ASSERT_TRUE(ZipUtility::UnzipFile(archive.string(), out.string(), "", nullptr));
+    EXPECT_EQ(ReadText(out / "b.txt"), "b");
+    EXPECT_EQ(ReadText(out / "c.txt"), "c");
+    EXPECT_EQ(ReadText(out / "a" / "d.txt"), "d");
+}
+
+TEST_F(ZipUtilityTest, FinishedIsToldOnceEvenWhenItsHandlerFails) {
+    fs::path dir = MakeTree();
+    fs::path archive = m_root / "a.zip";
+    ASSERT_TRUE(Zip({dir.string()}, archive));
+    std::vector<bool> told;
+    ZipUtility::UnzipLuaCallback cb;
+    cb.OnFinishedCB = [&](bool ok) {
+        told.push_back(ok);
+        throw std::runtime_error("script error in OnFinished");
+    };
+    EXPECT_FALSE(ZipUtility::UnzipFileByLua(archive.string(), (m_root / "out").string(), "", &cb));
+    EXPECT_THAT(told, ElementsAre(true));
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_THAT(m_log[0], HasSubstr("script error in OnFinished"));
+}
+
+// ---- the standard unzip program reads what we write ---------------------------------
+
+TEST_F(ZipUtilityTest, UnzipProgramReadsOurArchivesWithAndWithoutPassword) {
+    if (std::system("command -v unzip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no unzip program";
+    fs::path dir = MakeTree();
+    for (const char* password : {"", "pa ss"}) {
+        SCOPED_TRACE(password);
+        fs::path archive = m_root / "a.zip";
+        fs::path out = m_root / "by-unzip";
+        fs::remove_all(out);
+        ASSERT_TRUE(Zip({dir.string()}, archive, password));
+        std::string cmd = "unzip -q ";
+        if (*password) cmd += "-P '" + std::string(password) + "' ";
+        cmd += "'" + archive.string() + "' -d '" + out.string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        EXPECT_EQ(ReadText(out / "dir" / "x.lua"), "print('x')\n");
+        EXPECT_EQ(ReadText(out / "dir" / "sub" / "y.txt"), std::string(5000, 'y'));
+        EXPECT_TRUE(fs::is_directory(out / "dir" / "sub"));
+        if (*password) {
+            std::string wrong = "unzip -q -P wrong '" + archive.string() + "' -d '" + (m_root / "w").string() +
+                                "' >/dev/null 2>&1";
+            EXPECT_NE(std::system(wrong.c_str()), 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ardel
