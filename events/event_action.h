@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "events/atomic_shared_ptr.h"
 #include "events/event_errors.h"
 #include "events/event_value.h"
 #include "events/listener.h"
@@ -122,12 +123,12 @@ public:
     }
 
     void RemoveAllListeners() override {
-        List snapshot = *m_event.load(std::memory_order_acquire);
+        List snapshot = *m_event.load();
         RemoveEach(snapshot);
     }
 
     void RemoveAllListenersByObj(const void* obj) override {
-        std::shared_ptr<const List> snapshot = m_event.load(std::memory_order_acquire);
+        std::shared_ptr<const List> snapshot = m_event.load();
         List doomed;
         for (const Entry& entry : *snapshot) {
             if (entry.id.target == obj) {
@@ -145,7 +146,7 @@ public:
     }
 
     void Emit(events::Param<Args>... args) const {
-        std::shared_ptr<const List> list = m_event.load(std::memory_order_acquire);
+        std::shared_ptr<const List> list = m_event.load();
         try {
             for (const Entry& entry : *list) {
                 entry(args...);
@@ -156,7 +157,7 @@ public:
     }
 
     // A copy of the current listener list (for inspection).
-    std::shared_ptr<const List> Listeners() const { return m_event.load(std::memory_order_acquire); }
+    std::shared_ptr<const List> Listeners() const { return m_event.load(); }
 
     // ---- untyped operations ----
 
@@ -244,20 +245,19 @@ private:
     // null for "no change".
     template <class Build>
     void Update(Build&& build) {
-        std::shared_ptr<const List> current = m_event.load(std::memory_order_acquire);
+        std::shared_ptr<const List> current = m_event.load();
         for (;;) {
             std::shared_ptr<const List> next = build(*current);
             if (!next) {
                 return;
             }
-            if (m_event.compare_exchange_weak(current, std::move(next), std::memory_order_acq_rel,
-                                              std::memory_order_acquire)) {
+            if (m_event.compare_exchange(current, std::move(next))) {
                 return;
             }
         }
     }
 
-    std::atomic<std::shared_ptr<const List>> m_event;
+    events::AtomicSharedPtr<const List> m_event;
 };
 
 }  // namespace ardel

@@ -11,25 +11,37 @@ std::string EventValue::TypeName() const {
         case Kind::Integer: return "integer";
         case Kind::Number: return "number";
         case Kind::String: return "string";
-        case Kind::Object: return std::string("object ") + AsObjectRef()->type->name();
+        case Kind::Object: return std::string("object ") + m_object.type->name();
     }
     return "?";
 }
 
+bool EventValue::operator==(const EventValue& other) const {
+    if (m_kind != other.m_kind) {
+        return false;
+    }
+    switch (m_kind) {
+        case Kind::Nil: return true;
+        case Kind::Bool: return m_bool == other.m_bool;
+        case Kind::Integer: return m_integer == other.m_integer;
+        case Kind::Number: return m_number == other.m_number;
+        case Kind::String: return m_string == other.m_string;
+        case Kind::Object: return m_object == other.m_object;
+    }
+    return false;
+}
+
 std::size_t EventValue::Hash() const {
-    std::size_t h = std::visit(
-        [](const auto& v) -> std::size_t {
-            using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, std::monostate>) {
-                return 0;
-            } else if constexpr (std::is_same_v<V, ObjectRef>) {
-                return std::hash<const void*>{}(v.ptr.get());
-            } else {
-                return std::hash<V>{}(v);
-            }
-        },
-        m_value);
-    return h ^ (m_value.index() * 0x9e3779b97f4a7c15ULL);
+    std::size_t h = 0;
+    switch (m_kind) {
+        case Kind::Nil: break;
+        case Kind::Bool: h = std::hash<bool>{}(m_bool); break;
+        case Kind::Integer: h = std::hash<std::int64_t>{}(m_integer); break;
+        case Kind::Number: h = std::hash<double>{}(m_number); break;
+        case Kind::String: h = std::hash<std::string>{}(m_string); break;
+        case Kind::Object: h = std::hash<const void*>{}(m_object.ptr.get()); break;
+    }
+    return h ^ (static_cast<std::size_t>(m_kind) * 0x9e3779b97f4a7c15ULL);
 }
 
 namespace events {

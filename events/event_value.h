@@ -16,7 +16,6 @@
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
-#include <variant>
 
 #include "events/event_errors.h"
 
@@ -33,21 +32,22 @@ public:
 
     EventValue() = default;
     EventValue(std::nullptr_t) {}
-    EventValue(bool value) : m_value(value) {}
+    EventValue(bool value) : m_kind(Kind::Bool), m_bool(value) {}
     template <std::integral T>
         requires(!std::same_as<T, bool>)
-    EventValue(T value) : m_value(static_cast<std::int64_t>(value)) {}
+    EventValue(T value) : m_kind(Kind::Integer), m_integer(static_cast<std::int64_t>(value)) {}
     template <std::floating_point T>
-    EventValue(T value) : m_value(static_cast<double>(value)) {}
-    EventValue(const char* value) : m_value(std::string(value)) {}
-    EventValue(std::string_view value) : m_value(std::string(value)) {}
-    EventValue(std::string value) : m_value(std::move(value)) {}
+    EventValue(T value) : m_kind(Kind::Number), m_number(static_cast<double>(value)) {}
+    EventValue(const char* value) : m_kind(Kind::String), m_string(value) {}
+    EventValue(std::string_view value) : m_kind(Kind::String), m_string(value) {}
+    EventValue(std::string value) : m_kind(Kind::String), m_string(std::move(value)) {}
     // An object slot sharing ownership of `object`; a null pointer is nil.
     template <class T>
     EventValue(std::shared_ptr<T> object) {
         if (object) {
-            m_value = ObjectRef{std::const_pointer_cast<std::remove_const_t<T>>(std::move(object)),
-                                &typeid(std::remove_const_t<T>)};
+            m_kind = Kind::Object;
+            m_object = ObjectRef{std::const_pointer_cast<std::remove_const_t<T>>(std::move(object)),
+                                 &typeid(std::remove_const_t<T>)};
         }
     }
 
@@ -57,32 +57,38 @@ public:
         return EventValue(std::make_shared<T>(std::move(value)));
     }
 
-    Kind kind() const { return static_cast<Kind>(m_value.index()); }
-    bool IsNil() const { return kind() == Kind::Nil; }
-    const bool* AsBool() const { return std::get_if<bool>(&m_value); }
-    const std::int64_t* AsInteger() const { return std::get_if<std::int64_t>(&m_value); }
-    const double* AsNumber() const { return std::get_if<double>(&m_value); }
-    const std::string* AsString() const { return std::get_if<std::string>(&m_value); }
-    const ObjectRef* AsObjectRef() const { return std::get_if<ObjectRef>(&m_value); }
+    Kind kind() const { return m_kind; }
+    bool IsNil() const { return m_kind == Kind::Nil; }
+    const bool* AsBool() const { return m_kind == Kind::Bool ? &m_bool : nullptr; }
+    const std::int64_t* AsInteger() const { return m_kind == Kind::Integer ? &m_integer : nullptr; }
+    const double* AsNumber() const { return m_kind == Kind::Number ? &m_number : nullptr; }
+    const std::string* AsString() const { return m_kind == Kind::String ? &m_string : nullptr; }
+    const ObjectRef* AsObjectRef() const { return m_kind == Kind::Object ? &m_object : nullptr; }
     // The object when the slot holds exactly a T; null otherwise.
     template <class T>
     std::shared_ptr<T> AsObject() const {
-        const auto* ref = AsObjectRef();
-        if (ref == nullptr || *ref->type != typeid(T)) {
+        if (m_kind != Kind::Object || *m_object.type != typeid(T)) {
             return nullptr;
         }
-        return std::static_pointer_cast<T>(ref->ptr);
+        return std::static_pointer_cast<T>(m_object.ptr);
     }
 
     // A short name of the kind (or the object's type) for error messages.
     std::string TypeName() const;
 
-    bool operator==(const EventValue& other) const = default;
+    bool operator==(const EventValue& other) const;
 
     std::size_t Hash() const;
 
 private:
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, ObjectRef> m_value;
+    // Plain fields rather than a variant: cheap to test and copy for the
+    // scalar kinds that most emissions carry.
+    Kind m_kind = Kind::Nil;
+    bool m_bool = false;
+    std::int64_t m_integer = 0;
+    double m_number = 0;
+    std::string m_string;
+    ObjectRef m_object;
 };
 
 struct EventValueHash {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,8 @@ struct RemoveCase {
     Calls first;   // called in the first emission
     Calls second;  // and in the next one
 };
+void PrintTo(const RemoveCase& c, std::ostream* os) { *os << c.name; }
+
 
 class RemoveOrderTest : public EventActionTest, public ::testing::WithParamInterface<RemoveCase> {};
 
@@ -232,9 +235,11 @@ TEST(EventActionUntypedTest, ListenerOfAnotherShapeIsRefusedAndChangesNothing) {
 
 struct CastCase {
     const char* name;
-    EventValue arg;
+    EventValue (*arg)();
     bool fails;
 };
+void PrintTo(const CastCase& c, std::ostream* os) { *os << c.name; }
+
 
 class IntArgumentTest : public ::testing::TestWithParam<CastCase> {};
 
@@ -242,26 +247,27 @@ TEST_P(IntArgumentTest, ConvertsOrFailsBeforeAnyListener) {
     EventAction<int> action;
     std::vector<int> got;
     action.On([&](int v) { got.push_back(v); });
-    std::vector<EventValue> args{GetParam().arg};
+    const EventValue arg = GetParam().arg();
+    std::vector<EventValue> args{arg};
     if (GetParam().fails) {
         EXPECT_THROW(action.Emit(std::span<const EventValue>(args)), InvalidCastException);
         EXPECT_TRUE(got.empty());
     } else {
         action.Emit(std::span<const EventValue>(args));
         ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(EventValue(got[0]), GetParam().arg.IsNil() ? EventValue(0) : GetParam().arg);
+        EXPECT_EQ(EventValue(got[0]), arg.IsNil() ? EventValue(0) : arg);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IntArgumentTest,
-                         ::testing::Values(CastCase{"Integer", EventValue(5), false},
-                                           CastCase{"NilIsZero", EventValue{}, false},
-                                           CastCase{"Minimum", EventValue(-2147483648LL), false},
-                                           CastCase{"TooLarge", EventValue(2147483648LL), true},
-                                           CastCase{"Number", EventValue(5.0), true},
-                                           CastCase{"String", EventValue("5"), true},
-                                           CastCase{"Bool", EventValue(true), true},
-                                           CastCase{"Object", EventValue::Box(5), true}),
+                         ::testing::Values(CastCase{"Integer", [] { return EventValue(5); }, false},
+                                           CastCase{"NilIsZero", [] { return EventValue{}; }, false},
+                                           CastCase{"Minimum", [] { return EventValue(-2147483648LL); }, false},
+                                           CastCase{"TooLarge", [] { return EventValue(2147483648LL); }, true},
+                                           CastCase{"Number", [] { return EventValue(5.0); }, true},
+                                           CastCase{"String", [] { return EventValue("5"); }, true},
+                                           CastCase{"Bool", [] { return EventValue(true); }, true},
+                                           CastCase{"Object", [] { return EventValue::Box(5); }, true}),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(EventActionEmitTest, BadArgumentFailsEvenWithoutListeners) {
@@ -321,6 +327,8 @@ struct ErrorCase {
     std::string message;
     std::string inner;
 };
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
 
 class EmitErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct ShapeCase {
     EventValue arg;
     std::string expected;
 };
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
 
 class EmitterShapeTest : public ::testing::TestWithParam<ShapeCase> {};
 
