@@ -8,7 +8,6 @@
 // lose one another. Emit walks the sequence it loaded, so changes made during
 // an emission (a once-listener removing itself included) show from the next
 // one on. Listeners run on the emitting thread.
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <span>
