@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "events/atomic_shared_ptr.h"
+#include "engine/atomic_shared_ptr.h"
 #include "events/event_errors.h"
 #include "events/event_value.h"
 #include "events/listener.h"
@@ -256,7 +256,7 @@ private:
         }
     }
 
-    events::AtomicSharedPtr<const List> m_event;
+    engine::AtomicSharedPtr<const List> m_event;
 };
 
 }  // namespace ardel

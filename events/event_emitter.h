@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/object.h"
+#include "engine/scene_object.h"
 #include "events/event_action.h"
 #include "events/event_params.h"
 #include "events/event_value.h"
@@ -21,7 +22,7 @@
 namespace ardel {
 
 // The scene-object parameter of the fifth listener shape.
-using SceneObject = engine::Handle<engine::Object>;
+using SceneObject = engine::Handle<engine::SceneObject>;
 
 class IEventEmitter {
 public:

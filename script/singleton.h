@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/atomic_shared_ptr.h"
+
 namespace ardel {
 
 class SingletonManager {
@@ -30,22 +32,22 @@ public:
     // Created on first call, under lockHelper. Callers share ownership, so an
     // instance forgotten by Destroy() stays valid for whoever still holds it.
     static std::shared_ptr<T> GetInstance() {
-        if (auto instance = m_instance.load(std::memory_order_acquire)) return instance;
+        if (auto instance = m_instance.load()) return instance;
         std::lock_guard guard(lockHelper);
-        auto instance = m_instance.load(std::memory_order_acquire);
+        auto instance = m_instance.load();
         if (!instance) {
             instance = std::make_shared<T>();
-            m_instance.store(instance, std::memory_order_release);
+            m_instance.store(instance);
             SingletonManager::RegSingleton(&SingletonBase<T>::Destroy);
         }
         return instance;
     }
 
     // Forgets the instance; the next GetInstance builds a new one.
-    static void Destroy() { m_instance.store(nullptr, std::memory_order_release); }
+    static void Destroy() { m_instance.store(nullptr); }
 
 private:
-    static inline std::atomic<std::shared_ptr<T>> m_instance;
+    static inline engine::AtomicSharedPtr<T> m_instance;
     static inline std::mutex lockHelper;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/engine.h"
+
 #include <functional>
 #include <ostream>
 #include <string>
@@ -44,7 +46,6 @@ TEST_P(EmitterShapeTest, CallsTheListenerOfEachShape) {
     EXPECT_THROW(emitter.On("e", IEventEmitter::StringListener([](const std::string&) {})), InvalidCastException);
 }
 
-engine::Object g_sceneObject("hero");
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, EmitterShapeTest,
@@ -67,13 +68,27 @@ INSTANTIATE_TEST_SUITE_P(
                   [](IEventEmitter& e, std::string& got) {
                       e.On("e", [&got](const SceneObject& o) { got = o ? o->name() : "none"; });
                   },
-                  EventValue::Box(SceneObject(&g_sceneObject)), "hero"},
+                  EventValue::Box(SceneObject()), "none"},
         ShapeCase{"Json",
                   [](IEventEmitter& e, std::string& got) {
                       e.On("e", [&got](const nlohmann::json& j) { got = j.at("n").dump(); });
                   },
                   EventValue::Box(nlohmann::json::parse(R"({"n": [1, 2]})")), "[1,2]"}),
     [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST(EmitterSceneObjectShapeTest, PassesTheObjectHandle) {
+    engine::Engine eng(std::make_unique<engine::FixedClock>(0.02));
+    auto* hero = eng.CreateObject("hero");
+    IEventEmitter emitter;
+    std::string got;
+    emitter.On("e", [&got](const SceneObject& o) { got = o ? o->name() : "none"; });
+    EventValue arg = EventValue::Box(SceneObject(hero));
+    emitter.Emit("e", std::span<const EventValue>(&arg, 1));
+    EXPECT_EQ(got, "hero");
+    eng.DestroyImmediate(hero);
+    emitter.Emit("e", std::span<const EventValue>(&arg, 1));
+    EXPECT_EQ(got, "none");
+}
 
 TEST(EmitterStringShapeTest, CallsTheListenerWithTheText) {
     IEventEmitter emitter;
@@ -178,12 +193,12 @@ TEST(EventCenterTest, OneInstanceUntilForgotten) {
     EXPECT_EQ(first, EventCenter::GetInstance());
     int hits = 0;
     first->On("e", [&] { ++hits; });
-    EventCenter::Forget();
+    SingletonBase<EventCenter>::Destroy();
     auto second = EventCenter::GetInstance();
     EXPECT_NE(first, second);
     second->Emit("e", std::vector<EventValue>{});
     EXPECT_EQ(hits, 0) << "listeners of the old instance are not carried over";
-    EventCenter::Forget();
+    SingletonBase<EventCenter>::Destroy();
 }
 
 TEST(EventParamsTest, ReadsNilForMissingAndKeepsTheLastValue) {

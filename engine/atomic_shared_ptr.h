@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-namespace ardel::events {
+namespace ardel::engine {
 
 template <class T>
 class AtomicSharedPtr {
@@ -25,6 +25,12 @@ public:
     std::shared_ptr<T> load() const {
         Guard guard(m_busy);
         return m_value;
+    }
+
+    void store(std::shared_ptr<T> desired) {
+        std::shared_ptr<T> old;  // released after the flag is dropped: it may run destructors
+        Guard guard(m_busy);
+        old = std::exchange(m_value, std::move(desired));
     }
 
     // Installs `desired` when the field still holds `expected`; otherwise
@@ -64,4 +70,4 @@ private:
     std::shared_ptr<T> m_value;
 };
 
-}  // namespace ardel::events
+}  // namespace ardel::engine
