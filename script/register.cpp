@@ -5,11 +5,13 @@
 namespace ardel {
 
 void RegisterScriptClasses();
+void RegisterContentClasses();
 
 void RegisterClasses() {
     static const bool once = [] {
         engine::RegisterEngineClasses();
         RegisterScriptClasses();
+        RegisterContentClasses();
         return true;
     }();
     (void)once;
