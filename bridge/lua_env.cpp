@@ -6,7 +6,7 @@
 namespace ardel::lua {
 
 namespace detail {
-const char kCoreKey = 0;
+extern const char kCoreKey;
 EnvCore* RawCoreOf(lua_State* L);
 // binding.cpp: the object cache and every registered class under CS.
 void InstallBindings(lua_State* L);

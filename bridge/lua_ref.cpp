@@ -7,7 +7,7 @@ namespace ardel::lua {
 namespace detail {
 
 // Registry key under which a state keeps its EnvCore (set by LuaEnv).
-extern const char kCoreKey;
+extern const char kCoreKey = 0;
 
 EnvCore* RawCoreOf(lua_State* L) {
     lua_pushlightuserdata(L, const_cast<char*>(&kCoreKey));
