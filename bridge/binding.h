@@ -181,6 +181,11 @@ struct ArgList<std::tuple<A...>> {
 
 template <class Tuple>
 struct DropFirst;
+template <>
+struct DropFirst<std::tuple<>> {
+    using First = void;
+    using Rest = std::tuple<>;
+};
 template <class H, class... T>
 struct DropFirst<std::tuple<H, T...>> {
     using First = H;
@@ -344,10 +349,20 @@ public:
         return *this;
     }
 
+    // A plain lua_CFunction is installed as it is (no overloads of it).
     template <class F>
     Class& Static(const std::string& name, F f) {
-        using Inv = detail::FreeInvoker<F>;
-        m_info->statics[name].push_back(detail::MakeCallable<Inv>(name, m_info, false, 1, std::move(f)));
+        if constexpr (std::is_convertible_v<F, lua_CFunction> && std::is_pointer_v<F>) {
+            auto c = std::make_unique<Callable>();
+            c->name = name;
+            c->owner = m_info;
+            c->direct = f;
+            m_info->statics[name].clear();
+            m_info->statics[name].push_back(std::move(c));
+        } else {
+            using Inv = detail::FreeInvoker<F>;
+            m_info->statics[name].push_back(detail::MakeCallable<Inv>(name, m_info, false, 1, std::move(f)));
+        }
         return *this;
     }
 
