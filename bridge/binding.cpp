@@ -24,7 +24,6 @@ Registry& Reg() {
 
 const char kClassesKey = 0;  // registry: class info -> instance metatable
 const char kObjectsKey = 0;  // registry: weak-valued object -> userdata cache
-const char kMarker[] = "__ardel";
 
 }  // namespace
 
@@ -72,12 +71,9 @@ EnvCore* RawCoreOf(lua_State* L);
 std::string ClassName(const ClassInfo* cls) { return cls ? cls->name : std::string("bound object"); }
 
 Box* ToBox(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx)) return nullptr;
-    lua_getfield(L, -1, kMarker);
-    const void* marker = lua_touserdata(L, -1);
-    lua_pop(L, 2);
+    if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) < sizeof(Box)) return nullptr;
     auto* box = static_cast<Box*>(lua_touserdata(L, idx));
-    return marker && box->cls == marker ? box : nullptr;
+    return box->magic == kBoxMagic && box->cls ? box : nullptr;
 }
 
 bool IsA(const ClassInfo* cls, const ClassInfo* base) {
@@ -261,6 +257,7 @@ int BoxGc(lua_State* L) {
     auto* box = static_cast<Box*>(lua_touserdata(L, 1));
     EnvCore* core = RawCoreOf(L);
     if (core) ++core->gcDepth;
+    if (box->cls && box->cls->forget) box->cls->forget(box);
     box->~Box();
     // A finalized userdata can still be reached (resurrection); leave an
     // empty box that no longer passes as ours.
@@ -389,8 +386,6 @@ void InstallClass(lua_State* L, const ClassInfo& cls) {
 
     lua_newtable(L);  // metatable
     const int mt = lua_gettop(L);
-    lua_pushlightuserdata(L, const_cast<ClassInfo*>(&cls));
-    lua_setfield(L, mt, kMarker);
     lua_pushcfunction(L, &BoxGc);
     lua_setfield(L, mt, "__gc");
     lua_pushcfunction(L, &BoxToString);

@@ -64,6 +64,7 @@ struct ClassInfo {
     bool engine = false;
     const ClassInfo* base = nullptr;
     void* (*toBase)(void*) = nullptr;
+    void (*forget)(void* box) = nullptr;  // drops a finalized box from SelfCache
     std::map<std::string, Overloads> methods, statics;
     std::map<std::string, PropertyBinding> properties, staticProperties;
     Overloads constructors;
@@ -193,15 +194,30 @@ struct DropFirst<std::tuple<H, T...>> {
 };
 
 // The object a member is called on, checked to be a T (or derived from it).
+#define ARDEL_LUA_INLINE [[gnu::always_inline]] inline
+
+// The last box of exactly T that passed the self check on this thread: a
+// one-entry cache that spares the type check when a script calls members of
+// one object in a row. A box's finalizer clears it (ClassInfo::forget).
 template <class T>
-T* Self(lua_State* L) {
+struct SelfCache {
+    static inline thread_local void* last = nullptr;
+    static void Forget(void* box) {
+        if (last == box) last = nullptr;
+    }
+};
+
+template <class T>
+ARDEL_LUA_INLINE T* Self(lua_State* L) {
     Box* box = nullptr;
     void* ud = lua_touserdata(L, 1);
-    // Fast path: the closure's second upvalue is the metatable of its class.
-    if (ud && lua_getmetatable(L, 1)) {
-        const bool same = lua_rawequal(L, -1, lua_upvalueindex(2)) != 0;
-        lua_pop(L, 1);
-        if (same) box = static_cast<Box*>(ud);
+    if (ud && ud == SelfCache<T>::last) {
+        // The address of a live box of T: whatever the value is, the memory is that box.
+        box = static_cast<Box*>(ud);
+    } else if (ud && lua_type(L, 1) == LUA_TUSERDATA && static_cast<Box*>(ud)->cls == ClassSlot<T>::info) {
+        // A box of exactly T, recognised by its class pointer.
+        box = static_cast<Box*>(ud);
+        SelfCache<T>::last = ud;
     }
     if (!box) {
         box = ToBox(L, 1);
@@ -217,9 +233,15 @@ T* Self(lua_State* L) {
     }
 }
 
+inline const Callable* CallableOf(lua_State* L) {
+    return static_cast<const Callable*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
 template <class Invoker>
 int Thunk(lua_State* L) {
-    const auto* c = static_cast<const Callable*>(lua_touserdata(L, lua_upvalueindex(1)));
+    // Invokers with the function compiled in never read the upvalue on the
+    // success path: every API call counts on the lean path.
+    const Callable* c = Invoker::kNeedsCallable ? CallableOf(L) : nullptr;
     int results = 0;
     bool failed = false;
     // The error is raised only after the C++ scope is left: lua_error must
@@ -227,7 +249,7 @@ int Thunk(lua_State* L) {
     try {
         results = Invoker::Invoke(L, c);
     } catch (...) {
-        PushCallError(L, c);
+        PushCallError(L, CallableOf(L));
         failed = true;
     }
     if (failed) return lua_error(L);
@@ -240,11 +262,12 @@ int DispatchThunk(lua_State* L);
 // Methods and setters: self, then the signature's arguments.
 template <class T, class F>
 struct MemberInvoker {
+    static constexpr bool kNeedsCallable = true;
     using Traits = FnTraits<F>;
     static constexpr bool kMemberPointer = Traits::memberPointer;
     using Params = std::conditional_t<kMemberPointer, typename Traits::Args,
                                       typename DropFirst<typename Traits::Args>::Rest>;
-    static int Invoke(lua_State* L, const Callable* c) {
+    ARDEL_LUA_INLINE static int Invoke(lua_State* L, const Callable* c) {
         T* self = Self<T>(L);
         if constexpr (kMemberPointer) {
             F pm;
@@ -271,6 +294,7 @@ struct MemberInvoker {
 // Statics and constructors: the signature's arguments only.
 template <class F>
 struct FreeInvoker {
+    static constexpr bool kNeedsCallable = true;
     using Traits = FnTraits<F>;
     using Params = typename Traits::Args;
     static int Invoke(lua_State* L, const Callable* c) {
@@ -285,6 +309,31 @@ struct FreeInvoker {
     }
 };
 
+// A member function compiled into its thunk (Class::Method<&T::F>).
+template <class T, auto F>
+struct FixedMemberInvoker {
+    static constexpr bool kNeedsCallable = false;
+    using Traits = FnTraits<decltype(F)>;
+    using Params = typename Traits::Args;
+    ARDEL_LUA_INLINE static int Invoke(lua_State* L, const Callable*) {
+        T* self = Self<T>(L);
+        return ArgList<Params>::template Run<typename Traits::Ret>(
+            L, 2, [self](auto&&... a) -> decltype(auto) { return (self->*F)(std::forward<decltype(a)>(a)...); });
+    }
+};
+
+template <auto F>
+struct FixedFreeInvoker {
+    static constexpr bool kNeedsCallable = false;
+    using Traits = FnTraits<decltype(F)>;
+    using Params = typename Traits::Args;
+    static int Invoke(lua_State* L, const Callable*) {
+        return ArgList<Params>::template Run<typename Traits::Ret>(L, 1, F);
+    }
+};
+
+struct NoFunction {};
+
 template <class Invoker, class F>
 std::unique_ptr<Callable> MakeCallable(std::string name, const ClassInfo* owner, bool member, int first, F f) {
     auto c = std::make_unique<Callable>();
@@ -296,7 +345,9 @@ std::unique_ptr<Callable> MakeCallable(std::string name, const ClassInfo* owner,
     c->direct = &Thunk<Invoker>;
     c->invoke = &Invoker::Invoke;
     c->match = &ArgList<typename Invoker::Params>::Match;
-    if constexpr (std::is_pointer_v<F> || std::is_member_function_pointer_v<F>) {
+    if constexpr (std::is_same_v<F, NoFunction>) {
+        (void)f;
+    } else if constexpr (std::is_pointer_v<F> || std::is_member_function_pointer_v<F>) {
         static_assert(sizeof(F) <= sizeof(c->storage));
         std::memcpy(c->storage, &f, sizeof(F));
     } else {
@@ -312,6 +363,7 @@ class Class {
 public:
     explicit Class(std::string fullName) : m_info(RegisterClass(std::move(fullName), typeid(T))) {
         m_info->engine = std::is_base_of_v<engine::Object, T>;
+        m_info->forget = &detail::SelfCache<T>::Forget;
         ClassSlot<T>::info = m_info;
     }
 
@@ -350,6 +402,22 @@ public:
     }
 
     // A plain lua_CFunction is installed as it is (no overloads of it).
+    // The lean form: the member function is compiled into the closure.
+    template <auto F>
+    Class& Method(const std::string& name) {
+        static_assert(std::is_member_function_pointer_v<decltype(F)>);
+        using Inv = detail::FixedMemberInvoker<T, F>;
+        m_info->methods[name].push_back(detail::MakeCallable<Inv>(name, m_info, true, 2, detail::NoFunction{}));
+        return *this;
+    }
+
+    template <auto F>
+    Class& Static(const std::string& name) {
+        using Inv = detail::FixedFreeInvoker<F>;
+        m_info->statics[name].push_back(detail::MakeCallable<Inv>(name, m_info, false, 1, detail::NoFunction{}));
+        return *this;
+    }
+
     template <class F>
     Class& Static(const std::string& name, F f) {
         if constexpr (std::is_convertible_v<F, lua_CFunction> && std::is_pointer_v<F>) {

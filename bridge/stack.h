@@ -71,9 +71,13 @@ std::string TypeNameAt(lua_State* L, int idx);
     throw ArgError(AbsIndex(L, idx), std::move(expected), TypeNameAt(L, idx));
 }
 
-// The userdata every bound object lives in.
+inline constexpr std::uint64_t kBoxMagic = 0x6172'6465'6c42'6f78ull;
+
+// The userdata every bound object lives in. `cls` comes first: the lean call
+// path recognises a box of the expected class by that pointer alone.
 struct Box {
     const ClassInfo* cls = nullptr;
+    std::uint64_t magic = kBoxMagic;
     void* raw = nullptr;                              // plain object, as cls's type
     std::shared_ptr<void> owner;                      // plain object
     std::shared_ptr<engine::ObjectControl> control;   // engine object
@@ -91,10 +95,17 @@ void PushPlain(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> owner, 
 void PushEngine(lua_State* L, engine::Object* object, const ClassInfo* staticCls);
 std::string ClassName(const ClassInfo* cls);
 
+// Like luaL_checknumber (numeric strings convert), in one API call when the
+// value is a non-zero number.
+inline lua_Number ToNumber(lua_State* L, int idx) {
+    const lua_Number d = lua_tonumber(L, idx);
+    if (d == 0 && !lua_isnumber(L, idx)) ThrowArg(L, idx, "number");
+    return d;
+}
+
 template <class I>
 I ToInteger(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TNUMBER) ThrowArg(L, idx, "number");
-    const double d = std::trunc(lua_tonumber(L, idx));
+    const double d = std::trunc(ToNumber(L, idx));
     constexpr double lo = static_cast<double>(std::numeric_limits<I>::min());
     const double hi = std::ldexp(1.0, std::numeric_limits<I>::digits);
     if (!(d >= lo && d < hi)) ThrowArg(L, idx, "number in integer range");
@@ -206,10 +217,7 @@ struct Stack<T, std::enable_if_t<std::is_enum_v<T>>> {
 template <class T>
 struct Stack<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static bool is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TNUMBER; }
-    static T get(lua_State* L, int idx) {
-        if (lua_type(L, idx) != LUA_TNUMBER) detail::ThrowArg(L, idx, "number");
-        return static_cast<T>(lua_tonumber(L, idx));
-    }
+    static T get(lua_State* L, int idx) { return static_cast<T>(detail::ToNumber(L, idx)); }
     static int push(lua_State* L, T v) {
         lua_pushnumber(L, static_cast<lua_Number>(v));
         return 1;

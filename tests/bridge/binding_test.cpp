@@ -212,3 +212,29 @@ TEST_F(BindingTest, ValuesCrossAsTables) {
 
 }  // namespace
 }  // namespace ardel::lua
+
+namespace ardel::lua {
+namespace {
+
+// The lean call path must reject values that merely look like a box address.
+TEST_F(BindingTest, SelfCheckSurvivesForeignValues) {
+    Run<void>("c = CS.Test.Counter() c:Add(1) add = c.Add");
+    lua_State* L = env.state();
+    static double notABox = 0;
+    lua_pushlightuserdata(L, &notABox);
+    lua_setglobal(L, "light");
+    EXPECT_NE(ErrorOf("add(light, 1)").find("bad self"), std::string::npos);
+    EXPECT_NE(ErrorOf("add(newproxy(), 1)").find("bad self"), std::string::npos);
+    // The last object used is collected; a value carrying its old address must not pass.
+    env.GetGlobal<LuaRef>("c").Push(L);
+    void* old = lua_touserdata(L, -1);
+    lua_pop(L, 1);
+    Run<void>("c = nil");
+    env.FullGC();
+    lua_pushlightuserdata(L, old);
+    lua_setglobal(L, "stale");
+    EXPECT_NE(ErrorOf("add(stale, 1)").find("bad self"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ardel::lua
