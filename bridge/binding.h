@@ -267,6 +267,13 @@ struct MemberInvoker {
     static constexpr bool kMemberPointer = Traits::memberPointer;
     using Params = std::conditional_t<kMemberPointer, typename Traits::Args,
                                       typename DropFirst<typename Traits::Args>::Rest>;
+    static const F* FunctorOf(const Callable* c) {
+        if constexpr (std::is_pointer_v<F>) {
+            return reinterpret_cast<const F*>(c->storage);
+        } else {
+            return static_cast<const F*>(c->functor.get());
+        }
+    }
     ARDEL_LUA_INLINE static int Invoke(lua_State* L, const Callable* c) {
         T* self = Self<T>(L);
         if constexpr (kMemberPointer) {
@@ -277,14 +284,15 @@ struct MemberInvoker {
                     return (self->*pm)(std::forward<decltype(a)>(a)...);
                 });
         } else {
-            F& f = *static_cast<F*>(c->functor.get());
             using SelfP = typename DropFirst<typename Traits::Args>::First;
+            // Function pointers sit in the inline storage, other callables in functor.
+            auto* f = FunctorOf(c);
             return ArgList<Params>::template Run<typename Traits::Ret>(
-                L, c->first, [self, &f](auto&&... a) -> decltype(auto) {
+                L, c->first, [self, f](auto&&... a) -> decltype(auto) {
                     if constexpr (std::is_pointer_v<SelfP>) {
-                        return f(self, std::forward<decltype(a)>(a)...);
+                        return (*f)(self, std::forward<decltype(a)>(a)...);
                     } else {
-                        return f(*self, std::forward<decltype(a)>(a)...);
+                        return (*f)(*self, std::forward<decltype(a)>(a)...);
                     }
                 });
         }
