@@ -52,6 +52,16 @@ public:
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
 
+    // Which per-frame functions the engine calls. A component that has
+    // nothing to do in a phase clears its bit and is skipped there; one whose
+    // Update is run by a batch of its own (script components) clears kUpdate.
+    // Start still runs before the first frame either way.
+    enum UpdateMask : unsigned char { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4, kAllUpdates = 7 };
+    unsigned char updateMask() const { return m_updateMask; }
+
+protected:
+    void SetUpdateMask(unsigned char mask);
+
 private:
     friend class Engine;
     friend class SceneObject;
@@ -63,6 +73,7 @@ private:
     bool m_awoken = false;
     bool m_started = false;
     bool m_live = false;
+    unsigned char m_updateMask = kAllUpdates;
 };
 
 }  // namespace ardel::engine

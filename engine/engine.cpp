@@ -30,6 +30,12 @@ Engine& Component::engine() const {
     return *m_engine;
 }
 
+void Component::SetUpdateMask(unsigned char mask) {
+    if (mask == m_updateMask) return;
+    m_updateMask = mask;
+    if (m_engine) m_engine->m_phaseListsDirty = true;
+}
+
 std::string_view Component::className() const { return m_class ? std::string_view(m_class->fullName) : ""; }
 
 void Component::SetEnabled(bool enabled) {
@@ -39,6 +45,7 @@ void Component::SetEnabled(bool enabled) {
     if (enabled) {
         if (m_owner->activeInHierarchy() && m_awoken && !m_live && !destroy_pending()) {
             m_live = true;
+            if (!m_started) m_engine->QueueStart(*this);
             m_engine->Invoke(*this, [this] { OnEnable(); });
         }
     } else if (m_live) {
@@ -56,7 +63,11 @@ void Component::StopAllTasks() { engine().StopAllTasks(*this); }
 
 // ---------------------------------------------------------------- engine
 
-Engine::Engine(std::unique_ptr<Clock> clock) : m_clock(clock ? std::move(clock) : std::make_unique<RealClock>()) {
+namespace {
+std::uint64_t g_nextSerial = 1;
+}
+
+Engine::Engine(std::unique_ptr<Clock> clock) : m_serial(g_nextSerial++), m_clock(clock ? std::move(clock) : std::make_unique<RealClock>()) {
     if (g_current) throw std::logic_error("an engine is already running");
     g_current = this;
     m_sceneResolver = [](std::string_view name) {
@@ -106,6 +117,23 @@ void Engine::Invoke(Component& c, F&& fn) {
 void Engine::Register(Component& c) {
     c.m_slot = m_updateList.size();
     m_updateList.push_back(&c);
+    m_phaseListsDirty = true;
+}
+
+void Engine::QueueStart(Component& c) { m_startQueue.emplace_back(&c); }
+
+void Engine::RebuildPhaseLists() {
+    if (!m_phaseListsDirty || m_iterating > 0) return;
+    m_fixedList.clear();
+    m_frameList.clear();
+    m_lateList.clear();
+    for (Component* c : m_updateList) {
+        if (!c) continue;
+        if (c->m_updateMask & Component::kFixedUpdate) m_fixedList.push_back(c);
+        if (c->m_updateMask & Component::kUpdate) m_frameList.push_back(c);
+        if (c->m_updateMask & Component::kLateUpdate) m_lateList.push_back(c);
+    }
+    m_phaseListsDirty = false;
 }
 
 void Engine::Unregister(Component& c) {
@@ -114,6 +142,7 @@ void Engine::Unregister(Component& c) {
         ++m_holes;
     }
     c.m_slot = static_cast<std::size_t>(-1);
+    m_phaseListsDirty = true;
 }
 
 void Engine::CompactUpdateList() {
@@ -137,6 +166,7 @@ void Engine::ActivateComponent(Component& c) {
     }
     if (c.m_enabled && !c.m_live && !c.destroy_pending() && c.m_owner->m_activeInHierarchy) {
         c.m_live = true;
+        if (!c.m_started) QueueStart(c);
         Invoke(c, [&] { c.OnEnable(); });
     }
 }
@@ -203,8 +233,10 @@ void Engine::AttachRoot(std::unique_ptr<SceneObject> obj) {
 
 std::unique_ptr<SceneObject> Engine::Detach(SceneObject& obj) {
     auto& list = obj.m_parent ? obj.m_parent->m_children : m_roots;
-    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &obj; });
-    if (it == list.end()) throw std::logic_error("object '" + obj.name() + "' is not in the scene");
+    // From the back: teardown and most removals take the newest objects first.
+    auto rit = std::find_if(list.rbegin(), list.rend(), [&](const auto& p) { return p.get() == &obj; });
+    if (rit == list.rend()) throw std::logic_error("object '" + obj.name() + "' is not in the scene");
+    auto it = std::next(rit).base();
     auto out = std::move(*it);
     list.erase(it);
     obj.m_parent = nullptr;
@@ -395,52 +427,45 @@ void Engine::RunHooks(FramePhase phase) {
     std::erase_if(m_hooks, [](const Hook& h) { return !h.fn; });
 }
 
+// Start for every component that became live before this frame's pass,
+// just before its first FixedUpdate or Update.
+void Engine::RunStarts() {
+    if (m_startQueue.empty()) return;
+    auto batch = std::move(m_startQueue);
+    m_startQueue.clear();
+    for (auto& h : batch) {
+        Component* c = h.get();
+        if (!c || !c->m_live || c->m_started) continue;
+        c->m_started = true;
+        Invoke(*c, [&] { c->Start(); });
+    }
+}
+
+template <class F>
+void Engine::Walk(std::vector<Component*>& list, F&& call) {
+    RebuildPhaseLists();
+    std::size_t n = list.size();
+    ++m_iterating;
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = list[i];
+        // Removed, disabled or not started yet (added during this frame).
+        if (c->m_slot == static_cast<std::size_t>(-1) || !c->m_live || !c->m_started) continue;
+        Invoke(*c, [&] { call(*c); });
+    }
+    --m_iterating;
+}
+
 void Engine::RunFixedSteps() {
     const double step = m_time.fixedDeltaTime;
     while (m_time.fixedTime + step <= m_time.time + kTimeEpsilon) {
         m_time.fixedTime += step;
-        std::size_t n = m_updateList.size();
-        ++m_iterating;
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = m_updateList[i];
-            if (!c || !c->m_live) continue;
-            if (!c->m_started) {
-                c->m_started = true;
-                Invoke(*c, [&] { c->Start(); });
-                if (m_updateList[i] != c || !c->m_live) continue;
-            }
-            Invoke(*c, [&] { c->FixedUpdate(); });
-        }
-        --m_iterating;
+        Walk(m_fixedList, [](Component& c) { c.FixedUpdate(); });
     }
 }
 
-void Engine::RunUpdate() {
-    std::size_t n = m_updateList.size();
-    ++m_iterating;
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = m_updateList[i];
-        if (!c || !c->m_live) continue;
-        if (!c->m_started) {
-            c->m_started = true;
-            Invoke(*c, [&] { c->Start(); });
-            if (m_updateList[i] != c || !c->m_live) continue;
-        }
-        Invoke(*c, [&] { c->Update(); });
-    }
-    --m_iterating;
-}
+void Engine::RunUpdate() { Walk(m_frameList, [](Component& c) { c.Update(); }); }
 
-void Engine::RunLateUpdate() {
-    std::size_t n = m_updateList.size();
-    ++m_iterating;
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = m_updateList[i];
-        if (!c || !c->m_live || !c->m_started) continue;
-        Invoke(*c, [&] { c->LateUpdate(); });
-    }
-    --m_iterating;
-}
+void Engine::RunLateUpdate() { Walk(m_lateList, [](Component& c) { c.LateUpdate(); }); }
 
 void Engine::Tick() {
     if (m_inTick) throw std::logic_error("Tick() called from inside a frame");
@@ -453,8 +478,10 @@ void Engine::Tick() {
     m_time.time += m_time.deltaTime;
 
     RunHooks(FramePhase::Input);
+    RunStarts();
     RunFixedSteps();
     RunUpdate();
+    RunHooks(FramePhase::AfterUpdate);
     ResumeAfterUpdate();
     RunLateUpdate();
     RunHooks(FramePhase::UIRebuild);

@@ -24,7 +24,8 @@
 
 namespace ardel::engine {
 
-enum class FramePhase { Input, UIRebuild, GUI };
+// Hook points of a frame: AfterUpdate runs right after the components' Update.
+enum class FramePhase { Input, AfterUpdate, UIRebuild, GUI };
 
 class Engine {
 public:
@@ -37,6 +38,8 @@ public:
     // The running engine; throws std::logic_error when there is none.
     static Engine& Current();
     static Engine* CurrentOrNull();
+    // Distinguishes engines over the life of the process.
+    std::uint64_t serial() const { return m_serial; }
 
     // --- frame loop
     void Tick();
@@ -110,6 +113,11 @@ private:
     void FreeGraveyard();
     void CompactUpdateList();
     void RunHooks(FramePhase phase);
+    void QueueStart(Component& c);
+    void RebuildPhaseLists();
+    void RunStarts();
+    template <class F>
+    void Walk(std::vector<Component*>& list, F&& call);
     void RunFixedSteps();
     void RunUpdate();
     void RunLateUpdate();
@@ -129,12 +137,18 @@ private:
     void CompactTasks();
     std::shared_ptr<TaskState> StartState(Component& owner, FrameTask task, std::string name);
 
+    std::uint64_t m_serial;
     std::unique_ptr<Clock> m_clock;
     Time m_time;
     MainThreadQueue m_mainThread;
     std::vector<std::unique_ptr<SceneObject>> m_roots;
     std::vector<Component*> m_updateList;  // creation order; nullptr holes until compaction
     std::size_t m_holes = 0;
+    // Per-phase walks: only the components whose update mask asks for the
+    // phase, in creation order; rebuilt when membership or a mask changes.
+    std::vector<Component*> m_fixedList, m_frameList, m_lateList;
+    bool m_phaseListsDirty = true;
+    std::vector<Handle<Component>> m_startQueue;
     int m_iterating = 0;      // update-list walks in progress
     int m_callbackDepth = 0;  // lifecycle callbacks and task bodies on the stack
     std::vector<std::unique_ptr<Object>> m_graveyard;

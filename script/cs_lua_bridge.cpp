@@ -5,6 +5,7 @@
 #include "bridge/modules.h"
 #include "content/res_manager.h"
 #include "engine/object.h"
+#include "script/lua_update_batch.h"
 
 namespace ardel {
 
@@ -61,6 +62,7 @@ void CSLuaBridge::Dispose() {
     s.newLuaComponent.Reset();
     s.getComponentName.Reset();
     s.isKindOf.Reset();
+    LuaUpdateBatch::Instance().Release();
     if (s.luaEnv) {
         s.luaEnv->Dispose();  // refuses while native code still holds references
         s.luaEnv.reset();

@@ -4,6 +4,7 @@
 #include "engine/log.h"
 #include "script/cs_lua_bridge.h"
 #include "script/kiv_log.h"
+#include "script/lua_update_batch.h"
 #include "script/scene_node_lua_comp_ext.h"
 
 namespace ardel {
@@ -33,6 +34,15 @@ void LuaComponent::Awake() {
     m_onEnable = m_luaScriptObj.Get<lua::LuaFunction>("OnEnable");
     m_onDisable = m_luaScriptObj.Get<lua::LuaFunction>("OnDisable");
     m_onApplicationPause = m_luaScriptObj.Get<lua::LuaFunction>("OnApplicationPause");
+    unsigned char mask = m_fixedUpdate.valid() ? kFixedUpdate : 0;
+    if (m_update.valid()) {
+        if (LuaUpdateBatch::enabled) {
+            m_batchEntry = LuaUpdateBatch::Instance().Add(*this, m_luaScriptObj, m_update);
+        } else {
+            mask |= kUpdate;
+        }
+    }
+    SetUpdateMask(mask);
     OnScriptBound();
     engine::Log::Info("luaScriptName:" + luaScriptName);
     if (beforeAwake.valid()) beforeAwake.Call(m_luaScriptObj);
@@ -40,10 +50,13 @@ void LuaComponent::Awake() {
 }
 
 void LuaComponent::OnEnable() {
+    if (m_batchEntry.valid() && started()) LuaUpdateBatch::SetLive(m_batchEntry, true);
     if (m_onEnable.valid()) m_onEnable.Call(m_luaScriptObj);
 }
 
 void LuaComponent::Start() {
+    // From here on the batch runs Update, this frame included.
+    if (m_batchEntry.valid()) LuaUpdateBatch::SetLive(m_batchEntry, isActiveAndEnabled());
     OnFirstFrame();
     if (m_start.valid()) m_start.Call(m_luaScriptObj);
 }
@@ -57,6 +70,7 @@ void LuaComponent::FixedUpdate() {
 }
 
 void LuaComponent::OnDisable() {
+    if (m_batchEntry.valid()) LuaUpdateBatch::SetLive(m_batchEntry, false);
     if (m_onDisable.valid()) m_onDisable.Call(m_luaScriptObj);
 }
 
@@ -76,6 +90,11 @@ void LuaComponent::OnDestroy() {
 }
 
 void LuaComponent::Dispose() {
+    if (m_batchEntry.valid()) {
+        LuaUpdateBatch::Instance().Remove(*this);
+        m_batchEntry.Reset();
+    }
+    SetUpdateMask(0);
     m_start.Reset();
     m_fixedUpdate.Reset();
     m_update.Reset();

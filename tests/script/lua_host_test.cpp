@@ -244,6 +244,38 @@ TEST_F(LuaHostTest, YieldAndCallbackWaits) {
     EXPECT_TRUE(Calls().empty());
 }
 
+TEST_F(LuaHostTest, ScriptUpdatesRunInOneWalkWithTheEngineRules) {
+    // Each instance notes its Update; "a" disables "c", destroys "d" at once
+    // and adds "e" during the walk; "b" fails.
+    Script("t.Walker", R"(
+        local C = class("t.Walker")
+        function C:Update()
+            note(self.comp.sceneObject.name)
+            if self.comp.sceneObject.name == "a" and not done then
+                done = true
+                CS.SceneObject.Find("c"):GetComponent("LuaComponent").enabled = false
+                CS.Object.DestroyImmediate(CS.SceneObject.Find("d"))
+                CS.SceneNodeLuaCompExt.AddComponentLua(CS.SceneObject("e"), "t.Walker")
+            end
+            if self.comp.sceneObject.name == "b" then error("b fails") end
+        end
+        return C)");
+    engine::SceneObject* hidden = eng->CreateObject("late");
+    hidden->SetActive(false);
+    AddScripted(hidden, "t.Walker");  // created first, awoken last: still first in the walk
+    for (const char* n : {"a", "b", "c", "d"}) AddScripted(eng->CreateObject(n), "t.Walker");
+    hidden->SetActive(true);
+    log.clear();
+    eng->Tick();
+    EXPECT_THAT(Calls(), ElementsAre("late", "a", "b"));
+    std::erase_if(log, [](const engine::LogEntry& e) { return e.type != engine::LogType::Exception; });
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(log[0].condition, HasSubstr("b fails"));
+    EXPECT_THAT(log[0].stackTrace, HasSubstr("stack traceback"));
+    eng->Tick();
+    EXPECT_THAT(Calls(), ElementsAre("late", "a", "b", "e"));
+}
+
 TEST_F(LuaHostTest, TickRunsAtMostOncePerIntervalOfGameTime) {
     CSLuaEnvComponent::s_lastGCTime = 0;
     auto* host = CSLuaEnvComponent::Create();

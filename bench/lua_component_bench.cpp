@@ -1,0 +1,146 @@
+// Script Update dispatch: one frame's Update of 10,000 LuaComponents through
+// the engine, against a plain Lua loop calling the same instances' Update.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+#include "bridge/lua_env.h"
+#include "content/encrypt.h"
+#include "engine/application.h"
+#include "engine/component_registry.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "script/cs_lua_bridge.h"
+#include "script/lua_component.h"
+#include "script/register.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ardel;
+
+const char* kBootstrap = R"(
+local classes = {}
+function class(name)
+    local cls = { __name = name }
+    cls.__index = cls
+    classes[name] = cls
+    return cls
+end
+function CSCallLua_NewLuaComponent(name, comp)
+    local cls = classes[name] or require(name)
+    return setmetatable({ n = 0 }, cls)
+end
+function CSCallLua_GetCompName(name) return "LuaComponent" end
+function CSCallLua_IsKindOf(self, name) return getmetatable(self).__name == name end
+)";
+
+const char* kCounter = R"(
+local C = class("bench.Counter")
+function C:Update() self.n = self.n + 1 end
+return C
+)";
+
+void PutScript(const fs::path& content, const std::string& module, const std::string& source) {
+    std::string path = "LuaScripts/";
+    for (char c : module) path += c == '.' ? '/' : c;
+    auto file = content / "Resources" / (path + ".lua.bytes");
+    fs::create_directories(file.parent_path());
+    auto enc = Encrypt::EnOneLua(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(source.data()), source.size()));
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(enc.data()),
+                                                static_cast<std::streamsize>(enc.size()));
+}
+
+// 10,000 objects with a bound script component each, in an engine on a fixed clock.
+struct World {
+    fs::path dir;
+    std::unique_ptr<engine::Engine> engine;
+    std::vector<LuaComponent*> comps;
+
+    explicit World(int n) {
+        RegisterClasses();
+        dir = fs::temp_directory_path() / ("ardel-bench-lua-" + std::to_string(::getpid()));
+        engine::Application::SetContentPath(dir);
+        engine::Application::SetPersistentDataPath(dir / "data");
+        Encrypt::SetKey("bench key");
+        PutScript(dir, "engine.LuaCSBridge", kBootstrap);
+        PutScript(dir, "bench.Counter", kCounter);
+        engine::Log::SetSink([](const engine::LogEntry&) {});
+        engine = std::make_unique<engine::Engine>(std::make_unique<engine::FixedClock>(1.0 / 60.0));
+        engine->DontDestroyOnLoad(engine->CreateObject("Ardel"));
+        CSLuaBridge::ReStart();
+        const auto& cls = *engine::ComponentRegistry::Instance().Find("LuaComponent");
+        for (int i = 0; i < n; ++i) {
+            auto* obj = engine->CreateObject("o" + std::to_string(i));
+            comps.push_back(static_cast<LuaComponent*>(
+                obj->AddComponent(cls, nlohmann::json{{"luaScriptName", "bench.Counter"}})));
+        }
+        engine->Tick();  // Start for everyone
+    }
+    ~World() {
+        comps.clear();
+        engine.reset();
+        CSLuaBridge::Dispose();
+        engine::Log::SetSink(nullptr);
+        fs::remove_all(dir);
+    }
+};
+
+void Record(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * state.range(0)); }
+
+void BM_LuaComponentUpdate(benchmark::State& state) {
+    World world(static_cast<int>(state.range(0)));
+    for (auto _ : state) world.engine->Tick();
+    Record(state);
+}
+BENCHMARK(BM_LuaComponentUpdate)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_PureLuaMethodLoop(benchmark::State& state) {
+    World world(static_cast<int>(state.range(0)));
+    lua::LuaEnv* env = CSLuaBridge::luaEnv();
+    lua_State* L = env->state();
+    lua_createtable(L, static_cast<int>(world.comps.size()), 0);
+    int i = 0;
+    for (auto* c : world.comps) {
+        c->luaScriptObj().Push(L);
+        lua_rawseti(L, -2, ++i);
+    }
+    lua::LuaTable instances(L, -1);
+    lua_pop(L, 1);
+    auto loop = env->Load("local list, n = ...; for i = 1, n do local o = list[i]; o:Update() end", "loop");
+    for (auto _ : state) loop.Call(instances, static_cast<double>(world.comps.size()));
+    Record(state);
+}
+BENCHMARK(BM_PureLuaMethodLoop)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Keeps each run's time per iteration so the ratio can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs) {
+            if (r.run_type == Run::RT_Iteration) times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& t = reporter.times;
+    if (t.count("BM_LuaComponentUpdate") && t.count("BM_PureLuaMethodLoop")) {
+        std::printf("ratio BM_LuaComponentUpdate/BM_PureLuaMethodLoop: %.3f (limit 1.5)\n",
+                    t["BM_LuaComponentUpdate"] / t["BM_PureLuaMethodLoop"]);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
