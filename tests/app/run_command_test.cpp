@@ -84,4 +84,46 @@ TEST_F(RunCommandTest, BadInputGetsOneLineAndNonZeroExit) {
     EXPECT_THAT(missing.output, HasSubstr("does not exist"));
 }
 
+TEST_F(RunCommandTest, LuaCommandRunsCodeFilesAndFrames) {
+    struct Case {
+        const char* name;
+        std::string args;
+        int code;
+        std::string expected;
+    };
+    Write("script.lua", "local o = CS.SceneObject('made'); print(o.path, CS.SceneObject.Find('Ardel').name)");
+    const Case cases[] = {
+        {"lpeg version", "-e 'print(require(\"lpeg\").version())'", 0, "1.0"},
+        {"a file", (dir / "script.lua").string(), 0, "made\tArdel"},
+        {"error with traceback", "-e 'local x = nil; x.y = 1'", 1, "stack traceback"},
+        {"native error reaches the script", "-e 'CS.Common.AddArdelNode(\"N\", \"Kiv.Nope\")'", 1,
+         "unknown component class 'Kiv.Nope'"},
+        {"frames run tasks, os.exit ends early",
+         "--frames 100 -e 'local f = 0; local o = CS.SceneObject(\"t\"); "
+         "CS.Kiv.Log.Info(\"m\", \"{0}\", {CS.Time.frameCount}); os.exit(7)'",
+         7, "[m]0"},
+        {"neither file nor code", "", 2, "give a Lua FILE or -e CODE"},
+        {"content boots its bootstrap",
+         "--content " + std::string(ARDEL_SOURCE_DIR) + "/examples/demo --data " + (dir / "data").string() +
+             " -e 'print(type(CSCallLua_NewLuaComponent))'",
+         0, "function"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = RunArdel("lua " + c.args);
+        EXPECT_EQ(r.code, c.code) << r.output;
+        EXPECT_THAT(r.output, HasSubstr(c.expected));
+    }
+}
+
+TEST_F(RunCommandTest, DemoShowsItsScriptLifecycle) {
+    auto r = RunArdel("run " + std::string(ARDEL_SOURCE_DIR) + "/examples/demo --frames 120 --data " +
+                      (dir / "data").string());
+    EXPECT_EQ(r.code, 0) << r.output;
+    for (const char* line : {"luaScriptName:demo.Greeter", "[Greeter]Awake on Title", "[Greeter]Start",
+                             "[Greeter]hello #1", "[Blinker]Blinker destroyed", "[Greeter]OnAfterDestroy"}) {
+        EXPECT_THAT(r.output, HasSubstr(line));
+    }
+}
+
 }  // namespace
