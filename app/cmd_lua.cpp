@@ -35,10 +35,10 @@ int RunLua(const LuaOptions& opt) {
         std::stringstream ss;
         ss << in.rdbuf();
         chunk = ss.str();
-        chunkName = "@" + opt.file;
+        chunkName = opt.file;
     } else {
         chunk = opt.code;
-        chunkName = "=(command line)";
+        chunkName = "(command line)";
     }
 
     engine::Engine engine(std::make_unique<engine::FixedClock>(1.0 / 60.0));

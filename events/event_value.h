@@ -116,6 +116,12 @@ struct ValueCast {
     }
 };
 
+// Untyped parameters (event actions made by scripts) take the value as it is.
+template <>
+struct ValueCast<EventValue> {
+    static EventValue From(const EventValue& value) { return value; }
+};
+
 template <>
 struct ValueCast<bool> {
     static bool From(const EventValue& value) {

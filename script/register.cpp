@@ -8,6 +8,7 @@ namespace ardel {
 void RegisterScriptClasses();
 void RegisterContentClasses();
 void RegisterScriptBindings();
+void RegisterEventBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -16,6 +17,7 @@ void RegisterClasses() {
         RegisterContentClasses();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
+        RegisterEventBindings();
         return true;
     }();
     (void)once;

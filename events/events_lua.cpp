@@ -1,0 +1,365 @@
+// Script bindings of the event actions and the emitter.
+//
+// Scripts make untyped event actions of 0 to 4 arguments
+// (CS.EventAction0() ... CS.EventAction4()) and subscribe Lua functions,
+// optionally bound to a target table: action:On(fn[, target]). A Lua function
+// does not tell which of the emitter's listener shapes it is, so the
+// emitter's binding takes the shape by name:
+// emitter:On(name, "int", fn[, target]) with "void", "int", "string",
+// "params", "sceneObject" or "json".
+#include <lua.hpp>
+
+#include <stdexcept>
+
+#include "bridge/binding.h"
+#include "bridge/lua_ref.h"
+#include "events/event_action.h"
+#include "events/event_center.h"
+#include "events/event_emitter.h"
+#include "events/event_params.h"
+
+namespace ardel {
+
+namespace {
+
+using V = EventValue;
+
+// Lua value <-> event value: scalars and strings as themselves, anything else
+// (tables, functions, userdata) by reference in the object slot.
+V ToValue(lua_State* L, int idx) {
+    switch (lua_type(L, idx)) {
+        case LUA_TNONE:
+        case LUA_TNIL: return V();
+        case LUA_TBOOLEAN: return V(lua_toboolean(L, idx) != 0);
+        case LUA_TNUMBER: {
+            double d = lua_tonumber(L, idx);
+            if (d == static_cast<double>(static_cast<std::int64_t>(d)) && d > -9.2e18 && d < 9.2e18) {
+                return V(static_cast<std::int64_t>(d));
+            }
+            return V(d);
+        }
+        case LUA_TSTRING: {
+            std::size_t n = 0;
+            const char* s = lua_tolstring(L, idx, &n);
+            return V(std::string(s, n));
+        }
+        default: return V(std::make_shared<lua::LuaRef>(L, idx));
+    }
+}
+
+nlohmann::json JsonFrom(lua_State* L, int idx, int depth = 0);
+
+void PushJson(lua_State* L, const nlohmann::json& j) {
+    switch (j.type()) {
+        case nlohmann::json::value_t::null: lua_pushnil(L); break;
+        case nlohmann::json::value_t::boolean: lua_pushboolean(L, j.get<bool>()); break;
+        case nlohmann::json::value_t::number_integer:
+        case nlohmann::json::value_t::number_unsigned:
+        case nlohmann::json::value_t::number_float: lua_pushnumber(L, j.get<double>()); break;
+        case nlohmann::json::value_t::string: {
+            const auto& s = j.get_ref<const std::string&>();
+            lua_pushlstring(L, s.data(), s.size());
+            break;
+        }
+        case nlohmann::json::value_t::array: {
+            lua_createtable(L, static_cast<int>(j.size()), 0);
+            int i = 0;
+            for (const auto& e : j) {
+                PushJson(L, e);
+                lua_rawseti(L, -2, ++i);
+            }
+            break;
+        }
+        default: {
+            lua_createtable(L, 0, static_cast<int>(j.size()));
+            for (const auto& [k, e] : j.items()) {
+                PushJson(L, e);
+                lua_setfield(L, -2, k.c_str());
+            }
+        }
+    }
+}
+
+nlohmann::json JsonFrom(lua_State* L, int idx, int depth) {
+    if (depth > 64) throw std::invalid_argument("json: nesting too deep (a cycle?)");
+    idx = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
+    switch (lua_type(L, idx)) {
+        case LUA_TNIL: return nullptr;
+        case LUA_TBOOLEAN: return lua_toboolean(L, idx) != 0;
+        case LUA_TNUMBER: {
+            double d = lua_tonumber(L, idx);
+            if (d == static_cast<double>(static_cast<std::int64_t>(d))) return static_cast<std::int64_t>(d);
+            return d;
+        }
+        case LUA_TSTRING: return std::string(lua_tostring(L, idx));
+        case LUA_TTABLE: {
+            auto n = lua_objlen(L, idx);
+            if (n > 0) {
+                nlohmann::json arr = nlohmann::json::array();
+                for (std::size_t i = 1; i <= n; ++i) {
+                    lua_rawgeti(L, idx, static_cast<int>(i));
+                    arr.push_back(JsonFrom(L, -1, depth + 1));
+                    lua_pop(L, 1);
+                }
+                return arr;
+            }
+            nlohmann::json obj = nlohmann::json::object();
+            lua_pushnil(L);
+            while (lua_next(L, idx) != 0) {
+                if (lua_type(L, -2) != LUA_TSTRING) {
+                    lua_pop(L, 2);
+                    throw std::invalid_argument("json: object keys must be strings");
+                }
+                obj[lua_tostring(L, -2)] = JsonFrom(L, -1, depth + 1);
+                lua_pop(L, 1);
+            }
+            return obj;
+        }
+        default: throw std::invalid_argument(std::string("json: cannot encode a ") + luaL_typename(L, idx));
+    }
+}
+
+void PushValue(lua_State* L, const V& v) {
+    switch (v.kind()) {
+        case V::Kind::Nil: lua_pushnil(L); break;
+        case V::Kind::Bool: lua_pushboolean(L, *v.AsBool()); break;
+        case V::Kind::Integer: lua_pushnumber(L, static_cast<lua_Number>(*v.AsInteger())); break;
+        case V::Kind::Number: lua_pushnumber(L, *v.AsNumber()); break;
+        case V::Kind::String: lua_pushlstring(L, v.AsString()->data(), v.AsString()->size()); break;
+        case V::Kind::Object:
+            if (auto ref = v.AsObject<lua::LuaRef>()) {
+                ref->Push(L);
+            } else if (auto params = v.AsObject<EventParams>()) {
+                lua::Push(L, params);
+            } else if (auto json = v.AsObject<nlohmann::json>()) {
+                PushJson(L, *json);
+            } else if (auto obj = v.AsObject<SceneObject>()) {
+                lua::Push(L, obj->get());
+            } else {
+                lua_pushnil(L);
+            }
+            break;
+    }
+}
+
+void Push(lua_State* L, const std::shared_ptr<EventParams>& p) { lua::Push(L, p); }
+void Push(lua_State* L, int v) { lua_pushnumber(L, v); }
+void Push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
+void Push(lua_State* L, const SceneObject& v) { lua::Push(L, v.get()); }
+void Push(lua_State* L, const nlohmann::json& v) { PushJson(L, v); }
+void Push(lua_State* L, const V& v) { PushValue(L, v); }
+
+// A Lua function (optionally bound to a target) as a listener of shape Args.
+// Its identity is (target, function), so removal by function or by target works.
+template <class... Args>
+Listener<Args...> ScriptListener(lua_State* L, int fnIdx, int targetIdx) {
+    luaL_checktype(L, fnIdx, LUA_TFUNCTION);
+    auto fn = std::make_shared<lua::LuaFunction>(L, fnIdx);
+    std::shared_ptr<lua::LuaRef> target;
+    if (!lua_isnoneornil(L, targetIdx)) target = std::make_shared<lua::LuaRef>(L, targetIdx);
+    ListenerIdentity id{target ? target->pointer() : nullptr, fn->pointer()};
+    auto call = [fn, target](events::Param<Args>... args) {
+        lua_State* S = fn->state();
+        if (!S) throw std::logic_error("the script listener's environment is gone");
+        fn->Push(S);
+        int n = 0;
+        if (target) {
+            target->Push(S);
+            ++n;
+        }
+        (Push(S, args), ...);
+        n += static_cast<int>(sizeof...(Args));
+        lua::detail::ProtectedCall(S, n, 0);
+    };
+    return Listener<Args...>(std::move(call), id);
+}
+
+template <class... Args>
+using ScriptAction = EventAction<Args...>;
+
+template <class... Args>
+std::vector<V> ArgsFrom(lua_State* L, int first) {
+    std::vector<V> out;
+    int top = lua_gettop(L);
+    for (int i = first; i <= top; ++i) out.push_back(ToValue(L, i));
+    return out;
+}
+
+// Runs fn and turns a C++ exception into a Lua error after leaving C++ scope.
+template <class F>
+int Guarded(lua_State* L, F&& fn) {
+    std::string error;
+    int results = 0;
+    try {
+        results = fn();
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!error.empty()) return luaL_error(L, "%s", error.c_str());
+    return results;
+}
+
+template <class... Args>
+void BindAction(const std::string& name) {
+    using A = ScriptAction<Args...>;
+    auto on = [](lua_State* L) {
+        return Guarded(L, [&] {
+            lua::Stack<A>::pointer(L, 1)->On(ScriptListener<Args...>(L, 2, 3));
+            return 0;
+        });
+    };
+    auto once = [](lua_State* L) {
+        return Guarded(L, [&] {
+            lua::Stack<A>::pointer(L, 1)->Once(ScriptListener<Args...>(L, 2, 3));
+            return 0;
+        });
+    };
+    auto remove = [](lua_State* L) {
+        return Guarded(L, [&] {
+            lua::Stack<A>::pointer(L, 1)->RemoveListener(ScriptListener<Args...>(L, 2, 3));
+            return 0;
+        });
+    };
+    auto emit = [](lua_State* L) {
+        return Guarded(L, [&] {
+            auto* self = lua::Stack<A>::pointer(L, 1);
+            auto args = ArgsFrom<Args...>(L, 2);
+            static_cast<IEventAction*>(self)->Emit(std::span<const V>(args));
+            return 0;
+        });
+    };
+    lua::Class<A>(name)
+        .template Constructor<>()
+        .Method("RemoveAllListeners", [](A& a) { a.RemoveAllListeners(); })
+        .Method("RemoveAllListenersByObj", [](A& a, lua::LuaRef target) { a.RemoveAllListenersByObj(target.pointer()); });
+    // Members that read the Lua stack directly.
+    auto* info = const_cast<lua::ClassInfo*>(lua::FindClass(name));
+    auto raw = [&](const char* member, lua_CFunction f) {
+        auto c = std::make_unique<lua::Callable>();
+        c->name = member;
+        c->owner = info;
+        c->direct = f;
+        info->methods[member].clear();
+        info->methods[member].push_back(std::move(c));
+    };
+    raw("On", +on);
+    raw("Once", +once);
+    raw("RemoveListener", +remove);
+    raw("Emit", +emit);
+}
+
+// emitter:On(name, shape, fn[, target]) and friends.
+enum class Op { On, Once, Remove };
+
+template <Op op>
+int EmitterListen(lua_State* L) {
+    return Guarded(L, [&] {
+        auto* e = lua::Stack<IEventEmitter>::pointer(L, 1);
+        std::string name = luaL_checkstring(L, 2);
+        std::string shape = luaL_checkstring(L, 3);
+        auto apply = [&](auto listener) {
+            if constexpr (op == Op::On) e->On(name, listener);
+            if constexpr (op == Op::Once) e->Once(name, listener);
+            if constexpr (op == Op::Remove) e->RemoveListener(name, listener);
+        };
+        if (shape == "void") {
+            apply(ScriptListener<>(L, 4, 5));
+        } else if (shape == "int") {
+            apply(ScriptListener<int>(L, 4, 5));
+        } else if (shape == "string") {
+            apply(ScriptListener<std::string>(L, 4, 5));
+        } else if (shape == "params") {
+            apply(ScriptListener<std::shared_ptr<EventParams>>(L, 4, 5));
+        } else if (shape == "sceneObject") {
+            apply(ScriptListener<SceneObject>(L, 4, 5));
+        } else if (shape == "json") {
+            apply(ScriptListener<nlohmann::json>(L, 4, 5));
+        } else {
+            throw std::invalid_argument("unknown listener shape '" + shape +
+                                        "' (void, int, string, params, sceneObject or json)");
+        }
+        return 0;
+    });
+}
+
+int EmitterEmit(lua_State* L) {
+    return Guarded(L, [&] {
+        auto* e = lua::Stack<IEventEmitter>::pointer(L, 1);
+        std::string name = luaL_checkstring(L, 2);
+        std::vector<V> args;
+        auto action = e->Find(name);
+        bool json = action && dynamic_cast<EventAction<nlohmann::json>*>(action.get());
+        bool object = action && dynamic_cast<EventAction<SceneObject>*>(action.get());
+        for (int i = 3; i <= lua_gettop(L); ++i) {
+            if (json && lua_istable(L, i)) {
+                args.push_back(V::Box(JsonFrom(L, i)));
+            } else if (object && lua_isuserdata(L, i)) {
+                args.push_back(V::Box(SceneObject(lua::Stack<engine::SceneObject*>::get(L, i))));
+            } else if (lua_isuserdata(L, i) && lua::Stack<EventParams>::is(L, i)) {
+                args.emplace_back(lua::Stack<std::shared_ptr<EventParams>>::get(L, i));
+            } else {
+                args.push_back(ToValue(L, i));
+            }
+        }
+        e->Emit(name, args);
+        return 0;
+    });
+}
+
+int ParamsGet(lua_State* L) {
+    return Guarded(L, [&] {
+        auto* p = lua::Stack<EventParams>::pointer(L, 1);
+        PushValue(L, p->Get(ToValue(L, 2)));
+        return 1;
+    });
+}
+
+int ParamsSet(lua_State* L) {
+    return Guarded(L, [&] {
+        auto* p = lua::Stack<EventParams>::pointer(L, 1);
+        p->Set(ToValue(L, 2), ToValue(L, 3));
+        return 0;
+    });
+}
+
+void Raw(const std::string& cls, const char* member, lua_CFunction f) {
+    auto* info = const_cast<lua::ClassInfo*>(lua::FindClass(cls));
+    auto c = std::make_unique<lua::Callable>();
+    c->name = member;
+    c->owner = info;
+    c->direct = f;
+    info->methods[member].clear();
+    info->methods[member].push_back(std::move(c));
+}
+
+}  // namespace
+
+void RegisterEventBindings() {
+    BindAction<>("EventAction0");
+    BindAction<V>("EventAction1");
+    BindAction<V, V>("EventAction2");
+    BindAction<V, V, V>("EventAction3");
+    BindAction<V, V, V, V>("EventAction4");
+
+    lua::Class<EventParams>("EventParams").Constructor<>();
+    Raw("EventParams", "Get", &ParamsGet);
+    Raw("EventParams", "Set", &ParamsSet);
+
+    lua::Class<IEventEmitter>("IEventEmitter")
+        .Constructor<>()
+        .Method("RemoveAllListeners", [](IEventEmitter& e, const std::string& name) { e.RemoveAllListeners(name); })
+        .Method("RemoveAllListenersByObj", [](IEventEmitter& e, lua::LuaRef target) {
+            e.RemoveAllListenersByObj(target.pointer());
+        })
+        .Method("Clear", [](IEventEmitter& e) { e.Clear(); });
+    Raw("IEventEmitter", "On", &EmitterListen<Op::On>);
+    Raw("IEventEmitter", "Once", &EmitterListen<Op::Once>);
+    Raw("IEventEmitter", "RemoveListener", &EmitterListen<Op::Remove>);
+    Raw("IEventEmitter", "Emit", &EmitterEmit);
+
+    lua::Class<EventCenter>("EventCenter").Base<IEventEmitter>().Static("GetInstance", [] {
+        return EventCenter::GetInstance();
+    });
+}
+
+}  // namespace ardel
