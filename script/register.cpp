@@ -9,6 +9,8 @@ void RegisterScriptClasses();
 void RegisterContentClasses();
 void RegisterScriptBindings();
 void RegisterEventBindings();
+void RegisterZipBindings();
+void RegisterFramingBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -18,6 +20,8 @@ void RegisterClasses() {
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
         RegisterEventBindings();
+        RegisterZipBindings();
+        RegisterFramingBindings();
         return true;
     }();
     (void)once;

@@ -1,0 +1,64 @@
+// Script bindings of ZipUtility and its script callback classes.
+//   local cb = CS.ZipUtility.UnzipLuaCallback()
+//   cb.OnPostUnzipCB = function(entry) print(entry.name, entry.size) end
+//   CS.ZipUtility.UnzipFileByLua(path, outDir, "", cb)
+// Lua strings are both paths and byte buffers, so the in-memory form has a
+// name of its own: UnzipBytesByLua(bytes, outDir, password, cb).
+#include "bridge/binding.h"
+#include "bridge/callback.h"
+#include "content/zip_utility.h"
+
+namespace ardel {
+
+namespace {
+struct ZipStatics {};
+using ZipCB = ZipUtility::ZipLuaCallback;
+using UnzipCB = ZipUtility::UnzipLuaCallback;
+
+std::vector<std::uint8_t> BytesOf(const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
+}  // namespace
+
+void RegisterZipBindings() {
+    lua::Class<ZipEntry>("ZipEntry")
+        .Property("name", [](const ZipEntry& e) { return e.name; })
+        .Property("size", [](const ZipEntry& e) { return static_cast<double>(e.size); });
+
+    lua::Class<ZipStatics>("ZipUtility")
+        .Static("ZipByLua",
+                [](std::optional<std::vector<std::string>> paths, const std::string& out, std::optional<std::string> password,
+                   std::shared_ptr<ZipCB> cb) {
+                    return ZipUtility::ZipByLua(paths ? &*paths : nullptr, out, password.value_or(""), cb.get());
+                })
+        .Static("UnzipFileByLua",
+                [](const std::string& file, const std::string& out, std::optional<std::string> password,
+                   std::shared_ptr<UnzipCB> cb) {
+                    return ZipUtility::UnzipFileByLua(file, out, password.value_or(""), cb.get());
+                })
+        .Static("UnzipBytesByLua",
+                [](std::optional<std::string> bytes, const std::string& out, std::optional<std::string> password,
+                   std::shared_ptr<UnzipCB> cb) {
+                    std::optional<std::vector<std::uint8_t>> buffer;
+                    if (bytes) buffer = BytesOf(*bytes);
+                    return ZipUtility::UnzipFileByLua(buffer ? &*buffer : nullptr, out, password.value_or(""), cb.get());
+                });
+
+    lua::Class<ZipCB>("ZipUtility.ZipLuaCallback")
+        .Constructor<>()
+        .Property("OnPreZipCB", [](const ZipCB& c) { return static_cast<bool>(c.OnPreZipCB); },
+                  [](ZipCB& c, std::function<bool(const ZipEntry&)> f) { c.OnPreZipCB = std::move(f); })
+        .Property("OnPostZipCB", [](const ZipCB& c) { return static_cast<bool>(c.OnPostZipCB); },
+                  [](ZipCB& c, std::function<void(const ZipEntry&)> f) { c.OnPostZipCB = std::move(f); })
+        .Property("OnFinishedCB", [](const ZipCB& c) { return static_cast<bool>(c.OnFinishedCB); },
+                  [](ZipCB& c, std::function<void(bool)> f) { c.OnFinishedCB = std::move(f); });
+
+    lua::Class<UnzipCB>("ZipUtility.UnzipLuaCallback")
+        .Constructor<>()
+        .Property("OnPreUnzipCB", [](const UnzipCB& c) { return static_cast<bool>(c.OnPreUnzipCB); },
+                  [](UnzipCB& c, std::function<bool(const ZipEntry&)> f) { c.OnPreUnzipCB = std::move(f); })
+        .Property("OnPostUnzipCB", [](const UnzipCB& c) { return static_cast<bool>(c.OnPostUnzipCB); },
+                  [](UnzipCB& c, std::function<void(const ZipEntry&)> f) { c.OnPostUnzipCB = std::move(f); })
+        .Property("OnFinishedCB", [](const UnzipCB& c) { return static_cast<bool>(c.OnFinishedCB); },
+                  [](UnzipCB& c, std::function<void(bool)> f) { c.OnFinishedCB = std::move(f); });
+}
+
+}  // namespace ardel

@@ -1,0 +1,45 @@
+// Script bindings of the two message framings. Byte buffers are Lua strings;
+// intTobytes returns the changed buffer (Lua strings cannot change in place).
+#include "bridge/binding.h"
+#include "net/net_helper.h"
+#include "net/vesk_net_helper.h"
+
+namespace ardel {
+
+namespace {
+std::optional<std::string_view> View(const std::optional<std::string>& s) {
+    return s ? std::optional<std::string_view>(*s) : std::nullopt;
+}
+}  // namespace
+
+void RegisterFramingBindings() {
+    lua::Class<VeskNet_S_Base>("VeskNet_S_Base")
+        .Constructor<>()
+        .Field("flag", &VeskNet_S_Base::flag)
+        .Field("op", &VeskNet_S_Base::op)
+        .Field("errCode", &VeskNet_S_Base::errCode)
+        .Field("errMsg", &VeskNet_S_Base::errMsg)
+        .Field("proto", &VeskNet_S_Base::proto);
+
+    lua::Class<VeskNetHelper>("VeskNetHelper")
+        .Static("PackMessage",
+                [](std::optional<std::string> seqId, std::int32_t op, std::optional<std::string> msg) {
+                    return VeskNetHelper::PackMessage(View(seqId), op, View(msg));
+                })
+        .Static("UnpackMessage", [](std::optional<std::string> data) { return VeskNetHelper::UnpackMessage(View(data)); })
+        .Static("bytesToint", [](const std::string& bytes, std::int32_t off) { return VeskNetHelper::bytesToint(bytes, off); })
+        .Static("intTobytes", [](std::int32_t num, std::string bytes, std::int32_t off) {
+            VeskNetHelper::intTobytes(num, bytes, off);
+            return bytes;
+        });
+
+    lua::Class<NetHelper>("NetHelper")
+        .Static("PackMessage", [](std::optional<std::string> data, std::int32_t id) {
+            return NetHelper::PackMessage(View(data), id);
+        })
+        .Static("ConnectBytes", [](std::optional<std::string> a, std::optional<std::string> b) {
+            return NetHelper::ConnectBytes(View(a), View(b));
+        });
+}
+
+}  // namespace ardel

@@ -1,0 +1,58 @@
+// ZipUtility as scripts use it: script callbacks, the file and bytes forms.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "bridge/lua_env.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+
+namespace ardel {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ZipUtilityLuaTest, ScriptCallbacksSeeEveryEntryAndCanSkipOnes) {
+    engine::Log::SetSink([](const engine::LogEntry&) {});
+    fs::path dir = fs::temp_directory_path() / "ardel-zip-lua";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "src/sub");
+    std::ofstream(dir / "src/a.txt") << "alpha";
+    std::ofstream(dir / "src/sub/b.txt") << "beta";
+    lua::LuaEnv env;
+    env.Globals().Set("dir", dir.string());
+    auto result = env.Run<std::string>(R"(
+        local seen = {}
+        local zcb = CS.ZipUtility.ZipLuaCallback()
+        zcb.OnPreZipCB = function(e) seen[#seen + 1] = "pre " .. e.name; return true end
+        zcb.OnFinishedCB = function(ok) seen[#seen + 1] = "zipped " .. tostring(ok) end
+        local ok = CS.ZipUtility.ZipByLua({ dir .. "/src" }, dir .. "/out.zip", "secret", zcb)
+        local ucb = CS.ZipUtility.UnzipLuaCallback()
+        ucb.OnPreUnzipCB = function(e) return e.name ~= "src/sub/b.txt" end
+        ucb.OnPostUnzipCB = function(e) seen[#seen + 1] = "got " .. e.name end
+        ucb.OnFinishedCB = function(r) seen[#seen + 1] = "unzipped " .. tostring(r) end
+        local ok2 = CS.ZipUtility.UnzipFileByLua(dir .. "/out.zip", dir .. "/x", "secret", ucb)
+        local bytes = io.open(dir .. "/out.zip", "rb"):read("*a")
+        -- the in-memory form raises reader errors to the script
+        local ok3, err = pcall(CS.ZipUtility.UnzipBytesByLua, bytes, dir .. "/y", "wrong", nil)
+        local ok4 = CS.ZipUtility.UnzipBytesByLua(bytes, dir .. "/z", "secret", nil)
+        return table.concat(seen, ",") .. " | " .. tostring(ok) .. tostring(ok2) .. tostring(ok3) .. tostring(ok4)
+            .. " " .. tostring(err)
+    )", "zip");
+    EXPECT_THAT(result, ::testing::HasSubstr("pre src/,pre src/a.txt"));
+    EXPECT_THAT(result, ::testing::HasSubstr("zipped true"));
+    EXPECT_THAT(result, ::testing::HasSubstr("got src/a.txt"));
+    EXPECT_THAT(result, ::testing::Not(::testing::HasSubstr("got src/sub/b.txt")));
+    EXPECT_THAT(result, ::testing::HasSubstr("unzipped true | truetruefalsetrue"));
+    EXPECT_THAT(result, ::testing::HasSubstr("password"));
+    EXPECT_TRUE(fs::exists(dir / "z/src/sub/b.txt"));
+    EXPECT_TRUE(fs::exists(dir / "x/src/a.txt"));
+    EXPECT_FALSE(fs::exists(dir / "x/src/sub/b.txt"));
+    fs::remove_all(dir);
+    engine::Log::SetSink(nullptr);
+}
+
+}  // namespace
+}  // namespace ardel
