@@ -11,6 +11,7 @@ void RegisterScriptBindings();
 void RegisterEventBindings();
 void RegisterZipBindings();
 void RegisterFramingBindings();
+void RegisterEncryptBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -22,6 +23,7 @@ void RegisterClasses() {
         RegisterEventBindings();
         RegisterZipBindings();
         RegisterFramingBindings();
+        RegisterEncryptBindings();
         return true;
     }();
     (void)once;

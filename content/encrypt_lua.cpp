@@ -1,0 +1,34 @@
+// Script bindings of the script container (Encrypt) and the digests (Crypto).
+#include "bridge/binding.h"
+#include "content/common_utils.h"
+#include "content/encrypt.h"
+
+namespace ardel {
+
+namespace {
+struct CryptoStatics {};
+
+std::span<const std::uint8_t> Span(const std::string& s) {
+    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+}
+std::optional<std::string> Text(const std::optional<Encrypt::Bytes>& b) {
+    if (!b) return std::nullopt;
+    return std::string(b->begin(), b->end());
+}
+}  // namespace
+
+void RegisterEncryptBindings() {
+    lua::Class<Encrypt>("Encrypt")
+        // Absent (nil) when the data fails the container's length check.
+        .Static("DeEnOneLua", [](const std::string& data) { return Text(Encrypt::DeEnOneLua(Span(data))); })
+        .Static("DeEnOneJson", [](const std::string& data) { return Text(Encrypt::DeEnOneJson(Span(data))); })
+        .Static("EnOneLua", [](const std::string& data) {
+            auto out = Encrypt::EnOneLua(Span(data));
+            return std::string(out.begin(), out.end());
+        });
+    lua::Class<CryptoStatics>("Crypto")
+        .Static("MD5ByStrLen", [](const std::string& bytes, std::int32_t count) { return Crypto::MD5ByStrLen(bytes, count); })
+        .Static("MD5File", [](const std::string& path) { return Crypto::MD5File(path); });
+}
+
+}  // namespace ardel
