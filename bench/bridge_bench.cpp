@@ -2,6 +2,8 @@
 // the same loop calling a plain lua_CFunction doing the same work.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_report.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -90,33 +92,14 @@ BENCHMARK(BM_BoundMethodCall);
 BENCHMARK(BM_RawCFunctionCall);
 BENCHMARK(BM_BoundMethodCallByPointer);
 
-// Keeps the per-call times to print the ratio after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                perCall[r.benchmark_name()] = r.GetAdjustedRealTime() / kCallsPerLoop;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perCall;  // ns per call
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const auto bound = reporter.perCall.find("BM_BoundMethodCall");
-    const auto raw = reporter.perCall.find("BM_RawCFunctionCall");
-    if (bound != reporter.perCall.end() && raw != reporter.perCall.end() && raw->second > 0) {
-        std::printf("per call: bound %.2f ns, raw %.2f ns\n", bound->second, raw->second);
-        std::printf("ratio BM_BoundMethodCall/BM_RawCFunctionCall: %.3f (limit 1.3)\n", bound->second / raw->second);
-    }
-    return 0;
+    return ardel::bench::RunAndReport(argc, argv, [](const ardel::bench::Recorder& r) {
+        const auto* bound = r.Find("BM_BoundMethodCall");
+        const auto* raw = r.Find("BM_RawCFunctionCall");
+        if (!bound || !raw || raw->time <= 0) return;
+        std::printf("per call: bound %.2f ns, raw %.2f ns\n", bound->time / kCallsPerLoop, raw->time / kCallsPerLoop);
+        std::printf("ratio BM_BoundMethodCall/BM_RawCFunctionCall: %.3f (limit 1.3)\n", bound->time / raw->time);
+    });
 }

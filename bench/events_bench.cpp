@@ -2,10 +2,11 @@
 // std::functions from a vector (the baseline). Prints the ratio.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_report.h"
+
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -52,44 +53,14 @@ void BM_StdFunctionLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_StdFunctionLoop)->Arg(100);
 
-// Keeps each benchmark's time per iteration (the median when run with
-// repetitions) to print the ratio afterwards.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) {
-                continue;
-            }
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians.insert(name);
-                times[name] = run.GetAdjustedCPUTime();
-            } else if (run.run_type == Run::RT_Iteration && !medians.count(name)) {
-                times[name] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-    std::set<std::string> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto emit = reporter.times.find("BM_EmitListeners/100");
-    const auto base = reporter.times.find("BM_StdFunctionLoop/100");
-    if (emit != reporter.times.end() && base != reporter.times.end() && base->second > 0) {
-        std::printf("ratio BM_EmitListeners/100 : BM_StdFunctionLoop/100 = %.3f (limit 1.5)\n",
-                    emit->second / base->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return ardel::bench::RunAndReport(argc, argv, [](const ardel::bench::Recorder& r) {
+        const auto* emit = r.Find("BM_EmitListeners/100");
+        const auto* base = r.Find("BM_StdFunctionLoop/100");
+        if (emit && base && base->time > 0) {
+            std::printf("ratio BM_EmitListeners/100 : BM_StdFunctionLoop/100 = %.3f (limit 1.5)\n", emit->time / base->time);
+        }
+    });
 }

@@ -2,6 +2,8 @@
 // the engine, against a plain Lua loop calling the same instances' Update.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_report.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -118,29 +120,14 @@ void BM_PureLuaMethodLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_PureLuaMethodLoop)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration so the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            if (r.run_type == Run::RT_Iteration) times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
-    if (t.count("BM_LuaComponentUpdate") && t.count("BM_PureLuaMethodLoop")) {
-        std::printf("ratio BM_LuaComponentUpdate/BM_PureLuaMethodLoop: %.3f (limit 1.5)\n",
-                    t["BM_LuaComponentUpdate"] / t["BM_PureLuaMethodLoop"]);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return ardel::bench::RunAndReport(argc, argv, [](const ardel::bench::Recorder& r) {
+        const auto* ours = r.Find("BM_LuaComponentUpdate");
+        const auto* base = r.Find("BM_PureLuaMethodLoop");
+        if (ours && base && base->time > 0) {
+            std::printf("ratio BM_LuaComponentUpdate/BM_PureLuaMethodLoop: %.3f (limit 1.5)\n", ours->time / base->time);
+        }
+    });
 }

@@ -2,6 +2,8 @@
 // new buffer (the least any framing must do), in bytes per second.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_report.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -65,36 +67,19 @@ void BM_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy)->Arg(1024);
 
-// Keeps each run's bytes per second so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value;
-        }
-    }
-    std::map<std::string, double> rates;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto base = reporter.rates.find("BM_Memcpy/1024");
-    if (base != reporter.rates.end() && base->second > 0) {
+    return ardel::bench::RunAndReport(argc, argv, [](const ardel::bench::Recorder& r) {
+        const auto* base = r.Find("BM_Memcpy/1024");
+        if (!base) return;
+        double baseRate = base->counters.at("bytes_per_second");
         for (const char* name : {"BM_PackMessage/1024", "BM_UnpackMessage/1024", "BM_NetHelperPackMessage/1024"}) {
-            const auto it = reporter.rates.find(name);
-            if (it == reporter.rates.end()) continue;
-            std::printf("%s: %.1f MB/s, %.2fx of the memcpy baseline (%.1f MB/s)\n", name, it->second / 1e6,
-                        it->second / base->second, base->second / 1e6);
+            const auto* f = r.Find(name);
+            if (!f) continue;
+            double rate = f->counters.at("bytes_per_second");
+            std::printf("%s: %.1f MB/s, %.2fx of the memcpy baseline (%.1f MB/s)\n", name, rate / 1e6, rate / baseRate,
+                        baseRate / 1e6);
         }
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }

@@ -2,6 +2,8 @@
 // which is the least any loader must spend touching a file once.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_report.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -48,36 +50,15 @@ void BM_XorPass(benchmark::State& state) {
 }
 BENCHMARK(BM_XorPass)->Arg(1 << 20);
 
-// Keeps the bytes-per-second figure of each run for the ratio line.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
-                rates[run.run_name.function_name] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> rates;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto xxtea = reporter.rates.find("BM_XXTEADecrypt");
-    const auto base = reporter.rates.find("BM_XorPass");
-    if (xxtea != reporter.rates.end() && base != reporter.rates.end() && xxtea->second > 0) {
-        char line[200];
-        std::snprintf(line, sizeof line,
-                      "XXTEA decrypt: %.1f MiB/s; XOR pass: %.1f MiB/s; ratio XOR/XXTEA: %.2f",
-                      xxtea->second / (1 << 20), base->second / (1 << 20), base->second / xxtea->second);
-        std::cout << line << std::endl;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return ardel::bench::RunAndReport(argc, argv, [](const ardel::bench::Recorder& r) {
+        const auto* xxtea = r.Find("BM_XXTEADecrypt");
+        const auto* base = r.Find("BM_XorPass");
+        if (!xxtea || !base) return;
+        double ours = xxtea->counters.at("bytes_per_second"), theirs = base->counters.at("bytes_per_second");
+        std::printf("XXTEA decrypt: %.1f MiB/s; XOR pass: %.1f MiB/s; ratio XOR/XXTEA: %.2f\n", ours / (1 << 20),
+                    theirs / (1 << 20), theirs / ours);
+    });
 }

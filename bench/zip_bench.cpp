@@ -1,6 +1,8 @@
 // Unpacking speed of ZipUtility against the unzip program, on one archive of
 // about 50 MiB holding 1,000 files of mixed sizes and kinds, in one run.
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_report.h"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,37 +138,19 @@ void BM_UnzipCommand(benchmark::State& state) {
 BENCHMARK(BM_UnzipArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_UnzipCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-// Keeps the mean real time of each benchmark to print the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.iterations > 0 && !run.error_occurred && run.run_type == Run::RT_Iteration)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Fixture& data = Data();
     benchmark::AddCustomContext("archive_bytes", std::to_string(data.archiveBytes));
     benchmark::AddCustomContext("content_bytes", std::to_string(data.contentBytes));
     benchmark::AddCustomContext("files", std::to_string(kFiles));
     benchmark::AddCustomContext("ratio_limit BM_UnzipArchive/BM_UnzipCommand", "1.2");
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ours = reporter.times.find("BM_UnzipArchive");
-    auto theirs = reporter.times.find("BM_UnzipCommand");
-    if (ours != reporter.times.end() && theirs != reporter.times.end() && theirs->second > 0) {
-        double ratio = ours->second / theirs->second;
-        std::printf("BM_UnzipArchive/BM_UnzipCommand: %.3f (limit 1.2) %s\n", ratio,
-                    ratio <= 1.2 ? "ok" : "OVER LIMIT");
-    }
-    benchmark::Shutdown();
-    return 0;
+    return ardel::bench::RunAndReport(argc, argv, [](const ardel::bench::Recorder& r) {
+        const auto* ours = r.Find("BM_UnzipArchive");
+        const auto* theirs = r.Find("BM_UnzipCommand");
+        if (!ours || !theirs || theirs->time <= 0) return;
+        double ratio = ours->time / theirs->time;
+        std::printf("BM_UnzipArchive/BM_UnzipCommand: %.3f (limit 1.2) %s\n", ratio, ratio <= 1.2 ? "ok" : "OVER LIMIT");
+    });
 }
