@@ -7,6 +7,7 @@
 
 #include "app/command.h"
 #include "app/content.h"
+#include "content/encrypt_key.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 
@@ -33,6 +34,7 @@ int Run(const RunOptions& opt) {
     } else {
         clock = std::make_unique<engine::RealClock>();
     }
+    InstallBuiltInKeyProvider();
     engine::Engine engine(std::move(clock));
     try {
         engine.LoadSceneNow(info.root / "Scenes" / (info.firstScene + ".json"));

@@ -1,17 +1,21 @@
 #include "script/register.h"
 
+#include "bridge/engine_classes_lua.h"
 #include "engine/ui_text.h"
 
 namespace ardel {
 
 void RegisterScriptClasses();
 void RegisterContentClasses();
+void RegisterScriptBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
         engine::RegisterEngineClasses();
         RegisterScriptClasses();
         RegisterContentClasses();
+        lua::RegisterEngineBindings();
+        RegisterScriptBindings();
         return true;
     }();
     (void)once;

@@ -1,8 +1,15 @@
-
+#include "engine/component_registry.h"
+#include "script/cs_lua_env_component.h"
+#include "script/lua_component.h"
+#include "script/lua_state_machine_comp.h"
 
 namespace ardel {
 
-// Component classes of the script host; filled in as they are written.
-void RegisterScriptClasses() {}
+void RegisterScriptClasses() {
+    auto& registry = engine::ComponentRegistry::Instance();
+    registry.Register<LuaComponent>("LuaComponent").Field("luaScriptName", &LuaComponent::luaScriptName);
+    registry.Register<CSLuaEnvComponent>("CSLuaEnvComponent").Field("param", &CSLuaEnvComponent::param);
+    RegisterLuaStateMachineComp();
+}
 
 }  // namespace ardel

@@ -1,0 +1,525 @@
+#include "bridge/binding.h"
+
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+namespace ardel::lua {
+
+namespace {
+
+struct Registry {
+    std::mutex lock;  // guards everything below
+    std::vector<std::unique_ptr<ClassInfo>> classes;  // registration order
+    // Replaced classes stay alive: closures of older environments point at them.
+    std::vector<std::unique_ptr<ClassInfo>> retired;
+    std::unordered_map<std::string, ClassInfo*> byName;
+    std::unordered_map<std::type_index, ClassInfo*> byType;
+};
+
+Registry& Reg() {
+    static Registry r;
+    return r;
+}
+
+const char kClassesKey = 0;  // registry: class info -> instance metatable
+const char kObjectsKey = 0;  // registry: weak-valued object -> userdata cache
+
+}  // namespace
+
+ClassInfo* RegisterClass(std::string fullName, std::type_index type) {
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> lock(r.lock);
+    auto info = std::make_unique<ClassInfo>();
+    info->name = std::move(fullName);
+    info->type = type;
+    ClassInfo* raw = info.get();
+    if (auto it = r.byName.find(raw->name); it != r.byName.end()) {
+        for (auto& c : r.classes) {
+            if (c.get() == it->second) {
+                r.retired.push_back(std::move(c));
+                c = std::move(info);
+                break;
+            }
+        }
+    } else {
+        r.classes.push_back(std::move(info));
+    }
+    r.byName[raw->name] = raw;
+    r.byType[type] = raw;
+    return raw;
+}
+
+const ClassInfo* FindClass(const std::string& fullName) {
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> lock(r.lock);
+    auto it = r.byName.find(fullName);
+    return it == r.byName.end() ? nullptr : it->second;
+}
+
+const ClassInfo* FindClass(std::type_index type) {
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> lock(r.lock);
+    auto it = r.byType.find(type);
+    return it == r.byType.end() ? nullptr : it->second;
+}
+
+namespace detail {
+
+EnvCore* RawCoreOf(lua_State* L);
+
+std::string ClassName(const ClassInfo* cls) { return cls ? cls->name : std::string("bound object"); }
+
+Box* ToBox(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) < sizeof(Box)) return nullptr;
+    auto* box = static_cast<Box*>(lua_touserdata(L, idx));
+    return box->magic == kBoxMagic && box->cls ? box : nullptr;
+}
+
+bool IsA(const ClassInfo* cls, const ClassInfo* base) {
+    if (!base) return false;
+    for (; cls; cls = cls->base) {
+        if (cls == base) return true;
+    }
+    return false;
+}
+
+void* CastPlain(const Box* box, const ClassInfo* target) {
+    if (!target || box->control) return nullptr;
+    void* p = box->raw;
+    const ClassInfo* cls = box->cls;
+    while (cls && cls != target) {
+        p = cls->toBase ? cls->toBase(p) : nullptr;
+        cls = cls->base;
+    }
+    return cls ? p : nullptr;
+}
+
+std::string TypeNameAt(lua_State* L, int idx) {
+    if (const Box* box = ToBox(L, idx)) {
+        if (box->control && !box->control->object) return ClassName(box->cls) + " (destroyed)";
+        return ClassName(box->cls);
+    }
+    return luaL_typename(L, idx);
+}
+
+namespace {
+
+void PushMetatable(lua_State* L, const ClassInfo* cls) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kClassesKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        throw std::logic_error("class " + ClassName(cls) + " was bound after this Lua environment was created");
+    }
+}
+
+// Leaves the cached userdata for key on the stack and returns it, or returns
+// null with nothing pushed.
+Box* FindCached(lua_State* L, const void* key) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kObjectsKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, const_cast<void*>(key));
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    Box* box = ToBox(L, -1);
+    if (!box) lua_pop(L, 1);
+    return box;
+}
+
+void Cache(lua_State* L, const void* key) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kObjectsKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, const_cast<void*>(key));
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+Box* NewBox(lua_State* L, const ClassInfo* cls) {
+    PushMetatable(L, cls);  // first, so that a missing class leaves nothing behind
+    void* ud = lua_newuserdata(L, sizeof(Box));
+    auto* box = new (ud) Box();
+    box->cls = cls;
+    lua_insert(L, -2);
+    lua_setmetatable(L, -2);
+    return box;
+}
+
+}  // namespace
+
+void PushPlain(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> owner, void* raw) {
+    if (Box* cached = FindCached(L, raw)) {
+        if (cached->raw == raw && cached->owner && IsA(cached->cls, cls)) return;
+        lua_pop(L, 1);
+    }
+    Box* box = NewBox(L, cls);
+    box->raw = raw;
+    box->owner = std::move(owner);
+    Cache(L, raw);
+}
+
+void PushEngine(lua_State* L, engine::Object* object, const ClassInfo* staticCls) {
+    if (!object || object->destroyed()) {
+        lua_pushnil(L);
+        return;
+    }
+    const engine::ObjectControl* key = object->control().get();
+    if (Box* cached = FindCached(L, key)) {
+        if (cached->control.get() == key) return;
+        lua_pop(L, 1);
+    }
+    const ClassInfo* cls = FindClass(typeid(*object));
+    if (!cls) cls = staticCls;
+    if (!cls) throw std::logic_error("no binding for engine object '" + object->name() + "'");
+    Box* box = NewBox(L, cls);
+    box->control = object->control();
+    Cache(L, key);
+}
+
+void PushCallError(lua_State* L, const Callable* c) {
+    std::string message;
+    try {
+        throw;
+    } catch (const ArgError& e) {
+        if (c->property) {
+            message = "bad value for '" + c->name + "' (" + e.what() + ")";
+        } else {
+            message = "bad argument #" + std::to_string(e.index() - c->first + 1) + " to '" + c->name + "' (" +
+                      e.what() + ")";
+        }
+    } catch (const SelfError& e) {
+        message = "calling '" + c->name + "' on bad self (" + ClassName(c->owner) + " expected, got " + e.got + ")";
+    } catch (const DestroyedError&) {
+        message = std::string("attempt to ") + (c->property ? "access '" : "call '") + c->name +
+                  "' on a destroyed object";
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+        message = "unknown C++ exception in '" + c->name + "'";
+    }
+    lua_pushlstring(L, message.data(), message.size());
+}
+
+namespace {
+
+const Callable* PickOverload(lua_State* L, const Overloads& set) {
+    const int top = lua_gettop(L);
+    for (const auto& c : set) {
+        if (top - c->first + 1 == c->arity && c->match(L, c->first)) return c.get();
+    }
+    // Fewer arguments than parameters: the missing ones are nil.
+    for (const auto& c : set) {
+        if (top - c->first + 1 < c->arity && c->match(L, c->first)) return c.get();
+    }
+    return nullptr;
+}
+
+void PushNoOverload(lua_State* L, const Overloads& set) {
+    std::string types;
+    const int first = set.empty() ? 1 : set.front()->first;
+    for (int i = first; i <= lua_gettop(L); ++i) {
+        if (!types.empty()) types += ", ";
+        types += TypeNameAt(L, i);
+    }
+    const std::string name = set.empty() ? std::string("?") : set.front()->name;
+    const std::string message = "no overload of '" + name + "' takes (" + types + ")";
+    lua_pushlstring(L, message.data(), message.size());
+}
+
+}  // namespace
+
+int DispatchThunk(lua_State* L) {
+    const auto* set = static_cast<const Overloads*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const Callable* pick = PickOverload(L, *set);
+    if (!pick) {
+        PushNoOverload(L, *set);
+        return lua_error(L);
+    }
+    int results = 0;
+    bool failed = false;
+    try {
+        results = pick->invoke(L, pick);
+    } catch (...) {
+        PushCallError(L, pick);
+        failed = true;
+    }
+    if (failed) return lua_error(L);
+    return results;
+}
+
+namespace {
+
+int BoxGc(lua_State* L) {
+    auto* box = static_cast<Box*>(lua_touserdata(L, 1));
+    EnvCore* core = RawCoreOf(L);
+    if (core) ++core->gcDepth;
+    if (box->cls && box->cls->forget) box->cls->forget(box);
+    box->~Box();
+    // A finalized userdata can still be reached (resurrection); leave an
+    // empty box that no longer passes as ours.
+    new (box) Box();
+    if (core) --core->gcDepth;
+    return 0;
+}
+
+int BoxToString(lua_State* L) {
+    const Box* box = ToBox(L, 1);
+    if (!box) {
+        lua_pushliteral(L, "finalized object");
+    } else if (box->control && !box->control->object) {
+        lua_pushfstring(L, "%s (destroyed)", box->cls->name.c_str());
+    } else {
+        lua_pushfstring(L, "%s: %p", box->cls->name.c_str(), lua_touserdata(L, 1));
+    }
+    return 1;
+}
+
+// __index of classes with properties: upvalues methods, getters.
+int InstanceIndex(lua_State* L) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 1);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(2));
+    if (lua_isnil(L, -1)) return 1;
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 1);
+    return 1;
+}
+
+// __newindex: upvalues setters, getters, class name.
+int InstanceNewIndex(lua_State* L) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    if (lua_isnil(L, -1)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, lua_upvalueindex(2));
+        const bool readOnly = !lua_isnil(L, -1);
+        return luaL_error(L, readOnly ? "cannot set '%s': it is read-only in %s"
+                                      : "cannot set '%s': %s has no such member",
+                          lua_tostring(L, 2), lua_tostring(L, lua_upvalueindex(3)));
+    }
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 3);
+    lua_call(L, 2, 0);
+    return 0;
+}
+
+// Class table __index: upvalue static getters.
+int StaticIndex(lua_State* L) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    if (lua_isnil(L, -1)) return 1;
+    lua_call(L, 0, 1);
+    return 1;
+}
+
+// Class table __newindex: upvalues static setters, static getters, class name.
+int StaticNewIndex(lua_State* L) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    if (!lua_isnil(L, -1)) {
+        lua_pushvalue(L, 3);
+        lua_call(L, 1, 0);
+        return 0;
+    }
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(2));
+    if (!lua_isnil(L, -1)) {
+        return luaL_error(L, "cannot set '%s': it is read-only in %s", lua_tostring(L, 2),
+                          lua_tostring(L, lua_upvalueindex(3)));
+    }
+    // Scripts may hang their own fields on a class table.
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+// Pushes the closure for one member name; `mt` is the stack index of the
+// class metatable (or 0 for none).
+void PushMember(lua_State* L, const Overloads& set, int mt) {
+    if (set.size() == 1) {
+        lua_pushlightuserdata(L, set.front().get());
+        if (mt) lua_pushvalue(L, mt); else lua_pushnil(L);
+        lua_pushcclosure(L, set.front()->direct, 2);
+    } else {
+        lua_pushlightuserdata(L, const_cast<Overloads*>(&set));
+        if (mt) lua_pushvalue(L, mt); else lua_pushnil(L);
+        lua_pushcclosure(L, &DispatchThunk, 2);
+    }
+}
+
+void PushOne(lua_State* L, const Callable& c, int mt) {
+    lua_pushlightuserdata(L, const_cast<Callable*>(&c));
+    if (mt) lua_pushvalue(L, mt); else lua_pushnil(L);
+    lua_pushcclosure(L, c.direct, 2);
+}
+
+// Leaves CS.<path> on the stack, creating the tables on the way.
+void PushPath(lua_State* L, const std::string& name) {
+    lua_getglobal(L, "CS");
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t dot = name.find('.', start);
+        const std::string part = name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        lua_getfield(L, -1, part.c_str());
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushvalue(L, -1);
+            lua_setfield(L, -3, part.c_str());
+        }
+        lua_remove(L, -2);
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+}
+
+void InstallClass(lua_State* L, const ClassInfo& cls) {
+    std::vector<const ClassInfo*> chain;  // base first
+    for (const ClassInfo* c = &cls; c; c = c->base) chain.insert(chain.begin(), c);
+
+    lua_newtable(L);  // metatable
+    const int mt = lua_gettop(L);
+    lua_pushcfunction(L, &BoxGc);
+    lua_setfield(L, mt, "__gc");
+    lua_pushcfunction(L, &BoxToString);
+    lua_setfield(L, mt, "__tostring");
+
+    lua_newtable(L);  // methods
+    const int methods = lua_gettop(L);
+    lua_newtable(L);  // getters
+    const int getters = lua_gettop(L);
+    lua_newtable(L);  // setters
+    const int setters = lua_gettop(L);
+    bool hasProperties = false;
+    for (const ClassInfo* c : chain) {
+        for (const auto& [name, set] : c->methods) {
+            PushMember(L, set, mt);
+            lua_setfield(L, methods, name.c_str());
+        }
+        for (const auto& [name, prop] : c->properties) {
+            hasProperties = true;
+            PushOne(L, *prop.get, mt);
+            lua_setfield(L, getters, name.c_str());
+            if (prop.set) {
+                PushOne(L, *prop.set, mt);
+                lua_setfield(L, setters, name.c_str());
+            } else {
+                // A read-only property of a derived class hides a base setter.
+                lua_pushnil(L);
+                lua_setfield(L, setters, name.c_str());
+            }
+        }
+    }
+    if (hasProperties) {
+        lua_pushvalue(L, methods);
+        lua_pushvalue(L, getters);
+        lua_pushcclosure(L, &InstanceIndex, 2);
+    } else {
+        // Plain table lookup: the fast path for method calls.
+        lua_pushvalue(L, methods);
+    }
+    lua_setfield(L, mt, "__index");
+    lua_pushvalue(L, setters);
+    lua_pushvalue(L, getters);
+    lua_pushstring(L, cls.name.c_str());
+    lua_pushcclosure(L, &InstanceNewIndex, 3);
+    lua_setfield(L, mt, "__newindex");
+    lua_settop(L, mt);
+
+    lua_pushlightuserdata(L, const_cast<char*>(&kClassesKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, const_cast<ClassInfo*>(&cls));
+    lua_pushvalue(L, mt);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+
+    // The class table: constants, statics, constructors, static properties.
+    PushPath(L, cls.name);
+    const int table = lua_gettop(L);
+    for (const auto& [name, value] : cls.constants) {
+        lua_pushnumber(L, value);
+        lua_setfield(L, table, name.c_str());
+    }
+    for (const auto& [name, set] : cls.statics) {
+        PushMember(L, set, 0);
+        lua_setfield(L, table, name.c_str());
+    }
+    if (!cls.constructors.empty() || !cls.staticProperties.empty()) {
+        if (!lua_getmetatable(L, table)) lua_newtable(L);
+        const int tmt = lua_gettop(L);
+        if (!cls.constructors.empty()) {
+            PushMember(L, cls.constructors, 0);
+            lua_setfield(L, tmt, "__call");
+        }
+        if (!cls.staticProperties.empty()) {
+            lua_newtable(L);
+            const int sget = lua_gettop(L);
+            lua_newtable(L);
+            const int sset = lua_gettop(L);
+            for (const auto& [name, prop] : cls.staticProperties) {
+                PushOne(L, *prop.get, 0);
+                lua_setfield(L, sget, name.c_str());
+                if (prop.set) {
+                    PushOne(L, *prop.set, 0);
+                    lua_setfield(L, sset, name.c_str());
+                }
+            }
+            lua_pushvalue(L, sget);
+            lua_pushcclosure(L, &StaticIndex, 1);
+            lua_setfield(L, tmt, "__index");
+            lua_pushvalue(L, sset);
+            lua_pushvalue(L, sget);
+            lua_pushstring(L, cls.name.c_str());
+            lua_pushcclosure(L, &StaticNewIndex, 3);
+            lua_setfield(L, tmt, "__newindex");
+            lua_settop(L, tmt);
+        }
+        lua_setmetatable(L, table);
+    }
+    lua_settop(L, mt - 1);
+}
+
+}  // namespace
+
+void InstallBindings(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kClassesKey));
+    lua_newtable(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+
+    lua_pushlightuserdata(L, const_cast<char*>(&kObjectsKey));
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+
+    lua_newtable(L);
+    lua_setglobal(L, "CS");
+
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> lock(r.lock);
+    for (const auto& cls : r.classes) InstallClass(L, *cls);
+}
+
+}  // namespace detail
+
+bool IsNull(lua_State* L, int idx) {
+    if (lua_isnoneornil(L, idx)) return true;
+    const detail::Box* box = detail::ToBox(L, idx);
+    return box && box->control && !box->control->object;
+}
+
+int IsNullFunction(lua_State* L) {
+    lua_pushboolean(L, IsNull(L, 1) ? 1 : 0);
+    return 1;
+}
+
+}  // namespace ardel::lua

@@ -1,0 +1,83 @@
+#pragma once
+// Lua functions as native callbacks.
+//
+// A Lua function (or nil) converts to std::function<R(Args...)>; the
+// std::function keeps the function referenced until its last copy goes.
+// Callback<Sig> carries the listener identity (target, function) alongside,
+// so event code can find and remove a listener added by a script.
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "bridge/lua_ref.h"
+#include "bridge/stack.h"
+
+namespace ardel::lua {
+
+// Who listens: the object a listener is bound to (may be null) and the
+// function itself. Lua functions use lua_topointer of the function and of
+// the table or userdata they are bound to.
+struct ListenerIdentity {
+    const void* target = nullptr;
+    const void* function = nullptr;
+    bool operator==(const ListenerIdentity&) const = default;
+};
+
+inline ListenerIdentity IdentityOf(const LuaRef& function, const LuaRef* target = nullptr) {
+    return ListenerIdentity{target ? target->pointer() : nullptr, function.pointer()};
+}
+
+// Wraps a Lua function as std::function; an empty ref gives an empty function.
+template <class R, class... Args>
+std::function<R(Args...)> ToFunction(LuaFunction fn) {
+    if (!fn.valid()) return {};
+    auto shared = std::make_shared<LuaFunction>(std::move(fn));
+    return [shared](Args... args) -> R { return shared->template Call<R>(args...); };
+}
+
+template <class Sig>
+struct Callback;
+
+template <class R, class... Args>
+struct Callback<R(Args...)> {
+    std::function<R(Args...)> fn;
+    ListenerIdentity identity;
+    explicit operator bool() const { return static_cast<bool>(fn); }
+    R operator()(Args... args) const { return fn(std::forward<Args>(args)...); }
+};
+
+template <class R, class... Args>
+struct Stack<std::function<R(Args...)>> {
+    static bool is(lua_State* L, int idx) { return lua_isnoneornil(L, idx) || lua_isfunction(L, idx); }
+    static std::function<R(Args...)> get(lua_State* L, int idx) {
+        return ToFunction<R, Args...>(Stack<LuaFunction>::get(L, idx));
+    }
+};
+
+// A function argument with its identity; no target.
+template <class R, class... Args>
+struct Stack<Callback<R(Args...)>> {
+    static bool is(lua_State* L, int idx) { return lua_isnoneornil(L, idx) || lua_isfunction(L, idx); }
+    static Callback<R(Args...)> get(lua_State* L, int idx) {
+        LuaFunction fn = Stack<LuaFunction>::get(L, idx);
+        Callback<R(Args...)> out;
+        out.identity = IdentityOf(fn);
+        out.fn = ToFunction<R, Args...>(std::move(fn));
+        return out;
+    }
+};
+
+// Binds a Lua function to a target (a script table or userdata): calls
+// pass the target first, as a method call would, and the identity names both.
+template <class R, class... Args>
+Callback<R(Args...)> BindListener(LuaRef target, LuaFunction fn) {
+    Callback<R(Args...)> out;
+    if (!fn.valid()) return out;
+    out.identity = IdentityOf(fn, &target);
+    auto t = std::make_shared<LuaRef>(std::move(target));
+    auto f = std::make_shared<LuaFunction>(std::move(fn));
+    out.fn = [t, f](Args... args) -> R { return f->template Call<R>(*t, args...); };
+    return out;
+}
+
+}  // namespace ardel::lua

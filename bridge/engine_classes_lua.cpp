@@ -1,0 +1,153 @@
+// Script bindings of the engine classes scripts use: CS.SceneObject,
+// CS.Component, CS.Time, CS.Text, CS.Animator, CS.Animation, ...
+#include <stdexcept>
+
+#include "bridge/binding.h"
+#include "bridge/engine_classes_lua.h"
+#include "engine/animation.h"
+#include "engine/application.h"
+#include "engine/engine.h"
+#include "engine/movie_player.h"
+#include "engine/ui_text.h"
+
+namespace ardel::lua {
+
+namespace {
+
+using engine::Component;
+using engine::Engine;
+using engine::SceneObject;
+
+SceneObject* Live(SceneObject* o, const char* what) {
+    if (!o || o->destroyed()) throw std::invalid_argument(std::string(what) + ": the scene object is absent or destroyed");
+    return o;
+}
+
+}  // namespace
+
+void RegisterEngineBindings() {
+    Class<engine::Object>("Object")
+        .Property("name", [](const engine::Object& o) { return o.name(); })
+        .Method("GetInstanceID", [](const engine::Object& o) { return static_cast<double>(o.instance_id()); })
+        .Static("Destroy", [](engine::Object* o) { Engine::Current().Destroy(o); })
+        .Static("DestroyImmediate", [](engine::Object* o) { Engine::Current().DestroyImmediate(o); })
+        .Static("isNull", &IsNullFunction);
+
+    Class<SceneObject>("SceneObject")
+        .Base<engine::Object>()
+        .Constructor([](const std::string& name) { return Engine::Current().CreateObject(name); })
+        .Constructor([](const std::string& name, SceneObject* parent) {
+            return Engine::Current().CreateObject(name, Live(parent, "SceneObject"));
+        })
+        .Property("name", [](const SceneObject& o) { return o.name(); },
+                  [](SceneObject& o, const std::string& n) { o.set_name(n); })
+        .Property("activeSelf", [](const SceneObject& o) { return o.activeSelf(); })
+        .Property("activeInHierarchy", [](const SceneObject& o) { return o.activeInHierarchy(); })
+        .Property("parent", [](const SceneObject& o) { return o.parent(); })
+        .Property("childCount", [](const SceneObject& o) { return static_cast<double>(o.childCount()); })
+        .Property("path", [](const SceneObject& o) { return o.path(); })
+        .Method("SetActive", [](SceneObject& o, bool active) { o.SetActive(active); })
+        .Method("SetParent", [](SceneObject& o, SceneObject* parent) { o.SetParent(parent); })
+        // 0-based, as the engine counts children.
+        .Method("GetChild", [](const SceneObject& o, int index) {
+            if (index < 0) return static_cast<SceneObject*>(nullptr);
+            return o.GetChild(static_cast<std::size_t>(index));
+        })
+        .Method("Find", [](const SceneObject& o, const std::string& path) { return o.Find(path); })
+        .Method("AddComponent", [](SceneObject& o, const std::string& className) { return o.AddComponent(className); })
+        .Method("GetComponent", [](const SceneObject& o, const std::string& className) { return o.GetComponent(className); })
+        .Method("GetComponents", [](const SceneObject& o) { return o.components(); })
+        .Static("Find", [](const std::string& name) { return Engine::Current().Find(name); })
+        .Static("DontDestroyOnLoad", [](SceneObject* o) { Engine::Current().DontDestroyOnLoad(o); });
+
+    Class<Component>("Component")
+        .Base<engine::Object>()
+        .Property("sceneObject", [](const Component& c) { return c.sceneObject(); })
+        .Property("enabled", [](const Component& c) { return c.enabled(); }, [](Component& c, bool e) { c.SetEnabled(e); })
+        .Property("isActiveAndEnabled", [](const Component& c) { return c.isActiveAndEnabled(); })
+        .Property("className", [](const Component& c) { return std::string(c.className()); })
+        .Method("GetComponent", [](const Component& c, const std::string& className) {
+            return c.sceneObject()->GetComponent(className);
+        })
+        .Method("StopAllTasks", [](Component& c) { c.StopAllTasks(); })
+        .Method("StopTask", [](Component& c, const std::string& name) { c.StopTask(name); });
+
+    Class<engine::Text>("Text").Base<Component>().Field("text", &engine::Text::text).Field("fontSize", &engine::Text::fontSize);
+
+    Class<engine::Color>("Color")
+        .Constructor([](float r, float g, float b, float a) { return std::make_shared<engine::Color>(engine::Color{r, g, b, a}); })
+        .Constructor([](float r, float g, float b) { return std::make_shared<engine::Color>(engine::Color{r, g, b, 1.0f}); })
+        .Field("r", &engine::Color::r)
+        .Field("g", &engine::Color::g)
+        .Field("b", &engine::Color::b)
+        .Field("a", &engine::Color::a);
+
+    Class<engine::AnimatorStateInfo>("AnimatorStateInfo")
+        .Field("name", &engine::AnimatorStateInfo::name)
+        .Field("length", &engine::AnimatorStateInfo::length)
+        .Field("normalizedTime", &engine::AnimatorStateInfo::normalizedTime)
+        .Field("speed", &engine::AnimatorStateInfo::speed)
+        .Field("loop", &engine::AnimatorStateInfo::loop)
+        .Method("IsName", [](const engine::AnimatorStateInfo& i, const std::string& n) { return i.IsName(n); });
+
+    Class<engine::Animator>("Animator")
+        .Base<Component>()
+        .Field("speed", &engine::Animator::speed)
+        .Method("Play", [](engine::Animator& a, const std::string& s) { return a.Play(s); })
+        .Method("Play", [](engine::Animator& a, const std::string& s, int layer) { return a.Play(s, layer); })
+        .Method("GetCurrentAnimatorStateInfo", [](const engine::Animator& a, int layer) {
+            const auto* info = a.GetCurrentAnimatorStateInfo(layer);
+            return info ? std::optional<engine::AnimatorStateInfo>(*info) : std::nullopt;
+        });
+
+    Class<AnimationStateRef>("AnimationState")
+        .Property("name", [](const AnimationStateRef& s) { return s.name; })
+        .Property("length", [](const AnimationStateRef& s) { return s.Get().length; })
+        .Property("time", [](const AnimationStateRef& s) { return s.Get().time; },
+                  [](AnimationStateRef& s, float t) { s.Get().time = t; })
+        .Property("speed", [](const AnimationStateRef& s) { return s.Get().speed; },
+                  [](AnimationStateRef& s, float v) { s.Get().speed = v; })
+        .Property("weight", [](const AnimationStateRef& s) { return s.Get().weight; },
+                  [](AnimationStateRef& s, float v) { s.Get().weight = v; })
+        .Property("enabled", [](const AnimationStateRef& s) { return s.Get().enabled; },
+                  [](AnimationStateRef& s, bool v) { s.Get().enabled = v; })
+        .Property("normalizedTime", [](const AnimationStateRef& s) { return s.Get().normalizedTime(); });
+
+    Class<engine::Animation>("Animation")
+        .Base<Component>()
+        .Method("Play", [](engine::Animation& a, const std::string& name) { return a.Play(name); })
+        .Method("Stop", [](engine::Animation& a) { a.Stop(); })
+        .Property("isPlaying", [](const engine::Animation& a) { return a.isPlaying(); })
+        .Method("AddClip", [](engine::Animation& a, const std::string& name, float length, bool loop) {
+            a.AddClip(name, length, loop);
+        })
+        .Method("GetState", [](engine::Animation& a, const std::string& name) { return AnimationStateRef::Of(&a, name); });
+
+    Class<engine::Time>("Time")
+        .StaticProperty("time", [] { return Engine::Current().time().time; })
+        .StaticProperty("deltaTime", [] { return Engine::Current().time().deltaTime; })
+        .StaticProperty("unscaledTime", [] { return Engine::Current().time().unscaledTime; })
+        .StaticProperty("unscaledDeltaTime", [] { return Engine::Current().time().unscaledDeltaTime; })
+        .StaticProperty("fixedDeltaTime", [] { return Engine::Current().time().fixedDeltaTime; })
+        .StaticProperty("frameCount", [] { return static_cast<double>(Engine::Current().time().frameCount); })
+        .StaticProperty("timeScale", [] { return Engine::Current().time().timeScale; },
+                        [](double s) { Engine::Current().SetTimeScale(s); });
+
+    Class<engine::Application>("Application")
+        .StaticProperty("persistentDataPath", [] { return engine::Application::persistentDataPath().string(); })
+        .StaticProperty("contentPath", [] { return engine::Application::contentPath().string(); });
+}
+
+std::optional<AnimationStateRef> AnimationStateRef::Of(engine::Animation* ani, const std::string& name) {
+    if (!ani || ani->destroyed() || !ani->GetState(name)) return std::nullopt;
+    return AnimationStateRef{engine::Handle<engine::Animation>(ani), name};
+}
+
+engine::AnimationState& AnimationStateRef::Get() const {
+    auto* ani = animation.get();
+    engine::AnimationState* s = ani ? ani->GetState(name) : nullptr;
+    if (!s) throw std::logic_error("the animation state '" + name + "' is gone");
+    return *s;
+}
+
+}  // namespace ardel::lua

@@ -1,0 +1,118 @@
+#include "script/cs_lua_bridge.h"
+
+#include <stdexcept>
+
+#include "bridge/modules.h"
+#include "content/res_manager.h"
+#include "engine/object.h"
+
+namespace ardel {
+
+namespace {
+
+struct BridgeState {
+    std::unique_ptr<lua::LuaEnv> luaEnv;
+    lua::LuaFunction newLuaComponent;
+    lua::LuaFunction getComponentName;
+    lua::LuaFunction isKindOf;
+    bool staticInitDone = false;
+    int bootstrapRuns = 0;
+};
+
+BridgeState& S() {
+    static BridgeState state;
+    return state;
+}
+
+// The one loader every environment gets: module names go to the resource
+// manager exactly as written in require.
+std::optional<std::string> LoadScript(const std::string& name) { return ResManager::GetInstance()->LoadLua(name); }
+
+}  // namespace
+
+void CSLuaBridge::FirstUse() {
+    auto& s = S();
+    if (s.staticInitDone) return;
+    s.staticInitDone = true;
+    Init();
+}
+
+void CSLuaBridge::Init() {
+    FirstUse();
+    auto& s = S();
+    if (s.luaEnv) return;
+    s.luaEnv = std::make_unique<lua::LuaEnv>();
+    lua::AddNativeModules(*s.luaEnv);
+    s.luaEnv->AddLoader(&LoadScript);
+    auto bootstrap = ResManager::GetInstance()->LoadLua("engine.LuaCSBridge");
+    if (!bootstrap) {
+        throw std::runtime_error("the bootstrap script engine.LuaCSBridge fails the container check");
+    }
+    ++s.bootstrapRuns;
+    s.luaEnv->Run(*bootstrap, "engine.LuaCSBridge");
+    s.newLuaComponent = s.luaEnv->GetGlobal<lua::LuaFunction>("CSCallLua_NewLuaComponent");
+    s.getComponentName = s.luaEnv->GetGlobal<lua::LuaFunction>("CSCallLua_GetCompName");
+    s.isKindOf = s.luaEnv->GetGlobal<lua::LuaFunction>("CSCallLua_IsKindOf");
+}
+
+void CSLuaBridge::Dispose() {
+    FirstUse();
+    auto& s = S();
+    s.newLuaComponent.Reset();
+    s.getComponentName.Reset();
+    s.isKindOf.Reset();
+    if (s.luaEnv) {
+        s.luaEnv->Dispose();  // refuses while native code still holds references
+        s.luaEnv.reset();
+    }
+}
+
+void CSLuaBridge::ReStart() {
+    Dispose();
+    Init();
+}
+
+lua::LuaEnv* CSLuaBridge::luaEnv() {
+    FirstUse();
+    return S().luaEnv.get();
+}
+
+const lua::LuaFunction& CSLuaBridge::NewLuaComponent() {
+    FirstUse();
+    return S().newLuaComponent;
+}
+
+const lua::LuaFunction& CSLuaBridge::GetComponentName() {
+    FirstUse();
+    return S().getComponentName;
+}
+
+const lua::LuaFunction& CSLuaBridge::IsKindOf() {
+    FirstUse();
+    return S().isKindOf;
+}
+
+lua::LuaTable CSLuaBridge::CallNewLuaComponent(const std::string& luaScriptName, engine::Object* compObj) {
+    const auto& fn = NewLuaComponent();
+    if (!fn.valid()) return {};
+    auto result = fn.Call<lua::LuaRef>(luaScriptName, compObj);
+    if (result.type() != LUA_TTABLE) return {};
+    return lua::LuaTable(std::move(result));
+}
+
+std::string CSLuaBridge::CallGetCompName(const std::string& className) {
+    const auto& fn = GetComponentName();
+    if (!fn.valid()) return {};
+    auto name = fn.Call<std::optional<std::string>>(className);
+    return name.value_or(std::string());
+}
+
+bool CSLuaBridge::CallIsKindOf(const lua::LuaTable& self, const std::string& className) {
+    const auto& fn = IsKindOf();
+    if (!fn.valid()) return false;
+    return fn.Call<bool>(self, className);
+}
+
+int CSLuaBridge::bootstrapRuns() { return S().bootstrapRuns; }
+
+}  // namespace ardel

@@ -1,0 +1,231 @@
+// Script bindings of the script host: Common, Kiv.Log, SingletonManager,
+// CSLuaEnvComponent, LuaComponent, LuaStateMachineComp, SceneNodeLuaCompExt,
+// ResManager's script loading.
+#include <lua.hpp>
+
+#include "bridge/binding.h"
+#include "bridge/engine_classes_lua.h"
+#include "content/common_utils.h"
+#include "content/res_manager.h"
+#include "engine/engine.h"
+#include "script/common.h"
+#include "script/cs_lua_bridge.h"
+#include "script/cs_lua_env_component.h"
+#include "script/kiv_log.h"
+#include "script/lua_component.h"
+#include "script/lua_state_machine_comp.h"
+#include "script/scene_node_lua_comp_ext.h"
+#include "script/singleton.h"
+
+namespace ardel {
+
+namespace {
+
+struct CommonStatics {};
+struct KivLogStatics {};
+
+// Lua values for the {0} placeholders: nil, booleans, numbers (whole
+// numbers print without a fraction), strings; anything else by tostring.
+Kiv::LogArgs ArgsFrom(lua_State* L, int idx) {
+    if (lua_isnoneornil(L, idx)) return std::nullopt;
+    if (!lua_istable(L, idx)) {
+        std::vector<Kiv::LogArg> one;
+        one.emplace_back(lua_tostring(L, idx) ? std::string(lua_tostring(L, idx)) : std::string(luaL_typename(L, idx)));
+        return one;
+    }
+    std::vector<Kiv::LogArg> out;
+    auto n = static_cast<int>(lua_objlen(L, idx));
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(L, idx, i);
+        switch (lua_type(L, -1)) {
+            case LUA_TNIL: out.emplace_back(std::monostate{}); break;
+            case LUA_TBOOLEAN: out.emplace_back(lua_toboolean(L, -1) != 0); break;
+            case LUA_TNUMBER: {
+                double d = lua_tonumber(L, -1);
+                if (d == static_cast<double>(static_cast<std::int64_t>(d)) && d > -9.2e18 && d < 9.2e18) {
+                    out.emplace_back(static_cast<std::int64_t>(d));
+                } else {
+                    out.emplace_back(d);
+                }
+                break;
+            }
+            default: {
+                lua_getglobal(L, "tostring");
+                lua_pushvalue(L, -2);
+                lua_call(L, 1, 1);
+                out.emplace_back(std::string(lua_tostring(L, -1) ? lua_tostring(L, -1) : ""));
+                lua_pop(L, 1);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    return out;
+}
+
+// Kiv.Log.Info(message, module[, obj]) or Kiv.Log.Info(module, format, {args}).
+template <int Level>
+int KivLogCall(lua_State* L) {
+    std::string a = luaL_optstring(L, 1, "");
+    std::string b = luaL_optstring(L, 2, "");
+    bool formatted = lua_gettop(L) >= 3 && lua_istable(L, 3);
+    std::string error;
+    try {
+        if (formatted) {
+            auto args = ArgsFrom(L, 3);
+            switch (Level) {
+                case 1: Kiv::Log::Debug(a, b, args); break;
+                case 2: Kiv::Log::Info(a, b, args); break;
+                case 3: Kiv::Log::Waring(a, b, args); break;
+                default: Kiv::Log::Error(a, b, args); break;
+            }
+        } else {
+            switch (Level) {
+                case 1: Kiv::Log::Debug(a, b); break;
+                case 2: Kiv::Log::Info(a, b); break;
+                case 3: Kiv::Log::Waring(a, b); break;
+                default: Kiv::Log::Error(a, b); break;
+            }
+        }
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!error.empty()) return luaL_error(L, "%s", error.c_str());
+    return 0;
+}
+
+// What a script hands YieldAndCallback: nil (next frame), seconds,
+// "EndOfFrame", a coroutine or a function (run as a coroutine frame task).
+LuaWait WaitFrom(lua_State* L, int idx) {
+    LuaWait w;
+    switch (lua_type(L, idx)) {
+        case LUA_TNONE:
+        case LUA_TNIL: break;
+        case LUA_TNUMBER:
+            w.kind = LuaWait::Kind::Seconds;
+            w.seconds = lua_tonumber(L, idx);
+            break;
+        case LUA_TSTRING:
+            if (std::string(lua_tostring(L, idx)) != "EndOfFrame") {
+                throw std::invalid_argument("YieldAndCallback: unknown wait '" + std::string(lua_tostring(L, idx)) + "'");
+            }
+            w.kind = LuaWait::Kind::EndOfFrame;
+            break;
+        case LUA_TTHREAD:
+            w.kind = LuaWait::Kind::Coroutine;
+            w.coroutine = lua::LuaRef(L, idx);
+            break;
+        case LUA_TFUNCTION: {
+            lua_State* co = lua_newthread(L);
+            lua_pushvalue(L, idx);
+            lua_xmove(L, co, 1);
+            w.kind = LuaWait::Kind::Coroutine;
+            w.coroutine = lua::LuaRef(L, -1);
+            lua_pop(L, 1);
+            break;
+        }
+        default: throw std::invalid_argument(std::string("YieldAndCallback: cannot wait for a ") + luaL_typename(L, idx));
+    }
+    return w;
+}
+
+void YieldAndCallback(LuaComponent& self, const lua::LuaRef& toYield, lua::LuaFunction callback) {
+    LuaWait w;
+    if (lua_State* L = toYield.state()) {
+        toYield.Push(L);
+        try {
+            w = WaitFrom(L, lua_gettop(L));
+        } catch (...) {
+            lua_pop(L, 1);
+            throw;
+        }
+        lua_pop(L, 1);
+    }
+    self.YieldAndCallback(std::move(w), std::move(callback));
+}
+
+}  // namespace
+
+void RegisterScriptBindings() {
+    using lua::Class;
+    using engine::SceneObject;
+
+    Class<CommonStatics>("Common")
+        .Static("AddArdelNode", [](const std::string& objName, const std::string& compName) {
+            return Common::AddArdelNode(objName, compName);
+        })
+        .Static("AddSceneNode", [](const std::string& objName, const std::string& compName) {
+            return Common::AddSceneNode(objName, compName);
+        })
+        .Static("RemoveBOMRetByte", [](std::optional<std::string> b) {
+            return Common::RemoveBOMRetByte(b ? std::optional<std::string_view>(*b) : std::nullopt);
+        })
+        .Static("RemoveBOMRetString", [](std::optional<std::string> b) {
+            return Common::RemoveBOMRetString(b ? std::optional<std::string_view>(*b) : std::nullopt);
+        })
+        .Static("GetBytesUTF8", [](const std::string& s) { return Common::GetBytesUTF8(s); })
+        .Static("URLBase64Encode", [](const std::string& s) { return Common::URLBase64Encode(s); })
+        .Static("URLBase64Decode", [](const std::string& s) { return Common::URLBase64Decode(s); });
+
+    Class<KivLogStatics>("Kiv.Log")
+        .Static("Debug", &KivLogCall<1>)
+        .Static("Info", &KivLogCall<2>)
+        .Static("Waring", &KivLogCall<3>)
+        .Static("Error", &KivLogCall<4>)
+        .StaticProperty("logLevel", [] { return Kiv::Log::logLevel; }, [](int level) { Kiv::Log::logLevel = level; });
+
+    Class<SingletonManager>("SingletonManager")
+        .Static("DestroyAllSingleton", [] { SingletonManager::DestroyAllSingleton(); });
+
+    Class<ResManager>("ResManager")
+        .Base<engine::Component>()
+        .Static("GetInstance", [] { return ResManager::GetInstance(); })
+        .Method("LoadLua", [](ResManager& r, const std::string& name) { return r.LoadLua(name); })
+        .Method("GetLuaFile", [](ResManager& r, const std::string& name) { return r.GetLuaFile(name); });
+
+    Class<CSLuaEnvComponent>("CSLuaEnvComponent")
+        .Base<engine::Component>()
+        .Static("Create", [] { return CSLuaEnvComponent::Create(); })
+        .Method("ResetLuaEnvAndLoadScene", [](CSLuaEnvComponent& c, const std::string& scene, const std::string& param) {
+            c.ResetLuaEnvAndLoadScene(scene, param);
+        })
+        .Field("param", &CSLuaEnvComponent::param)
+        .StaticProperty("gcInterval", [] { return CSLuaEnvComponent::gcInterval; },
+                        [](float v) { CSLuaEnvComponent::gcInterval = v; });
+
+    Class<LuaComponent>("LuaComponent")
+        .Base<engine::Component>()
+        .Property("luaScriptName", [](const LuaComponent& c) { return c.luaScriptName; })
+        .Property("scriptName", [](const LuaComponent& c) { return c.scriptName(); })
+        .Property("luaScriptObj", [](const LuaComponent& c) { return c.luaScriptObj().Clone(); })
+        .Property("csCompObj", [](const LuaComponent& c) { return c.csCompObj(); })
+        .Method("IsKindOf", [](const LuaComponent& c, lua::LuaTable self, const std::string& className) {
+            return c.IsKindOf(self, className);
+        })
+        .Method("Dispose", [](LuaComponent& c) { c.Dispose(); })
+        .Method("YieldAndCallback", &YieldAndCallback);
+
+    Class<LuaStateMachineComp>("LuaStateMachineComp")
+        .Base<engine::Object>()
+        .Property("luaScriptName", [](const LuaStateMachineComp& c) { return c.luaScriptName; })
+        .Property("luaScriptObj", [](const LuaStateMachineComp& c) { return c.luaScriptObj.Clone(); });
+
+    Class<SceneNodeLuaCompExt>("SceneNodeLuaCompExt")
+        .Static("AddComponentLua", [](SceneObject* go, const std::string& name) {
+            return SceneNodeLuaCompExt::AddComponentLua(go, name);
+        })
+        .Static("GetComponentLua", [](SceneObject* go, const std::string& name) {
+            return SceneNodeLuaCompExt::GetComponentLua(go, name);
+        })
+        .Static("RemoveComponentLua", [](SceneObject* go, const std::string& name) {
+            SceneNodeLuaCompExt::RemoveComponentLua(go, name);
+        })
+        .Static("isNull", &lua::IsNullFunction)
+        .Static("GetAnimationState", [](engine::Animation* ani, const std::string& name) {
+            return lua::AnimationStateRef::Of(ani, name);
+        })
+        .Static("PlayFullScreenMovie", [](const std::string& path, const engine::Color& color, int control, int scaling) {
+            return SceneNodeLuaCompExt::PlayFullScreenMovie(path, color, control, scaling);
+        });
+}
+
+}  // namespace ardel
