@@ -35,12 +35,6 @@ void Asset::DestroyAsset() {
 
 // --- value types and kinds
 
-Matrix4x4 Matrix4x4::identity() {
-    Matrix4x4 m;
-    m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
-    return m;
-}
-
 Texture2D::Texture2D(std::string name, int w, int h, TextureFormat format) : Texture(std::move(name)) {
     if (w < 0 || h < 0 || w > kMaxSize || h > kMaxSize) {
         throw std::invalid_argument("texture size " + std::to_string(w) + "x" + std::to_string(h) +
@@ -125,7 +119,7 @@ T GetAs(const std::map<std::string, Material::Property, std::less<>>& props, std
 }  // namespace
 
 float Material::GetFloat(std::string_view name) const { return GetAs<float>(m_properties, name, 0.0f); }
-Color Material::GetColor(std::string_view name) const { return GetAs<Color>(m_properties, name, {}); }
+Color Material::GetColor(std::string_view name) const { return GetAs<Color>(m_properties, name, Color{0, 0, 0, 0}); }
 Vector4 Material::GetVector(std::string_view name) const { return GetAs<Vector4>(m_properties, name, {}); }
 Matrix4x4 Material::GetMatrix(std::string_view name) const {
     return GetAs<Matrix4x4>(m_properties, name, Matrix4x4::identity());

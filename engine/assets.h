@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/animation.h"
+#include "engine/math.h"
 #include "engine/object.h"
 
 namespace ardel::engine {
@@ -75,30 +76,6 @@ public:
 private:
     nlohmann::json m_description;
     std::string m_source;
-};
-
-struct Color {
-    float r = 0, g = 0, b = 0, a = 0;
-    bool operator==(const Color&) const = default;
-};
-struct Vector2 {
-    float x = 0, y = 0;
-    bool operator==(const Vector2&) const = default;
-};
-struct Vector4 {
-    float x = 0, y = 0, z = 0, w = 0;
-    bool operator==(const Vector4&) const = default;
-};
-struct Rect {
-    float x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const Rect&) const = default;
-};
-// Row-major: m[row * 4 + column].
-struct Matrix4x4 {
-    std::array<float, 16> m{};
-    static Matrix4x4 identity();
-    float operator()(int row, int column) const { return m[static_cast<std::size_t>(row * 4 + column)]; }
-    bool operator==(const Matrix4x4&) const = default;
 };
 
 enum class TextureFormat { RGBA32, RGB24 };
