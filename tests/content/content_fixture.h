@@ -34,12 +34,14 @@ public:
         engine::Application::SetPackagePath(dir / "package");
         engine::AppPackage::Reset();
         AbLoader::Reset();
+        engine::AssetStore::ReleaseUnused();  // what earlier tests left
         engine::Log::SetSink([this](const engine::LogEntry& e) { logs.push_back(e.condition); });
     }
     ~ContentFixture() override {
         AbLoader::UnLoadAllAB(true);
         AbLoader::Reset();
         engine::AppPackage::Reset();
+        engine::AssetStore::ReleaseUnused();
         engine::Log::SetSink(nullptr);
         fs::remove_all(dir);
     }
