@@ -57,9 +57,11 @@ std::shared_ptr<AssetBundle> Open(const std::string& hot, const std::string& bui
     std::error_code ec;
     if (fs::exists(hot, ec)) {
         // A hot-update copy that fails to open does not fall back to the built-in one.
-        std::ifstream in(hot, std::ios::binary);
+        std::ifstream in(hot, std::ios::binary | std::ios::ate);
         if (!in) return nullptr;
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+        in.seekg(0);
+        if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return nullptr;
         return AssetBundle::LoadFromMemory(std::move(bytes));
     }
     return AssetBundle::LoadFromFile(builtIn);
