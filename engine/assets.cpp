@@ -350,8 +350,9 @@ std::shared_ptr<AudioClip> DecodeAudio(std::string name, std::string_view b, std
     return std::make_shared<AudioClip>(std::move(name), static_cast<int>(channels), static_cast<int>(rate), std::move(out));
 }
 
-std::shared_ptr<Asset> DecodeAsset(std::string name, AssetKind kind, std::string_view bytes, const AssetResolver& resolve,
-                                   std::string_view source) {
+namespace {
+std::shared_ptr<Asset> Decode(std::string name, AssetKind kind, std::string_view bytes, const AssetResolver& resolve,
+                              std::string_view source) {
     switch (kind) {
         case AssetKind::Any:
             Fail(source, "no kind given");
@@ -390,9 +391,12 @@ std::shared_ptr<Asset> DecodeAsset(std::string name, AssetKind kind, std::string
             auto d = ParseJson(bytes, source);
             if (!d.is_object()) Fail(source, "a material is a JSON object");
             auto mat = std::make_shared<Material>(std::move(name), d.value("shader", std::string("Default")));
-            for (const auto& [prop, v] : d.value("properties", nlohmann::json::object()).items()) {
+            const nlohmann::json props = d.value("properties", nlohmann::json::object());
+            if (!props.is_object()) Fail(source, "\"properties\" must be an object");
+            for (const auto& [prop, v] : props.items()) {
                 if (!v.is_object() || v.size() != 1) Fail(source, "property " + prop + " needs one of float, color, vector, matrix, texture");
-                const auto& [type, value] = *v.items().begin();
+                const std::string type = v.begin().key();
+                const nlohmann::json& value = v.begin().value();
                 if (type == "float" && value.is_number()) {
                     mat->SetFloat(prop, value.get<float>());
                 } else if (type == "color") {
@@ -418,7 +422,9 @@ std::shared_ptr<Asset> DecodeAsset(std::string name, AssetKind kind, std::string
             auto d = ParseJson(bytes, source);
             if (!d.is_object()) Fail(source, "an animation clip is a JSON object");
             std::vector<AnimationEvent> events;
-            for (const auto& e : d.value("events", nlohmann::json::array())) {
+            const nlohmann::json list = d.value("events", nlohmann::json::array());
+            for (const auto& e : list) {
+                if (!e.is_object()) Fail(source, "every event is an object");
                 events.push_back({e.value("time", 0.0f), e.value("function", std::string()), e.value("string", std::string())});
             }
             return std::make_shared<AnimationClip>(std::move(name), d.value("length", 1.0f), d.value("frameRate", 30.0f),
@@ -461,6 +467,17 @@ std::shared_ptr<Asset> DecodeAsset(std::string name, AssetKind kind, std::string
         }
     }
     Fail(source, "unknown kind");
+}
+}  // namespace
+
+std::shared_ptr<Asset> DecodeAsset(std::string name, AssetKind kind, std::string_view bytes, const AssetResolver& resolve,
+                                   std::string_view source) {
+    try {
+        return Decode(std::move(name), kind, bytes, resolve, source);
+    } catch (const nlohmann::json::exception& e) {
+        // A field of the wrong type, say.
+        Fail(source, e.what());
+    }
 }
 
 // --- store
