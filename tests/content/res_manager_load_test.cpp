@@ -235,3 +235,35 @@ TEST_F(ResManagerLoadTest, DestructionUnloadsBundlesButKeepsTheirObjects) {
 
 }  // namespace
 }  // namespace ardel
+
+namespace ardel {
+namespace {
+
+// The demo's bundles, built from its BundleSource by the build.
+TEST(DemoContentTest, LoadsTheWelcomePanelAndTheBuiltInText) {
+    engine::Engine engine(std::make_unique<engine::FixedClock>(0.02));
+    const std::filesystem::path demo = std::string(ARDEL_SOURCE_DIR) + "/examples/demo";
+    ASSERT_TRUE(std::filesystem::is_regular_file(demo / "package/assets/vesk/res/res")) << "the build writes the demo's bundles";
+    engine::Application::SetContentPath(demo);
+    engine::Application::SetPackagePath(demo / "package");
+    engine::Application::SetPersistentDataPath(std::filesystem::temp_directory_path() / "ardel-demo-content-test");
+    engine::AppPackage::Reset();
+    AbLoader::Reset();
+    engine::Log::SetSink([](const engine::LogEntry&) {});
+    engine.CreateObject("Ardel");
+    auto& res = *ResManager::GetInstance();
+    EXPECT_EQ(AbLoader::CurrentModule, "vesk");
+    auto* panel = res.LoadUI("ui/welcome", nullptr);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->name(), "WelcomePanel");
+    EXPECT_NE(panel->Find("Logo"), nullptr);
+    EXPECT_EQ(res.LoadText("Texts/welcome"), "Hello from the built-in resources.\n");
+    EXPECT_EQ(res.LoadSprite("common"), nullptr);  // its main asset is the text Greeting
+    EXPECT_EQ(res.LoadText("common"), "Hello from the common bundle.\n");
+    engine.DestroyImmediate(res.sceneObject());
+    AbLoader::Reset();
+    engine::Log::SetSink(nullptr);
+}
+
+}  // namespace
+}  // namespace ardel
