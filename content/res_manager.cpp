@@ -3,9 +3,13 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "content/ab_loader.h"
 #include "content/common_utils.h"
+#include "content/utf8.h"
 #include "content/encrypt.h"
 #include "engine/application.h"
+#include "engine/asset_bundle.h"
+#include "engine/engine.h"
 #include "engine/component_registry.h"
 #include "engine/log.h"
 #include "engine/resources.h"
@@ -58,9 +62,163 @@ std::optional<std::string> ResManager::LoadLua(std::string_view resName) {
     return Common::RemoveBOMRetByte(std::string_view(*source));
 }
 
-void ResManager::Awake() { engine::Log::Info("ResManager++++ Awake"); }
+namespace {
+std::function<void()>& GarbageCollector() {
+    static std::function<void()> fn;
+    return fn;
+}
+std::function<void()>& ImageCacheUnloader() {
+    static std::function<void()> fn;
+    return fn;
+}
 
-void ResManager::OnDestroy() { engine::Log::Info("ResManager++++ OnDestroy"); }
+engine::FrameTask ReleaseThenCollect(std::shared_ptr<engine::AsyncOperation> release) {
+    // Wait for the end of the release, one more frame, then collect.
+    if (!release->isDone()) {
+        auto wake = std::make_shared<engine::ExternalWait>();
+        release->OnCompleted([wake] { wake->Wake(); });
+        co_await *wake;
+    }
+    co_await engine::wait::NextFrame{};
+    ResManager::CollectGarbage();
+}
+}  // namespace
+
+bool ResManager::UnloadDirectly = true;
+
+std::optional<engine::AssetKind> BuiltInKindOf(ResType type) {
+    using K = engine::AssetKind;
+    switch (type) {
+        case ResType::Lua:
+        case ResType::Text:
+        case ResType::TextAsset: return K::TextAsset;
+        case ResType::SceneObject:
+        case ResType::SceneTemplate:
+        case ResType::Atlas: return K::Template;
+        case ResType::Texture: return K::Texture;
+        case ResType::Sprite: return K::Sprite;
+        case ResType::Material: return K::Material;
+        case ResType::Animation: return K::AnimationClip;
+        case ResType::Controller: return K::AnimatorController;
+        case ResType::Audio: return K::AudioClip;
+        case ResType::Font: return K::Font;
+        case ResType::SpriteAtlas: return K::SpriteAtlas;
+        case ResType::MaxNum: break;
+    }
+    return std::nullopt;
+}
+
+engine::Object* ResManager::Load(ResType type, std::string_view name) { return Load(type, name, nullptr); }
+
+engine::Object* ResManager::Load(ResType type, std::string_view name, engine::SceneObject* parent) {
+    std::shared_ptr<engine::Asset> asset = AbLoader::LoadFromBundleImmediate(AbLoader::CurrentModule, name);
+    if (!asset) {
+        if (auto kind = BuiltInKindOf(type)) asset = engine::Resources::Load(name, *kind);
+    }
+    if (!asset) return nullptr;
+    if (type == ResType::SceneObject) {
+        if (auto* tmpl = dynamic_cast<engine::Template*>(asset.get())) {
+            return engine::Engine::Current().Instantiate(tmpl->description(), parent, tmpl->source());
+        }
+    }
+    return asset.get();
+}
+
+engine::SceneObject* ResManager::LoadUI(std::string_view name, engine::SceneObject* parent) {
+    return dynamic_cast<engine::SceneObject*>(Load(ResType::SceneObject, name, parent));
+}
+
+namespace {
+const engine::TextAsset& RequireText(engine::Object* obj, std::string_view op, std::string_view name) {
+    auto* text = dynamic_cast<engine::TextAsset*>(obj);
+    if (!text) throw std::runtime_error(std::string(op) + ": no text asset named '" + std::string(name) + "'");
+    return *text;
+}
+
+template <class T>
+std::shared_ptr<T> Shared(engine::Object* obj) {
+    auto* asset = dynamic_cast<engine::Asset*>(obj);
+    return asset ? std::dynamic_pointer_cast<T>(asset->shared_from_this()) : nullptr;
+}
+}  // namespace
+
+std::string ResManager::LoadText(std::string_view resName) {
+    return RequireText(Load(ResType::TextAsset, resName), "LoadText", resName).text();
+}
+
+std::string ResManager::LoadBytes(std::string_view resName) {
+    return RequireText(Load(ResType::TextAsset, resName), "LoadBytes", resName).bytes();
+}
+
+std::shared_ptr<engine::Texture> ResManager::LoadTexture(std::string_view resName) {
+    return Shared<engine::Texture>(Load(ResType::Texture, resName));
+}
+
+std::shared_ptr<engine::Sprite> ResManager::LoadSprite(std::string_view resName) {
+    return Shared<engine::Sprite>(Load(ResType::Sprite, resName));
+}
+
+std::shared_ptr<engine::Font> ResManager::LoadFont(std::string_view resName) {
+    return Shared<engine::Font>(Load(ResType::Font, resName));
+}
+
+std::string ResManager::LoadEncryptJson(std::string_view bytes) {
+    auto plain = Encrypt::DeEnOneJson(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    if (!plain) throw std::runtime_error("LoadEncryptJson: the data fails the container's length check");
+    return text::DecodeUtf8(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
+}
+
+void ResManager::LoadModuleRes(const std::string& module) { AbLoader::LoadAssetBundleAsMainFest(module, "res"); }
+
+void ResManager::SetCurrentModule(const std::string& module) { AbLoader::CurrentModule = module; }
+
+void ResManager::UnloadUnusedAssets() {
+    if (UnloadDirectly) {
+        engine::Resources::UnloadUnusedAssets();
+        CollectGarbage();
+        return;
+    }
+    StartTask(ReleaseThenCollect(engine::Resources::UnloadUnusedAssets()), "UnloadUnusedAssets");
+}
+
+void ResManager::SetGarbageCollector(std::function<void()> collector) { GarbageCollector() = std::move(collector); }
+void ResManager::CollectGarbage() {
+    if (auto& fn = GarbageCollector()) fn();
+}
+void ResManager::SetImageCacheUnloader(std::function<void()> unloader) { ImageCacheUnloader() = std::move(unloader); }
+
+void ResManager::OnAtlasRequested(const std::string& tag,
+                                  const std::function<void(std::shared_ptr<engine::SpriteAtlas>)>& callback) {
+    engine::Log::Info("ResManager++++ OnAtlasRequested" + tag);
+    auto* obj = Load(ResType::SpriteAtlas, "tarot/atlas/" + tag);
+    std::shared_ptr<engine::SpriteAtlas> atlas;
+    if (obj) {
+        atlas = Shared<engine::SpriteAtlas>(obj);
+        if (!atlas) throw std::runtime_error("tarot/atlas/" + tag + " is not a sprite atlas");
+    }
+    if (callback) callback(atlas);
+    if (m_atlasRequested) m_atlasRequested(tag);
+}
+
+void ResManager::Awake() {
+    AbLoader::Init();
+    engine::Log::Info("ResManager++++ Awake");
+    engine::Handle<ResManager> self(this);
+    m_atlasSubscription = engine::SpriteAtlasManager::AddAtlasRequested([self](const std::string& tag, const auto& callback) {
+        if (auto* live = self.get()) live->OnAtlasRequested(tag, callback);
+    });
+}
+
+void ResManager::OnDestroy() {
+    if (auto& unload = ImageCacheUnloader()) unload();
+    engine::Log::Info("ResManager++++ OnDestroy");
+    AbLoader::UnLoadAllAB(false);
+    engine::Resources::UnloadUnusedAssets();
+    CollectGarbage();
+    engine::SpriteAtlasManager::RemoveAtlasRequested(m_atlasSubscription);
+    m_atlasSubscription = 0;
+}
 
 void RegisterContentClasses() { engine::ComponentRegistry::Instance().Register<ResManager>("ResManager"); }
 

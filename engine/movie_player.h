@@ -3,11 +3,9 @@
 // plays nothing: it logs one line and reports false.
 #include <string>
 
-namespace ardel::engine {
+#include "engine/math.h"
 
-struct Color {
-    float r = 0, g = 0, b = 0, a = 1;
-};
+namespace ardel::engine {
 
 class MoviePlayer {
 public:

@@ -1,0 +1,273 @@
+#include "content/ab_loader.h"
+
+#include <fstream>
+
+#include "engine/application.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+
+namespace ardel {
+
+namespace fs = std::filesystem;
+using engine::AssetBundle;
+using engine::BundleManifest;
+using engine::Log;
+
+std::string AbLoader::Hall = "vesk";
+std::string AbLoader::Default = "default";
+std::string AbLoader::CurrentModule = "vesk";
+AbLoader::Manifests AbLoader::manifests;
+std::unique_ptr<AbLoader::Cache> AbLoader::ab_cache;
+
+namespace {
+// The view itself when it has no upper-case letter (the usual case, and no
+// allocation), else a lower-cased copy in `buffer`.
+std::string_view Lower(std::string_view s, std::string& buffer) {
+    bool upper = false;
+    for (char c : s) upper |= (c >= 'A' && c <= 'Z');
+    if (!upper) return s;
+    buffer.assign(s);
+    for (char& c : buffer) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return buffer;
+}
+
+std::string LowerCopy(std::string_view s) {
+    std::string buffer;
+    return std::string(Lower(s, buffer));
+}
+
+// Bundle and module names come from scripts; as path parts they must stay
+// inside their res folder.
+bool SafeName(std::string_view s) {
+    if (s.empty() || s.front() == '/' || s.find('\\') != std::string_view::npos || s.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    for (const auto& part : fs::path(s)) {
+        if (part == "..") return false;
+    }
+    return true;
+}
+
+std::string DataRoot() { return engine::Application::persistentDataPath().string(); }
+std::string PackageAssets() { return engine::Application::packagePath().string() + std::string(engine::AppPackage::kAssetsMark); }
+
+std::shared_ptr<AssetBundle> Open(const std::string& hot, const std::string& builtIn) {
+    std::error_code ec;
+    if (fs::exists(hot, ec)) {
+        // A hot-update copy that fails to open does not fall back to the built-in one.
+        std::ifstream in(hot, std::ios::binary | std::ios::ate);
+        if (!in) return nullptr;
+        std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+        in.seekg(0);
+        if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return nullptr;
+        return AssetBundle::LoadFromMemory(std::move(bytes));
+    }
+    return AssetBundle::LoadFromFile(builtIn);
+}
+}  // namespace
+
+std::string AbLoader::GetBundlePath(std::string_view moduleName, std::string_view name) {
+    return DataRoot() + "/upd/" + std::string(moduleName) + "/res/" + LowerCopy(name);
+}
+std::string AbLoader::GetBundlePath(std::string_view name) { return DataRoot() + "/upd/res/" + LowerCopy(name); }
+std::string AbLoader::GetStreamAssetsBundlePath(std::string_view moduleName, std::string_view name) {
+    return PackageAssets() + "/" + std::string(moduleName) + "/res/" + LowerCopy(name);
+}
+std::string AbLoader::GetStreamAssetsBundlePath(std::string_view name) { return PackageAssets() + "/res/" + LowerCopy(name); }
+
+std::shared_ptr<AssetBundle> AbLoader::OpenBundleFile(std::string_view moduleName, std::string_view name) {
+    std::string hot = GetBundlePath(moduleName, name);
+    Log::Info("LoadAssetBundle==" + hot);
+    if (!SafeName(moduleName) || !SafeName(name)) return nullptr;
+    auto bundle = Open(hot, GetStreamAssetsBundlePath(moduleName, name));
+    if (bundle) bundle->set_name(LowerCopy(name));
+    return bundle;
+}
+
+std::shared_ptr<AssetBundle> AbLoader::OpenBundleFile(std::string_view name) {
+    if (!SafeName(name)) return nullptr;
+    auto bundle = Open(GetBundlePath(name), GetStreamAssetsBundlePath(name));
+    if (bundle) bundle->set_name(LowerCopy(name));
+    return bundle;
+}
+
+AssetBundle* AbLoader::LoadAB(std::string_view module, std::string_view bundleName) {
+    if (!ab_cache) ab_cache = std::make_unique<Cache>();
+    std::string buffer;
+    std::string_view key = Lower(bundleName, buffer);
+    if (auto it = ab_cache->find(key); it != ab_cache->end()) return it->second.get();
+    auto bundle = OpenBundleFile(module, key);
+    if (!bundle) return nullptr;  // not cached: the next request tries again
+    auto* raw = bundle.get();
+    ab_cache->emplace(std::string(key), std::move(bundle));
+    return raw;
+}
+
+AssetBundle* AbLoader::LoadAB(std::string_view bundleName) {
+    if (!ab_cache) ab_cache = std::make_unique<Cache>();
+    std::string buffer;
+    std::string_view key = Lower(bundleName, buffer);
+    if (auto it = ab_cache->find(key); it != ab_cache->end()) return it->second.get();
+    auto bundle = OpenBundleFile(key);
+    if (!bundle) return nullptr;
+    auto* raw = bundle.get();
+    ab_cache->emplace(std::string(key), std::move(bundle));
+    return raw;
+}
+
+const std::pair<std::string, std::shared_ptr<BundleManifest>>* AbLoader::FindManifest(std::string_view module) {
+    for (const auto& entry : manifests) {
+        if (entry.first == module) return &entry;
+    }
+    return nullptr;
+}
+
+void AbLoader::Register(const std::string& module, std::shared_ptr<BundleManifest> manifest) {
+    for (auto& entry : manifests) {
+        if (entry.first == module) {
+            entry.second = std::move(manifest);  // keeps its place in the order
+            return;
+        }
+    }
+    manifests.emplace_back(module, std::move(manifest));
+}
+
+namespace {
+std::shared_ptr<BundleManifest> TakeManifest(AssetBundle& bundle) {
+    std::shared_ptr<BundleManifest> manifest;
+    if (!bundle.GetAllAssetNames().empty()) {
+        try {
+            manifest = std::dynamic_pointer_cast<BundleManifest>(bundle.LoadAsset(std::size_t{0}));
+        } catch (const std::exception& e) {
+            Log::Exception(e);  // a damaged manifest counts as none
+        }
+    }
+    // Only the manifest stays in memory.
+    bundle.Unload(false);
+    return manifest;
+}
+}  // namespace
+
+void AbLoader::LoadAssetBundleAsMainFest(const std::string& moduleName, const std::string& name) {
+    auto bundle = OpenBundleFile(moduleName, name);
+    if (!bundle) {
+        Log::Info("LoadAssetBundleAsMainFest is null moduleName==" + moduleName);
+        return;
+    }
+    Log::Info("LoadAssetBundleAsMainFest moduleName==" + moduleName);
+    Register(moduleName, TakeManifest(*bundle));
+}
+
+void AbLoader::LoadDefaultAssetBundleAsMainFest() {
+    auto bundle = OpenBundleFile("res");
+    if (!bundle) {
+        Log::Info("LoadAssetBundleAsMainFest is null moduleName==" + Default);
+        return;
+    }
+    Log::Info("LoadAssetBundleAsMainFest moduleName==" + Default);
+    Register(Default, TakeManifest(*bundle));
+}
+
+void AbLoader::Init() {
+    ab_cache = std::make_unique<Cache>();
+    LoadAssetBundleAsMainFest(Hall, "res");
+    LoadDefaultAssetBundleAsMainFest();
+    if (FindManifest(Default)) {
+        CurrentModule = Default;
+    } else if (FindManifest(Hall)) {
+        CurrentModule = Hall;
+    }
+}
+
+std::shared_ptr<engine::Asset> AbLoader::_LoadFromBundleImmediate(std::string_view module, std::string_view name) {
+    const auto* entry = FindManifest(module);
+    if (!entry || !entry->second) return nullptr;
+    for (const auto& dep : entry->second->GetAllDependencies(name)) LoadAB(module, dep);
+    auto* bundle = LoadAB(module, name);
+    return bundle ? bundle->mainAsset() : nullptr;
+}
+
+std::shared_ptr<engine::Asset> AbLoader::LoadFromBundleImmediate(std::string_view module, std::string_view name) {
+    if (auto asset = _LoadFromBundleImmediate(module, name)) return asset;
+    std::string lowered = LowerCopy(name);
+    for (const auto& [other, manifest] : manifests) {
+        if (other == CurrentModule || !manifest) continue;
+        const auto& all = manifest->GetAllAssetBundles();
+        if (std::find(all.begin(), all.end(), lowered) != all.end()) return _LoadFromBundleImmediate(other, name);
+    }
+    return nullptr;
+}
+
+std::shared_ptr<engine::Asset> AbLoader::LoadFromBundleImmediate(std::string_view name) {
+    const auto* entry = FindManifest(CurrentModule);
+    if (!entry) {
+        Log::Info("LoadFromBundleImmediate manifest is null module= " + CurrentModule + "  name" + std::string(name));
+        return nullptr;
+    }
+    if (!entry->second) return nullptr;
+    for (const auto& dep : entry->second->GetAllDependencies(name)) LoadAB(dep);
+    auto* bundle = LoadAB(name);
+    return bundle ? bundle->mainAsset() : nullptr;
+}
+
+engine::SceneObject* AbLoader::load(std::string_view moduleName, std::string_view name) {
+    auto tmpl = std::dynamic_pointer_cast<engine::Template>(LoadFromBundleImmediate(moduleName, name));
+    if (!tmpl) return nullptr;
+    return engine::Engine::Current().Instantiate(tmpl->description(), nullptr, tmpl->source());
+}
+
+void AbLoader::_UnLoadAB(std::string_view /*module*/, std::string_view bundleName, bool flag) {
+    if (!ab_cache) return;
+    std::string buffer;
+    auto it = ab_cache->find(Lower(bundleName, buffer));
+    if (it == ab_cache->end()) return;
+    auto bundle = std::move(it->second);
+    ab_cache->erase(it);
+    bundle->Unload(flag);
+}
+
+void AbLoader::UnLoadAB(std::string_view module, std::string_view bundleName, bool /*unloadAllLoadedObjects*/) {
+    const auto* entry = FindManifest(module);
+    if (!entry) {
+        Log::Info("LoadFromBundleImmediate manifest is null " + std::string(module));
+        return;
+    }
+    if (!entry->second) return;
+    // Loaded objects are never destroyed this way, whatever the caller asked.
+    for (const auto& dep : entry->second->GetAllDependencies(bundleName)) _UnLoadAB(module, dep, false);
+    _UnLoadAB(module, bundleName, false);
+}
+
+void AbLoader::UnLoadAB(std::string_view module, const std::vector<std::string>& abList, bool /*unloadAllLoadedObjects*/) {
+    for (const auto& name : abList) UnLoadAB(module, name, false);
+}
+
+void AbLoader::UnLoadAllAB(bool unloadAllLoadedObjects) {
+    if (!ab_cache) return;
+    for (const auto& [key, bundle] : *ab_cache) Log::Info("UnLoadAllAB key " + key);
+    for (const auto& [key, bundle] : *ab_cache) {
+        Log::Info("UnLoadAllAB value " + (bundle ? bundle->ToString() : std::string("null")));
+        if (bundle) bundle->Unload(unloadAllLoadedObjects);
+    }
+    ab_cache->clear();
+}
+
+std::vector<std::string> AbLoader::GetAllABList() {
+    std::vector<std::string> out;
+    if (!ab_cache) return out;
+    out.reserve(ab_cache->size());
+    for (const auto& [key, bundle] : *ab_cache) out.push_back(key);
+    return out;
+}
+
+void AbLoader::Reset() {
+    Hall = "vesk";
+    Default = "default";
+    CurrentModule = "vesk";
+    manifests.clear();
+    ab_cache.reset();
+}
+
+}  // namespace ardel

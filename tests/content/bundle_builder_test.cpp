@@ -1,0 +1,162 @@
+#include <gmock/gmock.h>
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+#include "content_fixture.h"
+#include "content/zip_utility.h"
+#include "engine/zip_view.h"
+
+namespace ardel {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using testing::ContentFixture;
+
+class BundleBuilderTest : public ContentFixture {
+public:
+    fs::path Src(const std::map<std::string, std::string>& files) {
+        fs::path src = dir / "src";
+        fs::remove_all(src);
+        for (const auto& [rel, bytes] : files) Put(src / rel, bytes);
+        return src;
+    }
+    static std::map<std::string, std::string> Tree(const fs::path& root) {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            if (e.is_regular_file()) out[fs::relative(e.path(), root).generic_string()] = Read(e.path());
+        }
+        return out;
+    }
+    static std::pair<int, std::string> Ardel(const std::string& args) {
+        std::string cmd = std::string(ARDEL_BINARY_DIR) + "/bin/ardel " + args + " 2>&1";
+        std::pair<int, std::string> r{-1, {}};
+        FILE* pipe = popen(cmd.c_str(), "r");
+        if (!pipe) return r;
+        std::array<char, 4096> buf{};
+        std::size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.second.append(buf.data(), n);
+        int status = pclose(pipe);
+        r.first = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+};
+
+TEST_F(BundleBuilderTest, LayoutOrderAndCompleteDependencies) {
+    auto src = Src({{"Base/b.txt", "b"},
+                    {"Base/A.txt", "a"},
+                    {"mid/M.txt", "m"},
+                    {"mid/bundle.json", R"({"dependencies": ["BASE"]})"},
+                    {"ui/Top/T.template.json", R"({"name": "T"})"},
+                    {"ui/Top/bundle.json", R"({"dependencies": ["mid"]})"}});
+    auto built = bundle_tool::Build(src, dir / "out", "vesk");
+    ASSERT_EQ(built.size(), 3u);
+    EXPECT_EQ(built[2].name, "ui/top");
+    EXPECT_THAT(built[2].dependencies, ::testing::ElementsAre("base", "mid"));
+    EXPECT_THAT(Tree(dir / "out"), ::testing::ElementsAre(::testing::Key("vesk/res/base"), ::testing::Key("vesk/res/mid"),
+                                                          ::testing::Key("vesk/res/res"), ::testing::Key("vesk/res/ui/top")));
+    auto base = engine::AssetBundle::LoadFromFile(dir / "out/vesk/res/base");
+    ASSERT_NE(base, nullptr);
+    EXPECT_THAT(base->GetAllAssetNames(), ::testing::ElementsAre("A", "b"));  // name order, case kept
+
+    bundle_tool::Build(src, dir / "flat", std::nullopt);
+    EXPECT_TRUE(fs::is_regular_file(dir / "flat/res/res"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "flat/res/ui/top"));
+}
+
+TEST_F(BundleBuilderTest, SameInputGivesByteIdenticalOutput) {
+    auto src = Src({{"a/x.txt", "x"}, {"a/y.bytes", std::string("\0\1\2", 3)}, {"b/z.txt", "z"}, {"b/bundle.json", R"({"dependencies": ["a"]})"}});
+    bundle_tool::Build(src, dir / "one", "m");
+    // Other file times and a rebuilt source tree must not change a byte.
+    Src({{"b/bundle.json", R"({"dependencies": ["a"]})"}, {"b/z.txt", "z"}, {"a/y.bytes", std::string("\0\1\2", 3)}, {"a/x.txt", "x"}});
+    bundle_tool::Build(src, dir / "two", "m");
+    EXPECT_EQ(Tree(dir / "one"), Tree(dir / "two"));
+}
+
+TEST_F(BundleBuilderTest, ErrorsNameTheCulpritAndWriteNothing) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> files;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"cycle",
+         {{"a/A.txt", "a"}, {"a/bundle.json", R"({"dependencies": ["b"]})"}, {"b/B.txt", "b"}, {"b/bundle.json", R"({"dependencies": ["a"]})"}},
+         "dependency cycle: a -> b -> a"},
+        {"self", {{"a/A.txt", "a"}, {"a/bundle.json", R"({"dependencies": ["a"]})"}}, "dependency cycle: a -> a"},
+        {"unknown dependency", {{"a/A.txt", "a"}, {"a/bundle.json", R"({"dependencies": ["ghost"]})"}},
+         "bundle 'a' depends on unknown bundle 'ghost'"},
+        {"unknown kind", {{"a/A.txt", "a"}, {"a/tool.exe", "MZ"}}, "file of unknown kind: "},
+        {"same asset name", {{"a/logo.png", "p"}, {"a/logo.txt", "t"}}, "two assets named 'logo'"},
+        {"case clash", {{"Ui/A.txt", "a"}, {"ui/B.txt", "b"}}, "both make bundle 'ui'"},
+        {"bundle inside bundle", {{"ui/A.txt", "a"}, {"ui/main/B.txt", "b"}}, "bundle 'ui' is also the folder of bundle 'ui/main'"},
+        {"reserved name", {{"res/A.txt", "a"}}, "bundle name 'res' is the manifest's"},
+        {"malformed description", {{"a/P.template.json", "{oops"}}, "P.template.json"},
+        {"file at the top", {{"loose.txt", "x"}, {"a/A.txt", "a"}}, "file outside any bundle folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto src = Src(c.files);
+        try {
+            bundle_tool::Build(src, dir / "out", "vesk");
+            ADD_FAILURE() << "no error";
+        } catch (const bundle_tool::BuildError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.message));
+        }
+        EXPECT_FALSE(fs::exists(dir / "out"));
+    }
+    EXPECT_THROW(bundle_tool::Build(dir / "missing", dir / "out", "vesk"), bundle_tool::BuildError);
+    EXPECT_THROW(bundle_tool::Build(Src({{"a/A.txt", "a"}}), dir / "out", "../up"), bundle_tool::BuildError);
+}
+
+TEST_F(BundleBuilderTest, ListShowsAssetsOrManifest) {
+    auto src = Src({{"a/A.txt", "12345"}, {"a/B.template.json", "{}"}, {"b/C.txt", "c"}, {"b/bundle.json", R"({"dependencies": ["a"]})"}});
+    bundle_tool::Build(src, dir / "out", "vesk");
+    EXPECT_EQ(bundle_tool::List(dir / "out/vesk/res/a"),
+              "2 assets\n"
+              "    0  text                5  A\n"
+              "    1  template            2  B\n");
+    EXPECT_EQ(bundle_tool::List(dir / "out/vesk/res/res"),
+              "manifest: 2 bundles\n"
+              "  a\n"
+              "  b  <- a\n");
+    Put(dir / "junk", "junk");
+    EXPECT_THROW(bundle_tool::List(dir / "junk"), bundle_tool::BuildError);
+}
+
+TEST_F(BundleBuilderTest, BundlesFromOtherZipToolsOpenToo) {
+    // A deflated archive written by the zip tools is still a bundle.
+    Put(dir / "in/Big.txt", std::string(5000, 'q'));
+    Put(dir / "in/Small.txt", "s");
+    std::vector<std::string> files{(dir / "in/Big.txt").string(), (dir / "in/Small.txt").string()};
+    ASSERT_TRUE(ZipUtility::Zip(&files, (dir / "deflated.zip").string(), "", nullptr));
+    auto bundle = engine::AssetBundle::LoadFromFile(dir / "deflated.zip");
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(Text(bundle->LoadAsset("Big")), std::string(5000, 'q'));
+    EXPECT_EQ(Text(bundle->LoadAsset("Small")), "s");
+}
+
+TEST_F(BundleBuilderTest, CommandLine) {
+    auto src = Src({{"ui/main/Panel.template.json", R"({"name": "Panel"})"}, {"common/T.txt", "t"},
+                    {"ui/main/bundle.json", R"({"dependencies": ["common"]})"}});
+    auto [code, out] = Ardel("bundle build " + src.string() + " " + (dir / "out").string() + " --module vesk");
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_THAT(out, HasSubstr("ui/main: 1 asset, depends on common"));
+    std::tie(code, out) = Ardel("bundle list " + (dir / "out/vesk/res/res").string());
+    EXPECT_EQ(code, 0);
+    EXPECT_THAT(out, HasSubstr("ui/main  <- common"));
+
+    Put(src / "common/bundle.json", R"({"dependencies": ["nowhere"]})");
+    std::tie(code, out) = Ardel("bundle build " + src.string() + " " + (dir / "out2").string());
+    EXPECT_NE(code, 0);
+    EXPECT_THAT(out, HasSubstr("unknown bundle 'nowhere' (nothing written)"));
+    EXPECT_FALSE(fs::exists(dir / "out2"));
+    std::tie(code, out) = Ardel("bundle list " + (dir / "none").string());
+    EXPECT_NE(code, 0);
+    EXPECT_THAT(out, HasSubstr("bundle not found"));
+}
+
+}  // namespace
+}  // namespace ardel
