@@ -43,6 +43,10 @@ void CSLuaBridge::Init() {
     auto& s = S();
     if (s.luaEnv) return;
     s.luaEnv = std::make_unique<lua::LuaEnv>();
+    // The resource manager's garbage collection step is this environment's full collection.
+    ResManager::SetGarbageCollector([] {
+        if (auto* env = S().luaEnv.get()) env->FullGC();
+    });
     lua::AddNativeModules(*s.luaEnv);
     s.luaEnv->AddLoader(&LoadScript);
     auto bootstrap = ResManager::GetInstance()->LoadLua("engine.LuaCSBridge");

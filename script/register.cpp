@@ -12,6 +12,7 @@ void RegisterEventBindings();
 void RegisterZipBindings();
 void RegisterFramingBindings();
 void RegisterEncryptBindings();
+void RegisterContentBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -24,6 +25,7 @@ void RegisterClasses() {
         RegisterZipBindings();
         RegisterFramingBindings();
         RegisterEncryptBindings();
+        RegisterContentBindings();
         return true;
     }();
     (void)once;

@@ -176,12 +176,6 @@ void RegisterScriptBindings() {
     Class<SingletonManager>("SingletonManager")
         .Static("DestroyAllSingleton", [] { SingletonManager::DestroyAllSingleton(); });
 
-    Class<ResManager>("ResManager")
-        .Base<engine::Component>()
-        .Static("GetInstance", [] { return ResManager::GetInstance(); })
-        .Method("LoadLua", [](ResManager& r, const std::string& name) { return r.LoadLua(name); })
-        .Method("GetLuaFile", [](ResManager& r, const std::string& name) { return r.GetLuaFile(name); });
-
     Class<CSLuaEnvComponent>("CSLuaEnvComponent")
         .Base<engine::Component>()
         .Static("Create", [] { return CSLuaEnvComponent::Create(); })

@@ -103,6 +103,12 @@ TEST_F(RunCommandTest, LuaCommandRunsCodeFilesAndFrames) {
          "CS.Kiv.Log.Info(\"m\", \"{0}\", {CS.Time.frameCount}); os.exit(7)'",
          7, "[m]0"},
         {"neither file nor code", "", 2, "give a Lua FILE or -e CODE"},
+        {"content loads through the resource manager",
+         "--content " + std::string(ARDEL_SOURCE_DIR) + "/examples/demo --data " + (dir / "data").string() +
+             " -e 'local r = CS.ResManager.GetInstance(); local ui = r:LoadUI(\"ui/welcome\"); "
+             "print(ui.name, r:Load(CS.ResType.Text, \"common\").text, r:LoadText(\"Texts/welcome\"), "
+             "CS.ResType.Sprite, r:LoadSprite(\"nothing/here\"), pcall(r.LoadText, r, \"nothing/here\"))'",
+         0, "WelcomePanel\tHello from the common bundle.\n\tHello from the built-in resources.\n\t5\tnil\tfalse"},
         {"content boots its bootstrap",
          "--content " + std::string(ARDEL_SOURCE_DIR) + "/examples/demo --data " + (dir / "data").string() +
              " -e 'print(type(CSCallLua_NewLuaComponent))'",
@@ -121,7 +127,8 @@ TEST_F(RunCommandTest, DemoShowsItsScriptLifecycle) {
                       (dir / "data").string());
     EXPECT_EQ(r.code, 0) << r.output;
     for (const char* line : {"luaScriptName:demo.Greeter", "[Greeter]Awake on Title", "[Greeter]Start",
-                             "[Greeter]hello #1", "[Blinker]Blinker destroyed", "[Greeter]OnAfterDestroy"}) {
+                             "[Greeter]hello #1", "[Blinker]Blinker destroyed", "[Greeter]OnAfterDestroy",
+                             "[ContentShow]loaded WelcomePanel under Content", "[ContentShow]built-in text: Hello"}) {
         EXPECT_THAT(r.output, HasSubstr(line));
     }
 }

@@ -1,0 +1,154 @@
+// Script bindings of the resource manager, the bundle loader, the asset kinds
+// and the texture codecs.
+#include "bridge/binding.h"
+#include "bridge/callback.h"
+#include "content/ab_loader.h"
+#include "content/res_manager.h"
+#include "content/texture_codec_utils.h"
+#include "engine/assets.h"
+
+namespace ardel {
+
+namespace {
+struct AbLoaderStatics {};
+struct TextureCodecStatics {};
+}  // namespace
+
+void RegisterContentBindings() {
+    using engine::Asset;
+    lua::Enum<ResType>("ResType")
+        .Value("Lua", ResType::Lua)
+        .Value("Text", ResType::Text)
+        .Value("SceneObject", ResType::SceneObject)
+        .Value("SceneTemplate", ResType::SceneTemplate)
+        .Value("Texture", ResType::Texture)
+        .Value("Sprite", ResType::Sprite)
+        .Value("Atlas", ResType::Atlas)
+        .Value("Material", ResType::Material)
+        .Value("Animation", ResType::Animation)
+        .Value("Controller", ResType::Controller)
+        .Value("Audio", ResType::Audio)
+        .Value("Font", ResType::Font)
+        .Value("TextAsset", ResType::TextAsset)
+        .Value("SpriteAtlas", ResType::SpriteAtlas)
+        .Value("MaxNum", ResType::MaxNum);
+
+    lua::Class<Asset>("Asset").Base<engine::Object>();
+    lua::Class<engine::TextAsset>("TextAsset")
+        .Base<Asset>()
+        .Property("text", [](const engine::TextAsset& t) { return t.text(); })
+        .Property("bytes", [](const engine::TextAsset& t) { return t.bytes(); });
+    lua::Class<engine::Template>("Template").Base<Asset>();
+    lua::Class<engine::Texture>("Texture")
+        .Base<Asset>()
+        .Property("width", [](const engine::Texture& t) { return t.width(); })
+        .Property("height", [](const engine::Texture& t) { return t.height(); });
+    lua::Class<engine::Texture2D>("Texture2D")
+        .Base<engine::Texture>()
+        .Method("GetPixel", [](const engine::Texture2D& t, int x, int y) {
+            auto p = t.GetPixel(x, y);
+            return std::vector<double>{p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, p[3] / 255.0};
+        });
+    lua::Class<engine::Sprite>("Sprite")
+        .Base<Asset>()
+        .Property("texture", [](const engine::Sprite& s) { return static_cast<engine::Texture2D*>(s.texture().get()); })
+        .Property("pixelsPerUnit", [](const engine::Sprite& s) { return s.pixelsPerUnit(); })
+        .Property("rect", [](const engine::Sprite& s) {
+            const auto& r = s.rect();
+            return std::vector<double>{r.x, r.y, r.width, r.height};
+        });
+    lua::Class<engine::SpriteAtlas>("SpriteAtlas")
+        .Base<Asset>()
+        .Property("tag", [](const engine::SpriteAtlas& a) { return a.tag(); })
+        .Property("spriteCount", [](const engine::SpriteAtlas& a) { return static_cast<double>(a.spriteCount()); })
+        .Method("GetSprite", [](const engine::SpriteAtlas& a, const std::string& name) { return a.GetSprite(name).get(); });
+    lua::Class<engine::Material>("Material")
+        .Base<Asset>()
+        .Property("shader", [](const engine::Material& m) { return m.shader(); })
+        .Method("HasProperty", [](const engine::Material& m, const std::string& n) { return m.HasProperty(n); })
+        .Method("GetFloat", [](const engine::Material& m, const std::string& n) { return m.GetFloat(n); })
+        .Method("GetPropertyNames", [](const engine::Material& m) { return m.GetPropertyNames(); });
+    lua::Class<engine::AnimationClip>("AnimationClip")
+        .Base<Asset>()
+        .Property("length", [](const engine::AnimationClip& c) { return c.length(); })
+        .Property("frameRate", [](const engine::AnimationClip& c) { return c.frameRate(); })
+        .Property("loop", [](const engine::AnimationClip& c) { return c.loop(); });
+    lua::Class<engine::RuntimeAnimatorController>("RuntimeAnimatorController").Base<Asset>();
+    lua::Class<engine::AudioClip>("AudioClip")
+        .Base<Asset>()
+        .Property("channels", [](const engine::AudioClip& c) { return c.channels(); })
+        .Property("frequency", [](const engine::AudioClip& c) { return c.frequency(); })
+        .Property("samples", [](const engine::AudioClip& c) { return static_cast<double>(c.samples()); })
+        .Property("length", [](const engine::AudioClip& c) { return c.length(); });
+    lua::Class<engine::Font>("Font")
+        .Base<Asset>()
+        .Property("fontSize", [](const engine::Font& f) { return f.fontSize(); })
+        .Property("lineHeight", [](const engine::Font& f) { return f.lineHeight(); })
+        .Property("fontNames", [](const engine::Font& f) { return f.fontNames(); });
+
+    // ResManager's script loading is bound with the script host; these are its loads.
+    lua::Class<ResManager>("ResManager")
+        .Base<engine::Component>()
+        .Static("GetInstance", [] { return ResManager::GetInstance(); })
+        .StaticProperty("UnloadDirectly", [] { return ResManager::UnloadDirectly; },
+                        [](bool v) { ResManager::UnloadDirectly = v; })
+        .Method("Load", [](ResManager& r, const std::string& name) { return r.Load(name); })
+        .Method("Load", [](ResManager& r, ResType type, const std::string& name) { return r.Load(type, name); })
+        .Method("LoadUI", [](ResManager& r, const std::string& name) { return r.LoadUI(name, nullptr); })
+        .Method("LoadUI", [](ResManager& r, const std::string& name, engine::SceneObject* parent) {
+            return r.LoadUI(name, parent);
+        })
+        .Method("LoadText", [](ResManager& r, std::optional<std::string> name) { return r.LoadText(name.value_or("")); })
+        .Method("LoadBytes", [](ResManager& r, std::optional<std::string> name) { return r.LoadBytes(name.value_or("")); })
+        .Method("LoadTexture", [](ResManager& r, const std::string& name) {
+            return static_cast<engine::Texture*>(r.LoadTexture(name).get());
+        })
+        .Method("LoadSprite", [](ResManager& r, const std::string& name) { return r.LoadSprite(name).get(); })
+        .Method("LoadFont", [](ResManager& r, const std::string& name) { return r.LoadFont(name).get(); })
+        .Method("LoadLua", [](ResManager& r, const std::string& name) { return r.LoadLua(name); })
+        .Method("GetLuaFile", [](ResManager& r, const std::string& name) { return r.GetLuaFile(name); })
+        .Method("LoadEncryptJson", [](ResManager& r, const std::string& bytes) { return r.LoadEncryptJson(bytes); })
+        .Method("LoadModuleRes", [](ResManager& r, const std::string& module) { r.LoadModuleRes(module); })
+        .Method("SetCurrentModule", [](ResManager& r, const std::string& module) { r.SetCurrentModule(module); })
+        .Method("OnAtlas", [](ResManager& r, std::function<void(const std::string&)> fn) { r.OnAtlas(std::move(fn)); })
+        .Method("UnloadUnusedAssets", [](ResManager& r) { r.UnloadUnusedAssets(); });
+
+    lua::Class<AbLoaderStatics>("AbLoader")
+        .StaticProperty("CurrentModule", [] { return AbLoader::CurrentModule; },
+                        [](const std::string& m) { AbLoader::CurrentModule = m; })
+        .StaticProperty("Hall", [] { return AbLoader::Hall; })
+        .StaticProperty("Default", [] { return AbLoader::Default; })
+        .Static("Init", [] { AbLoader::Init(); })
+        .Static("LoadAssetBundleAsMainFest", [](const std::string& module, const std::string& name) {
+            AbLoader::LoadAssetBundleAsMainFest(module, name);
+        })
+        .Static("LoadDefaultAssetBundleAsMainFest", [] { AbLoader::LoadDefaultAssetBundleAsMainFest(); })
+        .Static("LoadFromBundleImmediate", [](const std::string& name) {
+            return static_cast<engine::Object*>(AbLoader::LoadFromBundleImmediate(name).get());
+        })
+        .Static("LoadFromBundleImmediate", [](const std::string& module, const std::string& name) {
+            return static_cast<engine::Object*>(AbLoader::LoadFromBundleImmediate(module, name).get());
+        })
+        .Static("load", [](const std::string& module, const std::string& name) { return AbLoader::load(module, name); })
+        .Static("UnLoadAB", [](const std::string& module, const std::string& bundle, bool all) {
+            AbLoader::UnLoadAB(module, bundle, all);
+        })
+        .Static("UnLoadAllAB", [](bool all) { AbLoader::UnLoadAllAB(all); })
+        .Static("GetAllABList", [] { return AbLoader::GetAllABList(); })
+        .Static("GetBundlePath", [](const std::string& module, const std::string& name) {
+            return AbLoader::GetBundlePath(module, name);
+        })
+        .Static("GetStreamAssetsBundlePath", [](const std::string& module, const std::string& name) {
+            return AbLoader::GetStreamAssetsBundlePath(module, name);
+        });
+
+    lua::Class<TextureCodecStatics>("TextureCodecUtils")
+        .Static("TextureLoadImage", [](int w, int h, const std::string& bytes) {
+            auto t = TextureCodecUtils::TextureLoadImage(w, h, bytes);
+            return t;  // owned by the script
+        })
+        .Static("TextureEncodeToPNG", [](const engine::Texture2D& t) { return TextureCodecUtils::TextureEncodeToPNG(t); })
+        .Static("TextureEncodeToJPG", [](const engine::Texture2D& t) { return TextureCodecUtils::TextureEncodeToJPG(t); });
+}
+
+}  // namespace ardel
