@@ -470,6 +470,10 @@ void Engine::RunLateUpdate() { Walk(m_lateList, [](Component& c) { c.LateUpdate(
 void Engine::Tick() {
     if (m_inTick) throw std::logic_error("Tick() called from inside a frame");
     m_inTick = true;
+    struct EndOfTick {
+        bool& flag;
+        ~EndOfTick() { flag = false; }
+    } endOfTick{m_inTick};
     double dt = std::max(0.0, m_clock->NextFrameDelta());
     m_time.frameCount += 1;
     m_time.unscaledDeltaTime = dt;
@@ -492,7 +496,6 @@ void Engine::Tick() {
     m_mainThread.Drain();
     FreeGraveyard();
     CompactTasks();
-    m_inTick = false;
 }
 
 void Engine::SetApplicationPaused(bool paused) {
