@@ -5,11 +5,13 @@
 namespace ardel {
 
 void RegisterScriptClasses();
+void RegisterNetClasses();
 
 void RegisterClasses() {
     static const bool once = [] {
         engine::RegisterEngineClasses();
         RegisterScriptClasses();
+        RegisterNetClasses();
         return true;
     }();
     (void)once;
