@@ -232,6 +232,22 @@ struct HttpClient::Impl {
 
     // worker only
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> active;
+    std::vector<CURL*> idle;  // reset easy handles kept for reuse
+
+    CURL* TakeEasy() {
+        if (idle.empty()) return curl_easy_init();
+        CURL* e = idle.back();
+        idle.pop_back();
+        return e;
+    }
+    void GiveBack(CURL* e) {
+        if (idle.size() >= 16) {
+            curl_easy_cleanup(e);
+            return;
+        }
+        curl_easy_reset(e);
+        idle.push_back(e);
+    }
 
     void Run(HttpClient& owner);
     void Start(Transfer& t, const HttpClientSettings& s);
@@ -268,6 +284,7 @@ HttpClient::~HttpClient() {
         curl_slist_free_all(t->headers);
     }
     m_impl->active.clear();
+    for (CURL* e : m_impl->idle) curl_easy_cleanup(e);
     curl_multi_cleanup(m_impl->multi);
 }
 
@@ -450,7 +467,7 @@ void HttpClient::Impl::Finish(std::unique_ptr<Transfer> t, CURLcode code) {
     curl_multi_remove_handle(multi, t->easy);
     long status = 0;
     curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(t->easy);
+    GiveBack(t->easy);
     curl_slist_free_all(t->headers);
     t->easy = nullptr;
     if (code != CURLE_OK) {
@@ -511,7 +528,7 @@ void HttpClient::Impl::Run(HttpClient& owner) {
                 }
                 t->cached = std::move(hit);
             }
-            t->easy = curl_easy_init();
+            t->easy = TakeEasy();
             if (!t->easy) {
                 Post(std::move(t->request), nullptr, "curl_easy_init failed");
                 continue;
@@ -526,7 +543,7 @@ void HttpClient::Impl::Run(HttpClient& owner) {
                 auto t = std::move(it->second);
                 it = active.erase(it);
                 curl_multi_remove_handle(multi, t->easy);
-                curl_easy_cleanup(t->easy);
+                GiveBack(t->easy);
                 curl_slist_free_all(t->headers);
                 Post(std::move(t->request), nullptr, "aborted");
             } else {
