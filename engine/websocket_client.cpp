@@ -1,5 +1,6 @@
 #include "engine/websocket_client.h"
 
+#include <openssl/crypto.h>
 #include <openssl/ssl.h>
 
 #include <atomic>
@@ -34,17 +35,26 @@ WebSocketSettings g_settings;
 // stops only after the last of them is gone.
 class IoThread {
 public:
-    IoThread() : m_work(asio::make_work_guard(m_io)), m_thread([this] { m_io.run(); }) {}
+    IoThread()
+        : m_io(std::make_unique<asio::io_context>()),
+          m_work(asio::make_work_guard(*m_io)),
+          m_thread([io = m_io.get()] {
+              io->run();
+              OPENSSL_thread_stop();  // this thread's TLS random state
+          }) {}
     ~IoThread() {
         m_work.reset();
-        m_io.stop();
+        m_io->stop();
         if (m_thread.get_id() == std::this_thread::get_id()) {
-            m_thread.detach();  // the last connection let go on the I/O thread itself
+            // The last connection let go on the I/O thread itself (at exit):
+            // run() is still on this stack, so the context must outlive us.
+            m_thread.detach();
+            (void)m_io.release();
         } else {
             m_thread.join();
         }
     }
-    asio::io_context& io() { return m_io; }
+    asio::io_context& io() { return *m_io; }
 
     static std::shared_ptr<IoThread> Get() {
         static std::mutex lock;  // guards instance
@@ -55,7 +65,7 @@ public:
     }
 
 private:
-    asio::io_context m_io;
+    std::unique_ptr<asio::io_context> m_io;
     asio::executor_work_guard<asio::io_context::executor_type> m_work;
     std::thread m_thread;
 };

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,9 +20,11 @@ class NetFixture : public ::testing::Test {
 public:
     NetFixture() : engine(std::make_unique<engine::FixedClock>(0.02)) {
         root = engine.CreateObject("Ardel");
-        engine::Log::SetSink([this](const engine::LogEntry& e) {
-            std::lock_guard guard(m_logLock);
-            m_log.push_back(e.condition);
+        // The capture is shared: a client thread may still be inside the
+        // sink while the fixture goes away.
+        engine::Log::SetSink([capture = m_capture](const engine::LogEntry& e) {
+            std::lock_guard guard(capture->lock);
+            capture->lines.push_back(e.condition);
         });
     }
     ~NetFixture() override { engine::Log::SetSink(nullptr); }
@@ -41,8 +44,8 @@ public:
         TickUntil([] { return false; }, span);
     }
     std::vector<std::string> log() {
-        std::lock_guard guard(m_logLock);
-        return m_log;
+        std::lock_guard guard(m_capture->lock);
+        return m_capture->lines;
     }
     bool Logged(const std::string& text) {
         for (const auto& line : log()) {
@@ -55,8 +58,11 @@ public:
     engine::SceneObject* root;
 
 private:
-    std::mutex m_logLock;  // guards m_log
-    std::vector<std::string> m_log;
+    struct Capture {
+        std::mutex lock;  // guards lines
+        std::vector<std::string> lines;
+    };
+    std::shared_ptr<Capture> m_capture = std::make_shared<Capture>();
 };
 
 }  // namespace ardel::nettest
