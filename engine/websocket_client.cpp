@@ -4,6 +4,11 @@
 #include <openssl/ssl.h>
 
 #include <atomic>
+// Asio's fences add nothing over its own locks here, and GCC cannot
+// check them under ThreadSanitizer.
+#ifndef BOOST_ASIO_DISABLE_FENCED_BLOCK
+#define BOOST_ASIO_DISABLE_FENCED_BLOCK
+#endif
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>

@@ -192,9 +192,12 @@ TEST_F(WebSocketTest, UnsetCallbackDropsTheEventAndAFailingOneEndsTheDrain) {
     });
     comp->Open(own.url());
     ASSERT_TRUE(TickUntil([&] { return opened; }));
+    comp->Pause(true);
     comp->Send(std::string_view("dropped"));  // binary echo, no data callback yet
-    ASSERT_TRUE(TickUntil([&] { return comp->queued() == 0 && own.received().size() == 1; }));
-    TickFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(TickUntil([&] { return comp->queued() == 1; }));
+    comp->Pause(false);
+    engine.Tick();
+    EXPECT_EQ(comp->queued(), 0u);
     std::vector<std::string> data;
     comp->OnData([&](const std::string& s) { data.push_back(s); });
     TickFor(std::chrono::milliseconds(50));

@@ -17,6 +17,11 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+// Asio's fences add nothing over its own locks here, and GCC cannot
+// check them under ThreadSanitizer.
+#ifndef BOOST_ASIO_DISABLE_FENCED_BLOCK
+#define BOOST_ASIO_DISABLE_FENCED_BLOCK
+#endif
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
