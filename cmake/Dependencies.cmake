@@ -24,3 +24,9 @@ target_link_libraries(ardel_deps INTERFACE
   ${LPEG_STATIC} ${CJSON_STATIC} PkgConfig::LUAJIT
   protobuf::libprotobuf ZLIB::ZLIB OpenSSL::SSL OpenSSL::Crypto PkgConfig::LIBZIP
   CURL::libcurl GIF::GIF Threads::Threads ${CMAKE_DL_LIBS})
+
+# GCC rejects Asio's memory fences under ThreadSanitizer; every file that
+# includes Asio must agree, so the choice is made once here.
+if(ARDEL_SANITIZE MATCHES "thread")
+  target_compile_definitions(ardel_deps INTERFACE BOOST_ASIO_DISABLE_FENCED_BLOCK)
+endif()

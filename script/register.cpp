@@ -7,18 +7,22 @@ namespace ardel {
 
 void RegisterScriptClasses();
 void RegisterContentClasses();
+void RegisterNetClasses();
 void RegisterScriptBindings();
 void RegisterEventBindings();
 void RegisterZipBindings();
 void RegisterFramingBindings();
 void RegisterEncryptBindings();
 void RegisterContentBindings();
+void RegisterNetBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
+        // Component classes first, then the script bindings, base classes before derived ones.
         engine::RegisterEngineClasses();
         RegisterScriptClasses();
         RegisterContentClasses();
+        RegisterNetClasses();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
         RegisterEventBindings();
@@ -26,6 +30,7 @@ void RegisterClasses() {
         RegisterFramingBindings();
         RegisterEncryptBindings();
         RegisterContentBindings();
+        RegisterNetBindings();
         return true;
     }();
     (void)once;

@@ -1,0 +1,141 @@
+// Script bindings of the WebSocket connection, the HTTP managers and the
+// request crypto helpers. Header and form maps are Lua tables of texts;
+// callbacks are Lua functions, called on the main thread.
+#include "bridge/binding.h"
+#include "bridge/callback.h"
+#include "engine/http_client.h"
+#include "net/crypto_helpers.h"
+#include "net/net_manager.h"
+#include "net/net_websocket_comp.h"
+
+namespace ardel {
+
+namespace {
+
+std::optional<StringMap> MapOf(const std::optional<std::map<std::string, std::string>>& table) {
+    if (!table) return std::nullopt;
+    return StringMap(table->begin(), table->end());
+}
+
+std::optional<std::string_view> View(const std::optional<std::string>& s) {
+    return s ? std::optional<std::string_view>(*s) : std::nullopt;
+}
+
+using LuaMap = std::optional<std::map<std::string, std::string>>;
+
+template <class Resp>
+void BindResp(const std::string& name) {
+    lua::Class<Resp>(name)
+        .Property("url", [](const Resp& r) { return r.url(); })
+        .Property("error", [](const Resp& r) { return r.error(); })
+        .Property("isDown", [](const Resp& r) { return r.isDown(); })
+        .Property("text", [](Resp& r) { return r.text(); })
+        .Property("texture", [](Resp& r) { return r.texture().get(); })
+        .Property("bytes", [](const Resp& r) {
+            auto b = r.bytes();
+            return b ? std::optional<std::string>(std::string(*b)) : std::nullopt;
+        })
+        .Property("bytesDownloaded", [](const Resp& r) { return r.bytesDownloaded(); })
+        .Property("responseCode", [](const Resp& r) { return r.resp ? static_cast<double>(r.resp->status) : 0.0; });
+}
+
+template <class T>
+auto SocketMethods(lua::Class<T>& cls) -> lua::Class<T>& {
+    return cls.Method("Open", [](T& s, const std::string& url) { s.Open(url); })
+        .Method("Close", [](T& s) { s.Close(); })
+        .Method("Send", [](T& s, const std::string& data) { s.Send(std::string_view(data)); })
+        .Method("Send", [](T& s, std::int32_t msgId, std::optional<std::string> data) { s.Send(msgId, View(data)); })
+        .Method("Send", [](T& s, std::optional<std::string> head, std::optional<std::string> data) {
+            s.Send(View(head), View(data));
+        })
+        .Method("OnOpen", [](T& s, NetTextCallback cb) { s.OnOpen(std::move(cb)); })
+        .Method("OnClose", [](T& s, NetTextCallback cb) { s.OnClose(std::move(cb)); })
+        .Method("OnError", [](T& s, NetTextCallback cb) { s.OnError(std::move(cb)); })
+        .Method("OnMessage", [](T& s, NetTextCallback cb) { s.OnMessage(std::move(cb)); })
+        .Method("OnData", [](T& s, NetDataCallback cb) { s.OnData(std::move(cb)); })
+        .Property("Pause", [](const T& s) { return s.Pause(); }, [](T& s, bool p) { s.Pause(p); });
+}
+
+}  // namespace
+
+void RegisterNetBindings() {
+    lua::Class<engine::HttpRequest>("HttpRequest")
+        .Property("url", [](const engine::HttpRequest& r) { return r.url(); })
+        .Property("errorText", [](const engine::HttpRequest& r) { return r.errorText(); })
+        .Method("SetHeader", [](engine::HttpRequest& r, const std::string& n, const std::string& v) { r.SetHeader(n, v); })
+        .Method("SetTimeout", [](engine::HttpRequest& r, double s) { r.SetTimeout(s); })
+        .Method("Send", [](engine::HttpRequest& r) { r.Send(); })
+        .Method("Abort", [](engine::HttpRequest& r) { r.Abort(); });
+
+    BindResp<NetManagerCSResp>("NetManagerCSResp");
+    BindResp<HttpManagerCSResp>("HttpManagerCSResp");
+
+    auto comp = lua::Class<NetWebSocketComp>("NetWebSocketComp");
+    comp.Base<engine::Component>().Static("CreateSocket", [] { return NetWebSocketComp::CreateSocket(); });
+    SocketMethods(comp);
+    auto plain = lua::Class<NetWebSocket>("NetWebSocket");
+    plain.Constructor<>().Property("component", [](const NetWebSocket& s) { return s.component(); });
+    SocketMethods(plain);
+
+    lua::Class<NetManagerTaskRunner>("NetManagerTaskRunner").Base<engine::Component>();
+    lua::Class<NetManagerCS>("NetManagerCS")
+        .Constructor<>()
+        .Property("IsNewHttpVer", [](const NetManagerCS& m) { return m.IsNewHttpVer(); })
+        .Method("_HttpGetRequest", [](NetManagerCS& m, const std::string& url, LuaMap headers, NetRespCallback cb) {
+            return m._HttpGetRequest(url, MapOf(headers), std::move(cb));
+        })
+        .Method("_HttpPostRequest", [](NetManagerCS& m, const std::string& url, std::optional<std::string> data,
+                                       LuaMap headers, NetRespCallback cb) {
+            return m._HttpPostRequest(url, View(data), MapOf(headers), std::move(cb));
+        });
+
+    lua::Class<NormalHttpManager>("NormalHttpManager")
+        .Static("HttpGetRequest", [](const std::string& url, LuaMap headers, HttpRespCallback cb) {
+            return NormalHttpManager::HttpGetRequest(url, MapOf(headers), std::move(cb));
+        })
+        .Static("HttpPostRequest", [](const std::string& url, std::optional<std::string> data, LuaMap headers,
+                                      HttpRespCallback cb) {
+            return NormalHttpManager::HttpPostRequest(url, View(data), MapOf(headers), std::move(cb));
+        })
+        .Static("HttpPostFormRequest", [](const std::string& url, LuaMap form, LuaMap headers, HttpRespCallback cb) {
+            return NormalHttpManager::HttpPostFormRequest(url, MapOf(form), MapOf(headers), std::move(cb));
+        })
+        .Static("HttpGetFormRequest", [](const std::string& url, LuaMap form, LuaMap headers, HttpRespCallback cb) {
+            return NormalHttpManager::HttpGetFormRequest(url, MapOf(form), MapOf(headers), std::move(cb));
+        })
+        .Static("NewHttpGet", [](const std::string& url, LuaMap form, LuaMap headers, HttpRespCallback cb) {
+            return NormalHttpManager::NewHttpGet(url, MapOf(form), MapOf(headers), std::move(cb));
+        })
+        .Static("NewHttpPost", [](const std::string& url, LuaMap form, LuaMap headers, HttpRespCallback cb) {
+            return NormalHttpManager::NewHttpPost(url, MapOf(form), MapOf(headers), std::move(cb));
+        });
+
+    lua::Class<HttpUtil>("HttpUtil")
+        .Static("GetMD5", [](std::optional<std::string> msg) { return HttpUtil::GetMD5(View(msg)); })
+        .Static("NowUnix", [] { return static_cast<double>(HttpUtil::NowUnix()); })
+        .Static("GetBytesUTF8", [](const std::string& s) { return HttpUtil::GetBytesUTF8(s); })
+        .Static("URLBase64Encode", [](const std::string& s) { return HttpUtil::URLBase64Encode(s); })
+        .Static("URLBase64Decode", [](const std::string& s) { return HttpUtil::URLBase64Decode(s); });
+
+    lua::Class<AESHelper>("AESHelper")
+        .Static("InitCore", [] { AESHelper::InitCore(); })
+        .Static("AESEncrypt", [](const std::string& s) { return AESHelper::AESEncrypt(s); })
+        .Static("AESEncryptWithURLBase64", [](const std::string& s) { return AESHelper::AESEncryptWithURLBase64(s); })
+        .Static("AESDecrypt", [](const std::string& s) { return AESHelper::AESDecrypt(s); })
+        .Static("AESDecryptWithURLBase64", [](const std::string& s) { return AESHelper::AESDecryptWithURLBase64(s); });
+    lua::Class<hmacHelper>("hmacHelper")
+        .Static("InitCore", [] { hmacHelper::InitCore(); })
+        .Static("InitCore", [](const std::string& path) { hmacHelper::InitCore(std::string_view(path)); })
+        .Static("hmacEncrypt", [](const std::string& s) { return hmacHelper::hmacEncrypt(s); })
+        .Static("hmacEncryptToBase64", [](const std::string& s) { return hmacHelper::hmacEncryptToBase64(s); });
+    lua::Class<RSAHelper>("RSAHelper")
+        .Static("InitCore", [] { RSAHelper::InitCore(); })
+        .Static("InitCore", [](const std::string& path) { RSAHelper::InitCore(std::string_view(path)); })
+        .Static("InitKey", [](const std::string& key) { RSAHelper::InitKey(key); })
+        .Static("Encrypt", [](const std::string& v) { return RSAHelper::Encrypt(v); })
+        .Static("Encrypt", [](const std::string& v, const std::string& pem) {
+            return RSAHelper::Encrypt(v, std::string_view(pem));
+        });
+}
+
+}  // namespace ardel
