@@ -5,7 +5,6 @@ BUILD     ?= build
 JOBS      ?= $(shell nproc)
 CMAKEARGS ?=
 ARDEL     := $(BUILD)/bin/ardel
-DEMO_FRAMES ?= 180
 
 .PHONY: all deps configure build demo test bench clean
 
@@ -23,7 +22,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
-	$(ARDEL) run examples/demo --frames $(DEMO_FRAMES)
+	scripts/run-demo $(BUILD)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

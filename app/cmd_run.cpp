@@ -48,7 +48,7 @@ int Run(const RunOptions& opt) {
     auto start = std::chrono::steady_clock::now();
     auto next = start;
     long ran = 0;
-    while (!g_stop.load() && (!bounded || ran < opt.frames)) {
+    while (!g_stop.load() && !engine.quitRequested() && (!bounded || ran < opt.frames)) {
         engine.Tick();
         ++ran;
         if (!bounded) {
@@ -66,7 +66,7 @@ int Run(const RunOptions& opt) {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     engine::Log::Info("ardel: ran " + std::to_string(ran) + " frames, game time " +
                       std::to_string(engine.time().time) + " s, wall time " + std::to_string(wall) + " s");
-    return 0;
+    return engine.quitRequested() ? engine.exitCode() : 0;
 }
 
 const Command kRun(10, [](CLI::App& cli) {
@@ -78,7 +78,9 @@ const Command kRun(10, [](CLI::App& cli) {
     sub->add_option("--data", opt->dataDir, "Persistent data folder (default: ~/.local/share/ardel/<app name>)");
     sub->add_option("--fixed-frame-time", opt->fixedFrameTime, "Seconds per frame for --frames (default 1/60)")
         ->check(CLI::PositiveNumber);
-    sub->footer("Without --frames, runs in real time until interrupted (Ctrl-C). Log lines go to stderr.");
+    sub->footer(
+        "Without --frames, runs in real time until interrupted (Ctrl-C) or until a script calls "
+        "CS.Application.Quit(code). Log lines go to stderr.");
     return [opt] { return Run(*opt); };
 });
 

@@ -135,7 +135,10 @@ void RegisterEngineBindings() {
 
     Class<engine::Application>("Application")
         .StaticProperty("persistentDataPath", [] { return engine::Application::persistentDataPath().string(); })
-        .StaticProperty("contentPath", [] { return engine::Application::contentPath().string(); });
+        .StaticProperty("contentPath", [] { return engine::Application::contentPath().string(); })
+        // Ends `ardel run` after the current frame.
+        .Static("Quit", [] { Engine::Current().RequestQuit(0); })
+        .Static("Quit", [](int code) { Engine::Current().RequestQuit(code); });
 }
 
 std::optional<AnimationStateRef> AnimationStateRef::Of(engine::Animation* ani, const std::string& name) {

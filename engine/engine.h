@@ -53,6 +53,13 @@ public:
     void RemoveFrameHook(std::uint64_t id);
     // OnApplicationPause(paused) to every live component.
     void SetApplicationPaused(bool paused);
+    // Asks whoever runs the frames to stop after this frame, with an exit code.
+    void RequestQuit(int exitCode = 0) {
+        m_quitRequested = true;
+        m_exitCode = exitCode;
+    }
+    bool quitRequested() const { return m_quitRequested; }
+    int exitCode() const { return m_exitCode; }
 
     // --- objects
     SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
@@ -159,6 +166,8 @@ private:
     std::uint64_t m_nextTaskId = 1;
     bool m_inEndOfFrame = false;
     bool m_inTick = false;
+    bool m_quitRequested = false;
+    int m_exitCode = 0;
     std::string m_sceneName;
     std::string m_pendingScene;
     bool m_hasPendingScene = false;
