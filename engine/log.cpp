@@ -22,9 +22,11 @@ struct LogState {
     std::uint64_t nextId = 1;
 };
 
+// Never destroyed: threads that outlive main (a client's I/O thread at exit)
+// may still log while static objects are being torn down.
 LogState& State() {
-    static LogState state;
-    return state;
+    static auto* state = new LogState;
+    return *state;
 }
 
 // A listener that logs must not recurse into itself forever.

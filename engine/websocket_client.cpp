@@ -13,6 +13,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <cctype>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -45,6 +46,7 @@ public:
     ~IoThread() {
         m_work.reset();
         m_io->stop();
+        if (!m_thread.joinable()) return;
         if (m_thread.get_id() == std::this_thread::get_id()) {
             // The last connection let go on the I/O thread itself (at exit):
             // run() is still on this stack, so the context must outlive us.
@@ -58,10 +60,26 @@ public:
 
     static std::shared_ptr<IoThread> Get() {
         static std::mutex lock;  // guards instance
-        static std::shared_ptr<IoThread> instance;
+        // Kept for the whole process and stopped at exit from the main thread,
+        // so the thread never runs on while static objects are torn down and
+        // its TLS state is released; connections still open at exit stay
+        // parked in the stopped context.
+        static auto* instance = new std::shared_ptr<IoThread>();
         std::lock_guard guard(lock);
-        if (!instance) instance = std::make_shared<IoThread>();
-        return instance;
+        if (!*instance) {
+            *instance = std::make_shared<IoThread>();
+            std::atexit([] {
+                std::lock_guard g(lock);
+                if (*instance) (*instance)->Shutdown();
+            });
+        }
+        return *instance;
+    }
+
+    void Shutdown() {
+        m_work.reset();
+        m_io->stop();
+        if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
     }
 
 private:
