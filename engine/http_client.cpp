@@ -1,5 +1,8 @@
 #include "engine/http_client.h"
 
+#include <atomic>
+#include <chrono>
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -215,6 +218,8 @@ struct HttpClient::Impl {
     mutable std::mutex lock;  // guards settings, submitted, stop, worker start
     HttpClientSettings settings;
     std::vector<std::shared_ptr<HttpRequest>> submitted;
+    // Set by Submit, so the idle worker can notice new work without sleeping.
+    std::atomic<bool> pendingSubmit{false};
     bool stop = false;
     std::thread worker;
     CURLM* multi = nullptr;
@@ -327,6 +332,7 @@ void HttpClient::Submit(std::shared_ptr<HttpRequest> request) {
         m_impl->submitted.push_back(std::move(request));
         if (!m_impl->worker.joinable()) m_impl->worker = std::thread([this] { m_impl->Run(*this); });
     }
+    m_impl->pendingSubmit.store(true, std::memory_order_release);
     curl_multi_wakeup(m_impl->multi);
 }
 
@@ -561,6 +567,15 @@ void HttpClient::Impl::Run(HttpClient& owner) {
             active.erase(it);
             Finish(std::move(t), msg->data.result);
         }
+        // A caller that chains requests submits the next one right after
+        // its completion is delivered: wait for it briefly without sleeping,
+        // which saves a thread wake-up per request.
+        if (active.empty()) {
+            auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+            while (!pendingSubmit.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+            }
+        }
+        if (pendingSubmit.exchange(false, std::memory_order_acq_rel)) continue;
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
 }
