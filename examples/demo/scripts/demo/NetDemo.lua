@@ -14,6 +14,11 @@ function NetDemo:Start()
         self:Finish(0, 3.0)
         return
     end
+    -- Request signing with the demo's own test keys (Resources/Config).
+    CS.hmacHelper.InitCore()
+    CS.RSAHelper.InitCore()
+    local sig = CS.hmacHelper.hmacEncryptToBase64("hello server")
+    Log.Info("NetDemo", "signed the request: hmac {0}..., rsa {1} chars", { sig:sub(1, 8), #CS.RSAHelper.Encrypt("hello") })
     local ws = CS.NetWebSocket()
     self.ws = ws
     ws:OnOpen(function()
