@@ -12,7 +12,7 @@
 namespace ardel::bench {
 
 struct Figure {
-    double time = 0;  // real time per iteration, in the benchmark's time unit
+    double time = 0;  // real time per iteration, in nanoseconds
     std::map<std::string, double> counters;  // bytes_per_second, items_per_second, ...
 };
 
@@ -27,7 +27,7 @@ public:
             if (!median && m_medians.count(full)) continue;
             if (median) m_medians.insert(full);
             Figure f;
-            f.time = run.GetAdjustedRealTime();
+            f.time = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
             for (const auto& [name, counter] : run.counters) f.counters[name] = counter.value;
             m_figures[full] = f;
             m_figures[run.run_name.function_name] = f;  // also by the bare name

@@ -3,6 +3,8 @@
 // package (in place) against the hot-update path (read whole, then opened).
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_report.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -112,41 +114,23 @@ BENCHMARK(BM_OpenBundleFromPackage);
 void BM_OpenBundleFromHotUpdate(benchmark::State& state) { OpenThroughLoader(state, "data", true); }
 BENCHMARK(BM_OpenBundleFromHotUpdate);
 
-class TimeReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-                ns[run.run_name.function_name] = run.GetAdjustedRealTime() * 1e9 /
-                                                 benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> ns;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.ns;
-    char line[240];
-    if (t.count("BM_LoadCachedBundle") && t.count("BM_MapLookup11") && t["BM_MapLookup11"] > 0) {
-        std::snprintf(line, sizeof line, "cached bundle load: %.1f ns; eleven map lookups: %.1f ns; ratio: %.2f (limit 2)",
-                      t["BM_LoadCachedBundle"], t["BM_MapLookup11"], t["BM_LoadCachedBundle"] / t["BM_MapLookup11"]);
-        std::cout << line << std::endl;
-    }
-    if (t.count("BM_OpenBundleFromPackage") && t.count("BM_OpenBundleFromHotUpdate") && t["BM_OpenBundleFromPackage"] > 0) {
-        std::snprintf(line, sizeof line, "open 4 MiB bundle: package (in place) %.1f us; hot update (read whole) %.1f us; ratio hot/package: %.1f",
-                      t["BM_OpenBundleFromPackage"] / 1e3, t["BM_OpenBundleFromHotUpdate"] / 1e3,
-                      t["BM_OpenBundleFromHotUpdate"] / t["BM_OpenBundleFromPackage"]);
-        std::cout << line << std::endl;
-    }
+    int rc = ardel::bench::RunAndReport(argc, argv, [](const ardel::bench::Recorder& r) {
+        const auto* cached = r.Find("BM_LoadCachedBundle");
+        const auto* lookups = r.Find("BM_MapLookup11");
+        if (cached && lookups && lookups->time > 0) {
+            std::printf("cached bundle load: %.1f ns; eleven map lookups: %.1f ns; ratio: %.2f (limit 2)\n", cached->time,
+                        lookups->time, cached->time / lookups->time);
+        }
+        const auto* package = r.Find("BM_OpenBundleFromPackage");
+        const auto* hot = r.Find("BM_OpenBundleFromHotUpdate");
+        if (package && hot && package->time > 0) {
+            std::printf("open 4 MiB bundle: package (in place) %.1f us; hot update (read whole) %.1f us; ratio hot/package: %.1f\n",
+                        package->time / 1e3, hot->time / 1e3, hot->time / package->time);
+        }
+    });
     fs::remove_all(fs::temp_directory_path() / "ardel-content-bench");
-    benchmark::Shutdown();
-    return 0;
+    return rc;
 }
