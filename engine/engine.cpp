@@ -46,11 +46,11 @@ void Component::SetEnabled(bool enabled) {
         if (m_owner->activeInHierarchy() && m_awoken && !m_live && !destroy_pending()) {
             m_live = true;
             if (!m_started) m_engine->QueueStart(*this);
-            m_engine->Invoke(*this, [this] { OnEnable(); });
+            m_engine->Invoke([this] { OnEnable(); });
         }
     } else if (m_live) {
         m_live = false;
-        m_engine->Invoke(*this, [this] { OnDisable(); });
+        m_engine->Invoke([this] { OnDisable(); });
     }
 }
 
@@ -102,8 +102,10 @@ Engine* Engine::CurrentOrNull() { return g_current; }
 
 void Engine::SetClock(std::unique_ptr<Clock> clock) { m_clock = std::move(clock); }
 
+// Runs engine-called code: counted as a callback (so memory of objects it
+// destroys outlives it), and its exceptions are logged, not propagated.
 template <class F>
-void Engine::Invoke(Component& c, F&& fn) {
+void Engine::Invoke(F&& fn) {
     ++m_callbackDepth;
     try {
         fn();
@@ -111,7 +113,6 @@ void Engine::Invoke(Component& c, F&& fn) {
         Log::Exception(std::current_exception());
     }
     --m_callbackDepth;
-    (void)c;
 }
 
 void Engine::Register(Component& c) {
@@ -161,13 +162,13 @@ void Engine::ActivateComponent(Component& c) {
     Handle<Component> alive(&c);
     if (!c.m_awoken) {
         c.m_awoken = true;
-        Invoke(c, [&] { c.Awake(); });
+        Invoke([&] { c.Awake(); });
         if (!alive) return;
     }
     if (c.m_enabled && !c.m_live && !c.destroy_pending() && c.m_owner->m_activeInHierarchy) {
         c.m_live = true;
         if (!c.m_started) QueueStart(c);
-        Invoke(c, [&] { c.OnEnable(); });
+        Invoke([&] { c.OnEnable(); });
     }
 }
 
@@ -175,7 +176,7 @@ void Engine::DeactivateComponent(Component& c, bool stopTasks) {
     Handle<Component> alive(&c);
     if (c.m_live) {
         c.m_live = false;
-        Invoke(c, [&] { c.OnDisable(); });
+        Invoke([&] { c.OnDisable(); });
     }
     if (stopTasks && alive) StopAllTasks(c);
 }
@@ -302,7 +303,7 @@ void Engine::DestroyNow(Component& c) {
     c.MarkDestroyPending();
     DeactivateComponent(c, true);
     if (!alive) return;
-    if (c.m_awoken) Invoke(c, [&] { c.OnDestroy(); });
+    if (c.m_awoken) Invoke([&] { c.OnDestroy(); });
     if (!alive) return;
     StopAllTasks(c);
     Unregister(c);
@@ -351,7 +352,7 @@ void Engine::DestroyNow(SceneObject& obj) {
             if (!c) continue;
             c->MarkDestroyPending();
             StopAllTasks(*c);
-            if (c->m_awoken) Invoke(*c, [&] { c->OnDestroy(); });
+            if (c->m_awoken) Invoke([&] { c->OnDestroy(); });
             if (Component* still = hc.get()) {
                 StopAllTasks(*still);
                 Unregister(*still);
@@ -416,13 +417,7 @@ void Engine::RunHooks(FramePhase phase) {
     for (std::size_t i = 0; i < n; ++i) {
         if (m_hooks[i].phase != phase || !m_hooks[i].fn) continue;
         auto fn = m_hooks[i].fn;  // the hook may add or remove hooks
-        ++m_callbackDepth;
-        try {
-            fn();
-        } catch (...) {
-            Log::Exception(std::current_exception());
-        }
-        --m_callbackDepth;
+        Invoke(fn);
     }
     std::erase_if(m_hooks, [](const Hook& h) { return !h.fn; });
 }
@@ -437,7 +432,7 @@ void Engine::RunStarts() {
         Component* c = h.get();
         if (!c || !c->m_live || c->m_started) continue;
         c->m_started = true;
-        Invoke(*c, [&] { c->Start(); });
+        Invoke([&] { c->Start(); });
     }
 }
 
@@ -450,7 +445,7 @@ void Engine::Walk(std::vector<Component*>& list, F&& call) {
         Component* c = list[i];
         // Removed, disabled or not started yet (added during this frame).
         if (c->m_slot == static_cast<std::size_t>(-1) || !c->m_live || !c->m_started) continue;
-        Invoke(*c, [&] { call(*c); });
+        Invoke([&] { call(*c); });
     }
     --m_iterating;
 }
@@ -504,7 +499,7 @@ void Engine::SetApplicationPaused(bool paused) {
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = m_updateList[i];
         if (!c || !c->m_live) continue;
-        Invoke(*c, [&] { c->OnApplicationPause(paused); });
+        Invoke([&] { c->OnApplicationPause(paused); });
     }
     --m_iterating;
     FreeGraveyard();

@@ -109,7 +109,7 @@ private:
     };
 
     template <class F>
-    void Invoke(Component& c, F&& fn);
+    void Invoke(F&& fn);
     void Register(Component& c);
     void Unregister(Component& c);
     void ActivateComponent(Component& c);

@@ -199,27 +199,21 @@ int Guarded(lua_State* L, F&& fn) {
     return results;
 }
 
+template <class A, void (A::*Op)(const typename A::ListenerType&), class... Args>
+int Subscribe(lua_State* L) {
+    return Guarded(L, [&] {
+        (lua::Stack<A>::pointer(L, 1)->*Op)(ScriptListener<Args...>(L, 2, 3));
+        return 0;
+    });
+}
+
 template <class... Args>
 void BindAction(const std::string& name) {
     using A = ScriptAction<Args...>;
-    auto on = [](lua_State* L) {
-        return Guarded(L, [&] {
-            lua::Stack<A>::pointer(L, 1)->On(ScriptListener<Args...>(L, 2, 3));
-            return 0;
-        });
-    };
-    auto once = [](lua_State* L) {
-        return Guarded(L, [&] {
-            lua::Stack<A>::pointer(L, 1)->Once(ScriptListener<Args...>(L, 2, 3));
-            return 0;
-        });
-    };
-    auto remove = [](lua_State* L) {
-        return Guarded(L, [&] {
-            lua::Stack<A>::pointer(L, 1)->RemoveListener(ScriptListener<Args...>(L, 2, 3));
-            return 0;
-        });
-    };
+    // action:On(fn[, target]), Once and RemoveListener share one shape.
+    auto on = &Subscribe<A, &A::On, Args...>;
+    auto once = &Subscribe<A, &A::Once, Args...>;
+    auto remove = &Subscribe<A, &A::RemoveListener, Args...>;
     auto emit = [](lua_State* L) {
         return Guarded(L, [&] {
             auto* self = lua::Stack<A>::pointer(L, 1);
@@ -242,9 +236,9 @@ void BindAction(const std::string& name) {
         info->methods[member].clear();
         info->methods[member].push_back(std::move(c));
     };
-    raw("On", +on);
-    raw("Once", +once);
-    raw("RemoveListener", +remove);
+    raw("On", on);
+    raw("Once", once);
+    raw("RemoveListener", remove);
     raw("Emit", +emit);
 }
 
