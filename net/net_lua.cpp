@@ -115,7 +115,10 @@ void RegisterNetBindings() {
         .Static("NowUnix", [] { return static_cast<double>(HttpUtil::NowUnix()); })
         .Static("GetBytesUTF8", [](const std::string& s) { return HttpUtil::GetBytesUTF8(s); })
         .Static("URLBase64Encode", [](const std::string& s) { return HttpUtil::URLBase64Encode(s); })
-        .Static("URLBase64Decode", [](const std::string& s) { return HttpUtil::URLBase64Decode(s); });
+        .Static("URLBase64Decode", [](const std::string& s) { return HttpUtil::URLBase64Decode(s); })
+        .Static("RemoveBOMRetString", [](std::optional<std::string> b) { return HttpUtil::RemoveBOMRetString(View(b)); })
+        .Static("RemoveBOMRetByte", [](std::optional<std::string> b) { return HttpUtil::RemoveBOMRetByte(View(b)); })
+        .Static("GetPathAndQueryFromURL", [](const std::string& url) { return HttpUtil::GetPathAndQueryFromURL(url); });
 
     lua::Class<AESHelper>("AESHelper")
         .Static("InitCore", [] { AESHelper::InitCore(); })

@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include "bridge/binding.h"
+#include "bridge/callback.h"
 #include "bridge/engine_classes_lua.h"
 #include "content/common_utils.h"
 #include "content/res_manager.h"
@@ -149,7 +150,20 @@ void RegisterScriptBindings() {
     using lua::Class;
     using engine::SceneObject;
 
+    Class<Common::ParsedUrl>("ParsedUrl")
+        .Field("OriginalString", &Common::ParsedUrl::OriginalString)
+        .Field("Scheme", &Common::ParsedUrl::Scheme)
+        .Field("UserInfo", &Common::ParsedUrl::UserInfo)
+        .Field("Host", &Common::ParsedUrl::Host)
+        .Field("Port", &Common::ParsedUrl::Port)
+        .Field("IsDefaultPort", &Common::ParsedUrl::IsDefaultPort)
+        .Field("AbsolutePath", &Common::ParsedUrl::AbsolutePath)
+        .Field("Query", &Common::ParsedUrl::Query)
+        .Field("Fragment", &Common::ParsedUrl::Fragment)
+        .Field("PathAndQuery", &Common::ParsedUrl::PathAndQuery);
+
     Class<CommonStatics>("Common")
+        .Static("GetPathAndQueryFromURL", [](const std::string& url) { return Common::GetPathAndQueryFromURL(url); })
         .Static("AddArdelNode", [](const std::string& objName, const std::string& compName) {
             return Common::AddArdelNode(objName, compName);
         })
@@ -174,6 +188,10 @@ void RegisterScriptBindings() {
         .StaticProperty("logLevel", [] { return Kiv::Log::logLevel; }, [](int level) { Kiv::Log::logLevel = level; });
 
     Class<SingletonManager>("SingletonManager")
+        .Static("RegSingleton", [](std::function<void()> fun) {
+            if (!fun) throw std::invalid_argument("RegSingleton: a function is needed");
+            SingletonManager::RegSingleton(std::move(fun));
+        })
         .Static("DestroyAllSingleton", [] { SingletonManager::DestroyAllSingleton(); });
 
     Class<CSLuaEnvComponent>("CSLuaEnvComponent")

@@ -103,6 +103,11 @@ TEST_F(RunCommandTest, LuaCommandRunsCodeFilesAndFrames) {
          "CS.Kiv.Log.Info(\"m\", \"{0}\", {CS.Time.frameCount}); os.exit(7)'",
          7, "[m]0"},
         {"neither file nor code", "", 2, "give a Lua FILE or -e CODE"},
+        {"helpers", "-e 'local u = CS.Common.GetPathAndQueryFromURL(\"https://h.example:8443/a/b?x=1#f\"); "
+                    "print(u.Host, u.Port, u.PathAndQuery, CS.HttpUtil.GetPathAndQueryFromURL(\"http://h/\").Port); "
+                    "CS.SingletonManager.RegSingleton(function() print(\"forgot\") end); "
+                    "CS.SingletonManager.DestroyAllSingleton()'",
+         0, "h.example\t8443\t/a/b?x=1\t80\nforgot"},
         {"content loads through the resource manager",
          "--content " + std::string(ARDEL_SOURCE_DIR) + "/examples/demo --data " + (dir / "data").string() +
              " -e 'local r = CS.ResManager.GetInstance(); local ui = r:LoadUI(\"ui/welcome\"); "
