@@ -45,6 +45,9 @@ ParsedUrl GetPathAndQueryFromURL(std::string_view url);
 
 // Base64 with "-" and "_" for "+" and "/", without padding.
 std::string URLBase64Encode(std::string_view plainTextBytes);
+// Standard Base64 with "=" padding, and the value of one standard digit (-1 for none).
+std::string Base64Encode(std::string_view bytes);
+int Base64Value(char c);
 // The reverse; padding may be present or not. Throws std::invalid_argument
 // for a length that is 1 modulo 4 or a character outside the alphabet.
 std::string URLBase64Decode(std::string_view secureUrlBase64);

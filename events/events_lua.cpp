@@ -199,6 +199,17 @@ int Guarded(lua_State* L, F&& fn) {
     return results;
 }
 
+// Installs a member that reads the Lua stack itself (no argument conversion).
+void Raw(const std::string& cls, const char* member, lua_CFunction f) {
+    auto* info = const_cast<lua::ClassInfo*>(lua::FindClass(cls));
+    auto c = std::make_unique<lua::Callable>();
+    c->name = member;
+    c->owner = info;
+    c->direct = f;
+    info->methods[member].clear();
+    info->methods[member].push_back(std::move(c));
+}
+
 template <class A, void (A::*Op)(const typename A::ListenerType&), class... Args>
 int Subscribe(lua_State* L) {
     return Guarded(L, [&] {
@@ -226,20 +237,10 @@ void BindAction(const std::string& name) {
         .template Constructor<>()
         .Method("RemoveAllListeners", [](A& a) { a.RemoveAllListeners(); })
         .Method("RemoveAllListenersByObj", [](A& a, lua::LuaRef target) { a.RemoveAllListenersByObj(target.pointer()); });
-    // Members that read the Lua stack directly.
-    auto* info = const_cast<lua::ClassInfo*>(lua::FindClass(name));
-    auto raw = [&](const char* member, lua_CFunction f) {
-        auto c = std::make_unique<lua::Callable>();
-        c->name = member;
-        c->owner = info;
-        c->direct = f;
-        info->methods[member].clear();
-        info->methods[member].push_back(std::move(c));
-    };
-    raw("On", on);
-    raw("Once", once);
-    raw("RemoveListener", remove);
-    raw("Emit", +emit);
+    Raw(name, "On", on);
+    Raw(name, "Once", once);
+    Raw(name, "RemoveListener", remove);
+    Raw(name, "Emit", +emit);
 }
 
 // emitter:On(name, shape, fn[, target]) and friends.
@@ -316,15 +317,6 @@ int ParamsSet(lua_State* L) {
     });
 }
 
-void Raw(const std::string& cls, const char* member, lua_CFunction f) {
-    auto* info = const_cast<lua::ClassInfo*>(lua::FindClass(cls));
-    auto c = std::make_unique<lua::Callable>();
-    c->name = member;
-    c->owner = info;
-    c->direct = f;
-    info->methods[member].clear();
-    info->methods[member].push_back(std::move(c));
-}
 
 }  // namespace
 

@@ -91,24 +91,10 @@ std::string Hex(std::string_view bytes) {
     return out;
 }
 
-std::string Base64(std::string_view bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
+std::string Base64(std::string_view bytes) { return Common::Base64Encode(bytes); }
 
 // Standard Base64 with padding optional; anything outside the alphabet fails.
 std::string Base64Decode(std::string_view text) {
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
     while (!text.empty() && text.back() == '=') text.remove_suffix(1);
     if (text.size() % 4 == 1) throw std::invalid_argument("pem file content is not valid Base64");
     std::string out;
@@ -116,7 +102,7 @@ std::string Base64Decode(std::string_view text) {
     unsigned acc = 0;
     int bits = 0;
     for (char c : text) {
-        int v = value(c);
+        int v = Common::Base64Value(c);
         if (v < 0) throw std::invalid_argument("pem file content is not valid Base64");
         acc = (acc << 6) | static_cast<unsigned>(v);
         bits += 6;
