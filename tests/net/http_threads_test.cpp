@@ -45,6 +45,17 @@ public:
         auto log = s_nginx->accessLog();
         return static_cast<int>(std::count(log.begin(), log.end(), line));
     }
+    // nginx writes its access log line after the response has gone out, so a
+    // count read right after the callback may lag: wait (bounded) for `atLeast`.
+    static int HitsAtLeast(const std::string& line, int atLeast) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        int n = Hits(line);
+        while (n < atLeast && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            n = Hits(line);
+        }
+        return n;
+    }
     template <class Resp>
     std::shared_ptr<Resp> Wait(std::shared_ptr<Resp>& slot) {
         EXPECT_TRUE(TickUntil([&] { return slot != nullptr; }));
@@ -107,7 +118,7 @@ TEST_F(HttpTest, DisableCacheSwitch) {
             ASSERT_TRUE(Wait(got));
             EXPECT_EQ(got->text(), "cached body");
         }
-        EXPECT_EQ(Hits("GET " + path + " 200") - before, c.networkHits);
+        EXPECT_EQ(HitsAtLeast("GET " + path + " 200", before + c.networkHits) - before, c.networkHits);
     }
     std::shared_ptr<NetManagerCSResp> echo;
     mgr._HttpGetRequest(Url("/echo/h"), StringMap{{"DisableCache", "true"}, {"X-Two", "a"}, {"x-two", "b"}},
@@ -127,8 +138,8 @@ TEST_F(HttpTest, StaleEntriesAreRevalidatedWithTheirETag) {
         EXPECT_FALSE(got->error());
         EXPECT_EQ(got->text(), "etag body");
     }
-    EXPECT_EQ(Hits("GET /etag.txt 200"), 1);
-    EXPECT_EQ(Hits("GET /etag.txt 304"), 1);
+    EXPECT_EQ(HitsAtLeast("GET /etag.txt 200", 1), 1);
+    EXPECT_EQ(HitsAtLeast("GET /etag.txt 304", 1), 1);
 }
 
 TEST_F(HttpTest, StatusWrappers) {
