@@ -102,7 +102,7 @@ TEST_F(AssetOwnershipTest, EveryReturnFormGivesOneUserdataThatEveryParameterForm
         forms = { G.Shared(), G.Raw(), G.Handle(), G.AsAsset() }
     )");
     EXPECT_TRUE(Run<bool>("for i = 2, #forms do if not rawequal(forms[1], forms[i]) then return false end end return #forms == 4"));
-    EXPECT_EQ(Run("return CS.Test.Gallery.Shared().size"), "7") << "pushed through its base type, it keeps its own class";
+    EXPECT_EQ(Run<int>("return CS.Test.Gallery.Shared().size"), 7) << "pushed through its base type, it keeps its own class";
     const char* params[] = {"ByRef", "ByPointer", "ByHandle", "ByShared"};
     for (const char* p : params) {
         for (int form = 1; form <= 4; ++form) {

@@ -51,7 +51,7 @@ const ReturnPath kPaths[] = {
     {"Load SceneTemplate", "rm:Load(CS.ResType.SceneTemplate, 'ui/panel')", "v.name ~= nil"},
     // The bundle stays loaded throughout.
     {"bundle TextAsset", "rm:Load(CS.ResType.TextAsset, 'notes')", "v.text == 'from a bundle'"},
-    {"AbLoader.LoadFromBundleImmediate", "CS.AbLoader.LoadFromBundleImmediate('banner')", "v.width == 2"},
+    {"AbLoader.LoadFromBundleImmediate", "CS.AbLoader.LoadFromBundleImmediate('vesk', 'banner')", "v.width == 2"},
     // Read from another asset the script does not keep.
     {"Sprite.texture", "rm:LoadSprite('art/cut').texture", "v.width == 3 and v:GetPixel(1, 0)[1] > 0"},
     {"SpriteAtlas:GetSprite", "rm:Load(CS.ResType.SpriteAtlas, 'tarot/atlas/cards'):GetSprite('king')",
@@ -122,6 +122,17 @@ TEST_F(AssetOwnershipLuaTest, HeldAssetsSurviveTheReleaseAndGoOnceDropped) {
         Unload();
         for (std::size_t i = 0; i < std::size(kPaths); ++i) EXPECT_TRUE(weak[i].expired()) << kPaths[i].name;
     }
+}
+
+TEST_F(AssetOwnershipLuaTest, AnAssetItsBundleDestroysReadsAsDestroyed) {
+    const auto result = env.Run<std::string>(R"(
+        local note = CS.ResManager.GetInstance():Load(CS.ResType.TextAsset, 'notes')
+        local before = note.text
+        CS.AbLoader.UnLoadAllAB(true)
+        local ok, err = pcall(function() return note.text end)
+        return before .. " | " .. tostring(CS.Object.isNull(note)) .. " | " .. err
+    )", "unload");
+    EXPECT_EQ(result, "from a bundle | true | attempt to access 'text' on a destroyed object");
 }
 
 TEST_F(AssetOwnershipLuaTest, TextureCodecTexturesAreTheScriptsOwnAndPassWhereTexturesGo) {
