@@ -4,6 +4,8 @@
 #include <new>
 #include <unordered_map>
 
+#include "engine/assets.h"
+
 namespace ardel::lua {
 
 namespace {
@@ -152,6 +154,8 @@ Box* NewBox(lua_State* L, const ClassInfo* cls) {
 }  // namespace
 
 void PushPlain(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> owner, void* raw) {
+    // An engine object in a plain box would pass nowhere an engine object is expected.
+    if (cls->engine) throw std::logic_error("engine object of class " + cls->name + " pushed as a plain value");
     if (Box* cached = FindCached(L, raw)) {
         if (cached->raw == raw && cached->owner && IsA(cached->cls, cls)) return;
         lua_pop(L, 1);
@@ -175,8 +179,17 @@ void PushEngine(lua_State* L, engine::Object* object, const ClassInfo* staticCls
     const ClassInfo* cls = FindClass(typeid(*object));
     if (!cls) cls = staticCls;
     if (!cls) throw std::logic_error("no binding for engine object '" + object->name() + "'");
+    // Scripts hold assets strongly: the userdata shares the asset's ownership,
+    // so the asset store's release sees it in use and nothing that handed it
+    // out (a response wrapper, say) takes it along when it goes.
+    std::shared_ptr<void> owner;
+    if (auto* asset = dynamic_cast<engine::Asset*>(object)) {
+        owner = asset->weak_from_this().lock();
+        if (!owner) throw std::logic_error("asset '" + object->name() + "' is not owned by a std::shared_ptr");
+    }
     Box* box = NewBox(L, cls);
     box->control = object->control();
+    box->owner = std::move(owner);
     Cache(L, key);
 }
 

@@ -14,8 +14,10 @@
 // Every environment created afterwards reaches the class as CS.Kiv.AudioManager.
 // Overloads are picked by argument count, then by argument types, in the
 // order they were declared. Classes deriving from engine::Object travel as
-// userdata over weak handles; other classes are owned by their userdata
-// through a std::shared_ptr.
+// userdata over weak handles, and an asset's userdata holds the asset as well
+// (scripts hold assets strongly, however a binding returns them: T*,
+// engine::Handle<T> or std::shared_ptr<T>); other classes are owned by their
+// userdata through a std::shared_ptr.
 #include <lua.hpp>
 
 #include <cstring>

@@ -9,8 +9,13 @@
 //   std::vector<T>          list table (1-based)
 //   std::map<std::string,T> table with string keys
 //   LuaRef/LuaTable/LuaFunction  the value itself
-//   engine::Handle<T>, T*   userdata over the object's weak handle (T an engine object)
+//   engine::Handle<T>, T*,  userdata over the object's weak handle (T an engine object);
+//   std::shared_ptr<T>      an asset's userdata also holds the asset itself
 //   bound plain classes     userdata owning a std::shared_ptr<T>
+//
+// Ownership at the boundary: scene objects and components are held weakly
+// (destroyed reads as destroyed); assets (engine::Asset) strongly, whatever
+// form a binding returns them in, so an asset a script holds is in use.
 //
 // Stack<T>::get throws ArgError on a mismatch; the binding layer turns it
 // into a "bad argument" Lua error outside every C++ scope.
@@ -79,7 +84,7 @@ struct Box {
     const ClassInfo* cls = nullptr;
     std::uint64_t magic = kBoxMagic;
     void* raw = nullptr;                              // plain object, as cls's type
-    std::shared_ptr<void> owner;                      // plain object
+    std::shared_ptr<void> owner;                      // plain object; an asset (with control)
     std::shared_ptr<engine::ObjectControl> control;   // engine object
 };
 
@@ -91,8 +96,19 @@ void* CastPlain(const Box* box, const ClassInfo* target);
 void PushPlain(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> owner, void* raw);
 // Pushes the userdata of an engine object (the same one while it lives);
 // nil for null or destroyed objects. `staticCls` is used when the dynamic
-// type is not bound.
+// type is not bound. The one way engine objects reach Lua: an asset's
+// userdata holds a std::shared_ptr to it (throws std::logic_error for an
+// asset no std::shared_ptr owns), any other object's only its weak handle.
 void PushEngine(lua_State* L, engine::Object* object, const ClassInfo* staticCls);
+// True when idx holds an engine object that is a T (a destroyed object
+// still counts as its class when overloads are picked).
+template <class T>
+bool IsEngineAt(lua_State* L, int idx, const ClassInfo* cls) {
+    const Box* box = ToBox(L, idx);
+    if (!box || !box->control) return false;
+    if (!box->control->object) return IsA(box->cls, cls);
+    return dynamic_cast<T*>(box->control->object) != nullptr;
+}
 std::string ClassName(const ClassInfo* cls);
 
 // Like luaL_checknumber (numeric strings convert), in one API call when the
@@ -120,8 +136,12 @@ struct Stack {
     static_assert(std::is_class_v<T>, "no Lua conversion for this type");
     static constexpr bool kBound = true;
     static bool is(lua_State* L, int idx) {
-        const detail::Box* box = detail::ToBox(L, idx);
-        return box && detail::CastPlain(box, ClassSlot<T>::info);
+        if constexpr (std::is_base_of_v<engine::Object, T>) {
+            return detail::IsEngineAt<T>(L, idx, ClassSlot<T>::info);
+        } else {
+            const detail::Box* box = detail::ToBox(L, idx);
+            return box && detail::CastPlain(box, ClassSlot<T>::info);
+        }
     }
     static T* pointer(lua_State* L, int idx) {
         const detail::Box* box = detail::ToBox(L, idx);
@@ -150,7 +170,7 @@ struct Stack {
 };
 
 template <class T>
-struct Stack<std::shared_ptr<T>> {
+struct Stack<std::shared_ptr<T>, std::enable_if_t<!std::is_base_of_v<engine::Object, T>>> {
     static bool is(lua_State* L, int idx) { return lua_isnil(L, idx) || Stack<T>::is(L, idx); }
     static std::shared_ptr<T> get(lua_State* L, int idx) {
         if (lua_isnoneornil(L, idx)) return nullptr;
@@ -177,6 +197,30 @@ struct Stack<T*, std::enable_if_t<std::is_class_v<T> && !std::is_base_of_v<engin
     static T* get(lua_State* L, int idx) {
         if (lua_isnoneornil(L, idx)) return nullptr;
         return Stack<T>::pointer(L, idx);
+    }
+};
+
+// Assets as shared pointers: pushed like every engine object (the userdata
+// holds the asset), taken back sharing the ownership the userdata holds.
+// nil and destroyed objects arrive as null, as with Handle<T> and T*.
+template <class T>
+struct Stack<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<engine::Object, T>>> {
+    static bool is(lua_State* L, int idx) { return lua_isnil(L, idx) || Stack<T>::is(L, idx); }
+    static std::shared_ptr<T> get(lua_State* L, int idx) {
+        if (lua_isnoneornil(L, idx)) return nullptr;
+        const detail::Box* box = detail::ToBox(L, idx);
+        if (!box || !box->control) detail::ThrowArg(L, idx, detail::ClassName(ClassSlot<T>::info));
+        engine::Object* obj = box->control->object;
+        if (!obj) return nullptr;
+        T* typed = dynamic_cast<T*>(obj);
+        if (!typed) detail::ThrowArg(L, idx, detail::ClassName(ClassSlot<T>::info));
+        // Scene objects and components are never shared.
+        if (!box->owner) detail::ThrowArg(L, idx, "asset");
+        return std::shared_ptr<T>(box->owner, typed);
+    }
+    static int push(lua_State* L, const std::shared_ptr<T>& value) {
+        detail::PushEngine(L, value.get(), ClassSlot<T>::info);
+        return 1;
     }
 };
 
@@ -400,12 +444,7 @@ struct Stack<LuaFunction> {
 template <class T>
 struct Stack<engine::Handle<T>> {
     static bool is(lua_State* L, int idx) {
-        if (lua_isnil(L, idx)) return true;
-        const detail::Box* box = detail::ToBox(L, idx);
-        if (!box || !box->control) return false;
-        // A destroyed object still counts as its class when overloads are picked.
-        if (!box->control->object) return ClassSlot<T>::info && detail::IsA(box->cls, ClassSlot<T>::info);
-        return dynamic_cast<T*>(box->control->object) != nullptr;
+        return lua_isnil(L, idx) || detail::IsEngineAt<T>(L, idx, ClassSlot<T>::info);
     }
     static engine::Handle<T> get(lua_State* L, int idx) {
         if (lua_isnoneornil(L, idx)) return {};

@@ -51,7 +51,7 @@ void RegisterContentBindings() {
         });
     lua::Class<engine::Sprite>("Sprite")
         .Base<Asset>()
-        .Property("texture", [](const engine::Sprite& s) { return static_cast<engine::Texture2D*>(s.texture().get()); })
+        .Property("texture", [](const engine::Sprite& s) { return s.texture(); })
         .Property("pixelsPerUnit", [](const engine::Sprite& s) { return s.pixelsPerUnit(); })
         .Property("rect", [](const engine::Sprite& s) {
             const auto& r = s.rect();
@@ -61,7 +61,7 @@ void RegisterContentBindings() {
         .Base<Asset>()
         .Property("tag", [](const engine::SpriteAtlas& a) { return a.tag(); })
         .Property("spriteCount", [](const engine::SpriteAtlas& a) { return static_cast<double>(a.spriteCount()); })
-        .Method("GetSprite", [](const engine::SpriteAtlas& a, const std::string& name) { return a.GetSprite(name).get(); });
+        .Method("GetSprite", [](const engine::SpriteAtlas& a, const std::string& name) { return a.GetSprite(name); });
     lua::Class<engine::Material>("Material")
         .Base<Asset>()
         .Property("shader", [](const engine::Material& m) { return m.shader(); })
@@ -100,11 +100,9 @@ void RegisterContentBindings() {
         })
         .Method("LoadText", [](ResManager& r, std::optional<std::string> name) { return r.LoadText(name.value_or("")); })
         .Method("LoadBytes", [](ResManager& r, std::optional<std::string> name) { return r.LoadBytes(name.value_or("")); })
-        .Method("LoadTexture", [](ResManager& r, const std::string& name) {
-            return static_cast<engine::Texture*>(r.LoadTexture(name).get());
-        })
-        .Method("LoadSprite", [](ResManager& r, const std::string& name) { return r.LoadSprite(name).get(); })
-        .Method("LoadFont", [](ResManager& r, const std::string& name) { return r.LoadFont(name).get(); })
+        .Method("LoadTexture", [](ResManager& r, const std::string& name) { return r.LoadTexture(name); })
+        .Method("LoadSprite", [](ResManager& r, const std::string& name) { return r.LoadSprite(name); })
+        .Method("LoadFont", [](ResManager& r, const std::string& name) { return r.LoadFont(name); })
         .Method("LoadLua", [](ResManager& r, const std::string& name) { return r.LoadLua(name); })
         .Method("GetLuaFile", [](ResManager& r, const std::string& name) { return r.GetLuaFile(name); })
         .Method("LoadEncryptJson", [](ResManager& r, const std::string& bytes) { return r.LoadEncryptJson(bytes); })
@@ -123,11 +121,9 @@ void RegisterContentBindings() {
             AbLoader::LoadAssetBundleAsMainFest(module, name);
         })
         .Static("LoadDefaultAssetBundleAsMainFest", [] { AbLoader::LoadDefaultAssetBundleAsMainFest(); })
-        .Static("LoadFromBundleImmediate", [](const std::string& name) {
-            return static_cast<engine::Object*>(AbLoader::LoadFromBundleImmediate(name).get());
-        })
+        .Static("LoadFromBundleImmediate", [](const std::string& name) { return AbLoader::LoadFromBundleImmediate(name); })
         .Static("LoadFromBundleImmediate", [](const std::string& module, const std::string& name) {
-            return static_cast<engine::Object*>(AbLoader::LoadFromBundleImmediate(module, name).get());
+            return AbLoader::LoadFromBundleImmediate(module, name);
         })
         .Static("load", [](const std::string& module, const std::string& name) { return AbLoader::load(module, name); })
         .Static("UnLoadAB", [](const std::string& module, const std::string& bundle, bool all) {
@@ -144,8 +140,7 @@ void RegisterContentBindings() {
 
     lua::Class<TextureCodecStatics>("TextureCodecUtils")
         .Static("TextureLoadImage", [](int w, int h, const std::string& bytes) {
-            auto t = TextureCodecUtils::TextureLoadImage(w, h, bytes);
-            return t;  // owned by the script
+            return TextureCodecUtils::TextureLoadImage(w, h, bytes);  // the script's own texture
         })
         .Static("TextureEncodeToPNG", [](const engine::Texture2D& t) { return TextureCodecUtils::TextureEncodeToPNG(t); })
         .Static("TextureEncodeToJPG", [](const engine::Texture2D& t) { return TextureCodecUtils::TextureEncodeToJPG(t); });

@@ -326,7 +326,9 @@ public:
     static void Add(const std::shared_ptr<Asset>& asset);
     static std::size_t liveCount();
     // Destroys every stored asset that nothing else holds (repeated, so a
-    // texture only a released sprite held goes too); returns how many.
+    // texture only a released sprite held goes too); returns how many. A
+    // script's reference is a holder: the bridge's userdata of an asset
+    // shares its std::shared_ptr.
     static std::size_t ReleaseUnused();
     // Starts ReleaseUnused on the running engine's main-thread queue (it
     // runs at the end of this frame, or of the next one when called outside

@@ -30,7 +30,7 @@ void BindResp(const std::string& name) {
         .Property("error", [](const Resp& r) { return r.error(); })
         .Property("isDown", [](const Resp& r) { return r.isDown(); })
         .Property("text", [](Resp& r) { return r.text(); })
-        .Property("texture", [](Resp& r) { return r.texture().get(); })
+        .Property("texture", [](Resp& r) { return r.texture(); })
         .Property("bytes", [](const Resp& r) {
             auto b = r.bytes();
             return b ? std::optional<std::string>(std::string(*b)) : std::nullopt;
