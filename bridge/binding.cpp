@@ -194,11 +194,20 @@ void PushEngine(lua_State* L, engine::Object* object, const ClassInfo* staticCls
 }
 
 void PushCallError(lua_State* L, const Callable* c) {
+    static const Callable unnamed = [] {
+        Callable u;
+        u.name = "?";
+        return u;
+    }();
+    if (!c) c = &unnamed;
     std::string message;
     try {
         throw;
     } catch (const ArgError& e) {
-        if (c->property) {
+        if (c->member && e.index() < c->first) {
+            // A hand-written member checks its self like any argument.
+            message = "calling '" + c->name + "' on bad self (" + e.what() + ")";
+        } else if (c->property) {
             message = "bad value for '" + c->name + "' (" + e.what() + ")";
         } else {
             message = "bad argument #" + std::to_string(e.index() - c->first + 1) + " to '" + c->name + "' (" +

@@ -93,6 +93,7 @@ struct SelfError {
 struct DestroyedError {};
 
 // Called inside a catch block: pushes the message for the exception in flight.
+// `c` may be null (a function installed without its Callable).
 void PushCallError(lua_State* L, const Callable* c);
 
 template <class F>
@@ -367,6 +368,27 @@ std::unique_ptr<Callable> MakeCallable(std::string name, const ClassInfo* owner,
 }
 
 }  // namespace detail
+
+// The body of a member written as a plain lua_CFunction (a raw Static, or a
+// method installed by hand): a C++ exception it throws becomes the Lua error
+// a bound member raises, naming the member, so an ArgError from Stack<T>::get
+// reads "bad argument #1 to 'On' (function expected, got number)". Use these
+// conversions rather than luaL_check*, whose messages cannot name a member
+// called through pcall or a tail call ("bad argument #2 to '?'"). The error
+// is raised after the C++ scope is left.
+template <class F>
+int RawCall(lua_State* L, F&& body) {
+    int results = 0;
+    bool failed = false;
+    try {
+        results = body();
+    } catch (...) {
+        detail::PushCallError(L, detail::CallableOf(L));
+        failed = true;
+    }
+    if (failed) return lua_error(L);
+    return results;
+}
 
 template <class T>
 class Class {

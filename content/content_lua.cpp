@@ -136,6 +136,10 @@ void RegisterContentBindings() {
         })
         .Static("GetStreamAssetsBundlePath", [](const std::string& module, const std::string& name) {
             return AbLoader::GetStreamAssetsBundlePath(module, name);
+        })
+        // The list form: a table of bundle names.
+        .Static("UnLoadAB", [](const std::string& module, const std::vector<std::string>& list, bool all) {
+            AbLoader::UnLoadAB(module, list, all);
         });
 
     lua::Class<TextureCodecStatics>("TextureCodecUtils")

@@ -1,4 +1,5 @@
-// Script bindings of the script container (Encrypt) and the digests (Crypto).
+// Script bindings of the script container, tree tools and file helpers
+// (Encrypt) and the digests (Crypto).
 #include "bridge/binding.h"
 #include "content/common_utils.h"
 #include "content/encrypt.h"
@@ -25,7 +26,16 @@ void RegisterEncryptBindings() {
         .Static("EnOneLua", [](const std::string& data) {
             auto out = Encrypt::EnOneLua(Span(data));
             return std::string(out.begin(), out.end());
-        });
+        })
+        // The tree tools, in place; the first failure raises, files done before stay done.
+        .Static("EnAllLua", [](const std::string& path) { Encrypt::EnAllLua(path); })
+        .Static("DeEnAllLua", [](const std::string& path) { Encrypt::DeEnAllLua(path); })
+        .Static("EncrypJson", [](const std::string& path) { Encrypt::EncrypJson(path); })
+        // Absent (nil) for a file that does not exist.
+        .Static("LoadText", [](const std::string& path) { return Encrypt::LoadText(path); })
+        .Static("BLoadText", [](const std::string& path) { return Text(Encrypt::BLoadText(path)); })
+        // A Lua string is both the text and the byte form: written as it is.
+        .Static("WriteText", [](const std::string& path, const std::string& data) { Encrypt::WriteText(path, Span(data)); });
     lua::Class<CryptoStatics>("Crypto")
         .Static("MD5ByStrLen", [](const std::string& bytes, std::int32_t count) { return Crypto::MD5ByStrLen(bytes, count); })
         .Static("MD5File", [](const std::string& path) { return Crypto::MD5File(path); });

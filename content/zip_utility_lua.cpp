@@ -40,9 +40,26 @@ void RegisterZipBindings() {
                     std::optional<std::vector<std::uint8_t>> buffer;
                     if (bytes) buffer = BytesOf(*bytes);
                     return ZipUtility::UnzipFileByLua(buffer ? &*buffer : nullptr, out, password.value_or(""), cb.get());
+                })
+        // The forms with a native callback base, which the Lua callbacks are.
+        .Static("Zip",
+                [](std::optional<std::vector<std::string>> paths, const std::string& out, std::optional<std::string> password,
+                   std::shared_ptr<ZipUtility::ZipCallback> cb) {
+                    return ZipUtility::Zip(paths ? &*paths : nullptr, out, password.value_or(""), cb.get());
+                })
+        .Static("UnzipFile",
+                [](const std::string& file, const std::string& out, std::optional<std::string> password,
+                   std::shared_ptr<ZipUtility::UnzipCallback> cb) {
+                    return ZipUtility::UnzipFile(file, out, password.value_or(""), cb.get());
                 });
 
+    // The native callback bases: scripts make the Lua forms, which pass where
+    // Zip and UnzipFile take a base.
+    lua::Class<ZipUtility::ZipCallback>("ZipUtility.ZipCallback");
+    lua::Class<ZipUtility::UnzipCallback>("ZipUtility.UnzipCallback");
+
     lua::Class<ZipCB>("ZipUtility.ZipLuaCallback")
+        .Base<ZipUtility::ZipCallback>()
         .Constructor<>()
         .Property("OnPreZipCB", [](const ZipCB& c) { return static_cast<bool>(c.OnPreZipCB); },
                   [](ZipCB& c, std::function<bool(const ZipEntry&)> f) { c.OnPreZipCB = std::move(f); })
@@ -52,6 +69,7 @@ void RegisterZipBindings() {
                   [](ZipCB& c, std::function<void(bool)> f) { c.OnFinishedCB = std::move(f); });
 
     lua::Class<UnzipCB>("ZipUtility.UnzipLuaCallback")
+        .Base<ZipUtility::UnzipCallback>()
         .Constructor<>()
         .Property("OnPreUnzipCB", [](const UnzipCB& c) { return static_cast<bool>(c.OnPreUnzipCB); },
                   [](UnzipCB& c, std::function<bool(const ZipEntry&)> f) { c.OnPreUnzipCB = std::move(f); })

@@ -10,6 +10,7 @@
 #include <lua.hpp>
 
 #include <stdexcept>
+#include <utility>
 
 #include "bridge/binding.h"
 #include "bridge/lua_ref.h"
@@ -151,9 +152,11 @@ void Push(lua_State* L, const V& v) { PushValue(L, v); }
 
 // A Lua function (optionally bound to a target) as a listener of shape Args.
 // Its identity is (target, function), so removal by function or by target works.
+// nil is the empty listener: subscribing or removing it changes nothing.
 template <class... Args>
 Listener<Args...> ScriptListener(lua_State* L, int fnIdx, int targetIdx) {
-    luaL_checktype(L, fnIdx, LUA_TFUNCTION);
+    if (lua_isnoneornil(L, fnIdx)) return Listener<Args...>();
+    if (lua_type(L, fnIdx) != LUA_TFUNCTION) lua::detail::ThrowArg(L, fnIdx, "function");
     auto fn = std::make_shared<lua::LuaFunction>(L, fnIdx);
     std::shared_ptr<lua::LuaRef> target;
     if (!lua_isnoneornil(L, targetIdx)) target = std::make_shared<lua::LuaRef>(L, targetIdx);
@@ -185,18 +188,18 @@ std::vector<V> ArgsFrom(lua_State* L, int first) {
     return out;
 }
 
-// Runs fn and turns a C++ exception into a Lua error after leaving C++ scope.
+// Runs fn; a C++ exception becomes a Lua error naming the member.
 template <class F>
 int Guarded(lua_State* L, F&& fn) {
-    std::string error;
-    int results = 0;
-    try {
-        results = fn();
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    if (!error.empty()) return luaL_error(L, "%s", error.c_str());
-    return results;
+    return lua::RawCall(L, std::forward<F>(fn));
+}
+
+// A text argument, numbers converted as luaL_checkstring does.
+std::string TextArg(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TSTRING && lua_type(L, idx) != LUA_TNUMBER) lua::detail::ThrowArg(L, idx, "string");
+    std::size_t n = 0;
+    const char* s = lua_tolstring(L, idx, &n);
+    return std::string(s, n);
 }
 
 // Installs a member that reads the Lua stack itself (no argument conversion).
@@ -205,6 +208,8 @@ void Raw(const std::string& cls, const char* member, lua_CFunction f) {
     auto c = std::make_unique<lua::Callable>();
     c->name = member;
     c->owner = info;
+    c->member = true;  // self at 1: arguments count from 2 in messages
+    c->first = 2;
     c->direct = f;
     info->methods[member].clear();
     info->methods[member].push_back(std::move(c));
@@ -250,8 +255,8 @@ template <Op op>
 int EmitterListen(lua_State* L) {
     return Guarded(L, [&] {
         auto* e = lua::Stack<IEventEmitter>::pointer(L, 1);
-        std::string name = luaL_checkstring(L, 2);
-        std::string shape = luaL_checkstring(L, 3);
+        std::string name = TextArg(L, 2);
+        std::string shape = TextArg(L, 3);
         auto apply = [&](auto listener) {
             if constexpr (op == Op::On) e->On(name, listener);
             if constexpr (op == Op::Once) e->Once(name, listener);
@@ -280,7 +285,7 @@ int EmitterListen(lua_State* L) {
 int EmitterEmit(lua_State* L) {
     return Guarded(L, [&] {
         auto* e = lua::Stack<IEventEmitter>::pointer(L, 1);
-        std::string name = luaL_checkstring(L, 2);
+        std::string name = TextArg(L, 2);
         std::vector<V> args;
         auto action = e->Find(name);
         bool json = action && dynamic_cast<EventAction<nlohmann::json>*>(action.get());
@@ -343,9 +348,11 @@ void RegisterEventBindings() {
     Raw("IEventEmitter", "RemoveListener", &EmitterListen<Op::Remove>);
     Raw("IEventEmitter", "Emit", &EmitterEmit);
 
-    lua::Class<EventCenter>("EventCenter").Base<IEventEmitter>().Static("GetInstance", [] {
-        return EventCenter::GetInstance();
-    });
+    lua::Class<EventCenter>("EventCenter")
+        .Base<IEventEmitter>()
+        .Static("GetInstance", [] { return EventCenter::GetInstance(); })
+        // Forgets the instance; the next GetInstance makes a fresh, empty one.
+        .Static("Destroy", [] { SingletonBase<EventCenter>::Destroy(); });
 }
 
 }  // namespace ardel

@@ -26,7 +26,7 @@ using LuaMap = std::optional<std::map<std::string, std::string>>;
 template <class Resp>
 void BindResp(const std::string& name) {
     lua::Class<Resp>(name)
-        .Property("url", [](const Resp& r) { return r.url(); })
+        .Property("url", [](const Resp& r) { return r.url(); }, [](Resp& r, const std::string& u) { r.url(u); })
         .Property("error", [](const Resp& r) { return r.error(); })
         .Property("isDown", [](const Resp& r) { return r.isDown(); })
         .Property("text", [](Resp& r) { return r.text(); })
@@ -80,7 +80,7 @@ void RegisterNetBindings() {
     lua::Class<NetManagerTaskRunner>("NetManagerTaskRunner").Base<engine::Component>();
     lua::Class<NetManagerCS>("NetManagerCS")
         .Constructor<>()
-        .Property("IsNewHttpVer", [](const NetManagerCS& m) { return m.IsNewHttpVer(); })
+        .Method("IsNewHttpVer", [](const NetManagerCS& m) { return m.IsNewHttpVer(); })
         .Method("_HttpGetRequest", [](NetManagerCS& m, const std::string& url, LuaMap headers, NetRespCallback cb) {
             return m._HttpGetRequest(url, MapOf(headers), std::move(cb));
         })
@@ -125,19 +125,38 @@ void RegisterNetBindings() {
         .Static("AESEncrypt", [](const std::string& s) { return AESHelper::AESEncrypt(s); })
         .Static("AESEncryptWithURLBase64", [](const std::string& s) { return AESHelper::AESEncryptWithURLBase64(s); })
         .Static("AESDecrypt", [](const std::string& s) { return AESHelper::AESDecrypt(s); })
-        .Static("AESDecryptWithURLBase64", [](const std::string& s) { return AESHelper::AESDecryptWithURLBase64(s); });
+        .Static("AESDecryptWithURLBase64", [](const std::string& s) { return AESHelper::AESDecryptWithURLBase64(s); })
+        .Static("GetKey", [] { return AESHelper::GetKey(); });
     lua::Class<hmacHelper>("hmacHelper")
-        .Static("InitCore", [] { hmacHelper::InitCore(); })
-        .Static("InitCore", [](const std::string& path) { hmacHelper::InitCore(std::string_view(path)); })
+        // An absent path (none or nil) reads the default resource.
+        .Static("InitCore", [](std::optional<std::string> path) { hmacHelper::InitCore(View(path)); })
         .Static("hmacEncrypt", [](const std::string& s) { return hmacHelper::hmacEncrypt(s); })
         .Static("hmacEncryptToBase64", [](const std::string& s) { return hmacHelper::hmacEncryptToBase64(s); });
     lua::Class<RSAHelper>("RSAHelper")
-        .Static("InitCore", [] { RSAHelper::InitCore(); })
-        .Static("InitCore", [](const std::string& path) { RSAHelper::InitCore(std::string_view(path)); })
+        .Static("InitCore", [](std::optional<std::string> path) { RSAHelper::InitCore(View(path)); })
         .Static("InitKey", [](const std::string& key) { RSAHelper::InitKey(key); })
-        .Static("Encrypt", [](const std::string& v) { return RSAHelper::Encrypt(v); })
-        .Static("Encrypt", [](const std::string& v, const std::string& pem) {
-            return RSAHelper::Encrypt(v, std::string_view(pem));
+        .Static("Encrypt", [](const std::string& v, std::optional<std::string> pem) {
+            return RSAHelper::Encrypt(v, View(pem));
+        });
+
+    // The client's event handlers are public so that the client can call
+    // them; a script may feed the queue the same way. The client argument is
+    // accepted and not used.
+    comp.Method("OnWebSocketClientOpen", [](NetWebSocketComp& c, lua::LuaRef) { c.OnWebSocketClientOpen(nullptr); })
+        .Method("OnWebSocketClientReceiveMessage", [](NetWebSocketComp& c, lua::LuaRef, const std::string& m) {
+            c.OnWebSocketClientReceiveMessage(nullptr, m);
+        })
+        .Method("OnWebSocketClientReceiveData", [](NetWebSocketComp& c, lua::LuaRef, const std::string& d) {
+            c.OnWebSocketClientReceiveData(nullptr, d);
+        })
+        .Method("OnWebSocketClientClose", [](NetWebSocketComp& c, lua::LuaRef, std::uint16_t code, const std::string& m) {
+            c.OnWebSocketClientClose(nullptr, code, m);
+        })
+        .Method("OnWebSocketClientError", [](NetWebSocketComp& c, lua::LuaRef, const std::string& reason) {
+            c.OnWebSocketClientError(nullptr, reason);
+        })
+        .Method("OnWebSocketClientErrorDesc", [](NetWebSocketComp& c, lua::LuaRef, const std::string& reason) {
+            c.OnWebSocketClientErrorDesc(nullptr, reason);
         });
 }
 

@@ -63,15 +63,22 @@ Kiv::LogArgs ArgsFrom(lua_State* L, int idx) {
     return out;
 }
 
+// An optional text argument, numbers converted as luaL_optstring does.
+std::string OptText(lua_State* L, int idx) {
+    if (lua_isnoneornil(L, idx)) return std::string();
+    if (lua_type(L, idx) != LUA_TSTRING && lua_type(L, idx) != LUA_TNUMBER) lua::detail::ThrowArg(L, idx, "string");
+    std::size_t n = 0;
+    const char* s = lua_tolstring(L, idx, &n);
+    return std::string(s, n);
+}
+
 // Kiv.Log.Info(message, module[, obj]) or Kiv.Log.Info(module, format, {args}).
 template <int Level>
 int KivLogCall(lua_State* L) {
-    std::string a = luaL_optstring(L, 1, "");
-    std::string b = luaL_optstring(L, 2, "");
-    bool formatted = lua_gettop(L) >= 3 && lua_istable(L, 3);
-    std::string error;
-    try {
-        if (formatted) {
+    return lua::RawCall(L, [L] {
+        std::string a = OptText(L, 1);
+        std::string b = OptText(L, 2);
+        if (lua_gettop(L) >= 3 && lua_istable(L, 3)) {
             auto args = ArgsFrom(L, 3);
             switch (Level) {
                 case 1: Kiv::Log::Debug(a, b, args); break;
@@ -87,11 +94,8 @@ int KivLogCall(lua_State* L) {
                 default: Kiv::Log::Error(a, b); break;
             }
         }
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    if (!error.empty()) return luaL_error(L, "%s", error.c_str());
-    return 0;
+        return 0;
+    });
 }
 
 // What a script hands YieldAndCallback: nil (next frame), seconds,
@@ -208,8 +212,10 @@ void RegisterScriptBindings() {
         .Base<engine::Component>()
         .Property("luaScriptName", [](const LuaComponent& c) { return c.luaScriptName; })
         .Property("scriptName", [](const LuaComponent& c) { return c.scriptName(); })
-        .Property("luaScriptObj", [](const LuaComponent& c) { return c.luaScriptObj().Clone(); })
-        .Property("csCompObj", [](const LuaComponent& c) { return c.csCompObj(); })
+        .Property("luaScriptObj", [](const LuaComponent& c) { return c.luaScriptObj().Clone(); },
+                  [](LuaComponent& c, lua::LuaTable t) { c.set_luaScriptObj(std::move(t)); })
+        .Property("csCompObj", [](const LuaComponent& c) { return c.csCompObj(); },
+                  [](LuaComponent& c, engine::Component* host) { c.set_csCompObj(host); })
         .Method("IsKindOf", [](const LuaComponent& c, lua::LuaTable self, const std::string& className) {
             return c.IsKindOf(self, className);
         })
@@ -219,7 +225,8 @@ void RegisterScriptBindings() {
     Class<LuaStateMachineComp>("LuaStateMachineComp")
         .Base<engine::Object>()
         .Property("luaScriptName", [](const LuaStateMachineComp& c) { return c.luaScriptName; })
-        .Property("luaScriptObj", [](const LuaStateMachineComp& c) { return c.luaScriptObj.Clone(); });
+        .Property("luaScriptObj", [](const LuaStateMachineComp& c) { return c.luaScriptObj.Clone(); },
+                  [](LuaStateMachineComp& c, lua::LuaTable t) { c.luaScriptObj = std::move(t); });
 
     Class<SceneNodeLuaCompExt>("SceneNodeLuaCompExt")
         .Static("AddComponentLua", [](SceneObject* go, const std::string& name) {
@@ -238,6 +245,11 @@ void RegisterScriptBindings() {
         .Static("PlayFullScreenMovie", [](const std::string& path, const engine::Color& color, int control, int scaling) {
             return SceneNodeLuaCompExt::PlayFullScreenMovie(path, color, control, scaling);
         });
+
+    // Only Init: a script runs inside the environment, so it can never be the
+    // one to dispose of it (CSLuaEnvComponent.ResetLuaEnvAndLoadScene does
+    // that at the end of the frame, outside every script call).
+    Class<CSLuaBridge>("CSLuaBridge").Static("Init", [] { CSLuaBridge::Init(); });
 }
 
 }  // namespace ardel

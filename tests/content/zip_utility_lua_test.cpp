@@ -54,5 +54,36 @@ TEST(ZipUtilityLuaTest, ScriptCallbacksSeeEveryEntryAndCanSkipOnes) {
     engine::Log::SetSink(nullptr);
 }
 
+TEST(ZipUtilityLuaTest, NativeCallbackFormsTakeTheScriptCallbacks) {
+    engine::Log::SetSink([](const engine::LogEntry&) {});
+    fs::path dir = fs::temp_directory_path() / "ardel-zip-lua-native";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "one.txt") << "one";
+    lua::LuaEnv env;
+    env.Globals().Set("dir", dir.string());
+    EXPECT_EQ(env.Run<std::string>(R"(
+        local seen = {}
+        local zcb = CS.ZipUtility.ZipLuaCallback()
+        zcb.OnPostZipCB = function(e) seen[#seen + 1] = "zip " .. e.name end
+        local ok = CS.ZipUtility.Zip({ dir .. "/one.txt" }, dir .. "/n.zip", nil, zcb)
+        local ucb = CS.ZipUtility.UnzipLuaCallback()
+        ucb.OnFinishedCB = function(r) seen[#seen + 1] = "unzipped " .. tostring(r) end
+        local ok2 = CS.ZipUtility.UnzipFile(dir .. "/n.zip", dir .. "/out", "", ucb)
+        local ok3 = CS.ZipUtility.UnzipFile(dir .. "/n.zip", dir .. "/out2", "", nil)
+        -- a callback of the other direction is no UnzipCallback
+        local bad, err = pcall(CS.ZipUtility.UnzipFile, dir .. "/n.zip", dir .. "/out3", "", zcb)
+        return table.concat(seen, ",") .. " " .. tostring(ok) .. tostring(ok2) .. tostring(ok3) .. tostring(bad)
+            .. " " .. err)", "zip"),
+              "zip one.txt,unzipped true truetruetruefalse bad argument #4 to 'UnzipFile' "
+              "(ZipUtility.UnzipCallback expected, got ZipUtility.ZipLuaCallback)");
+    std::ifstream in(dir / "out/one.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "one");
+    EXPECT_TRUE(fs::exists(dir / "out2/one.txt"));
+    fs::remove_all(dir);
+    engine::Log::SetSink(nullptr);
+}
+
 }  // namespace
 }  // namespace ardel

@@ -63,6 +63,70 @@ TEST_F(EventsLuaTest, EmitterShapesAreNamedByTheScript) {
     EXPECT_EQ(seen, 7);
 }
 
+TEST_F(EventsLuaTest, AnAbsentListenerIsTheEmptyListenerAndChangesNothing) {
+    SingletonBase<EventCenter>::Destroy();
+    EXPECT_EQ(Run(R"(
+        local n = 0
+        local function f(x) n = n + x end
+        local a = CS.EventAction1()
+        a:On(f); a:Once(f)
+        a:On(nil); a:Once(nil); a:RemoveListener(nil); a:On()
+        a:Emit(1)                    -- f twice: both subscriptions are still there
+        a:Emit(10)                   -- the once-subscription went
+        local e = CS.IEventEmitter()
+        e:On("n", "int", nil)        -- the entry is made with its shape, and nothing listens
+        e:Once("m", "string", nil)
+        e:RemoveListener("n", "int", nil)
+        e:Emit("n", 5)
+        local ok, err = pcall(e.On, e, "n", "string", print)
+        return n .. " " .. tostring(ok) .. " " .. tostring(err:find("cast") ~= nil))"),
+              "12 false true");
+}
+
+TEST_F(EventsLuaTest, ArgumentErrorsNameTheMember) {
+    // Through pcall and tail calls too, where Lua itself cannot tell the name.
+    struct Case {
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"local a = CS.EventAction1(); return pcall(a.On, a, 42)",
+         "bad argument #1 to 'On' (function expected, got number)"},
+        {"local a = CS.EventAction2(); return pcall(function() return a:Once({}) end)",
+         "bad argument #1 to 'Once' (function expected, got table)"},
+        {"local a = CS.EventAction0(); return pcall(a.RemoveListener, a, true)",
+         "bad argument #1 to 'RemoveListener' (function expected, got boolean)"},
+        {"local a = CS.EventAction0(); return pcall(a.Emit, 'self')",
+         "calling 'Emit' on bad self (EventAction0 expected, got string)"},
+        {"local e = CS.IEventEmitter(); return pcall(e.On, e, {}, 'int', print)",
+         "bad argument #1 to 'On' (string expected, got table)"},
+        {"local e = CS.IEventEmitter(); return pcall(e.On, e, 'n', 'int', 7)",
+         "bad argument #3 to 'On' (function expected, got number)"},
+        {"local e = CS.IEventEmitter(); return pcall(e.Emit, e, nil)",
+         "bad argument #1 to 'Emit' (string expected, got nil)"},
+        {"return pcall(CS.Kiv.Log.Info, {})", "bad argument #1 to 'Info' (string expected, got table)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        auto [ok, message] = env.Run<std::tuple<bool, std::string>>(c.code, "names");
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(message, c.message);
+    }
+}
+
+TEST_F(EventsLuaTest, DestroyingTheCenterGivesAFreshOneOnTheNextRequest) {
+    EXPECT_EQ(Run(R"(
+        local n = 0
+        local c = CS.EventCenter.GetInstance()
+        c:On("x", "void", function() n = n + 1 end)
+        CS.EventCenter.Destroy()
+        local fresh = CS.EventCenter.GetInstance()
+        fresh:Emit("x")              -- nobody listens on the new one
+        c:Emit("x")                  -- the old one still works for whoever holds it
+        return tostring(fresh ~= c) .. " " .. n)"),
+              "true 1");
+}
+
 TEST_F(EventsLuaTest, ErrorsReachTheScript) {
     struct Case {
         const char* code;
