@@ -57,10 +57,14 @@ std::shared_ptr<AssetBundle> Open(const std::string& hot, const std::string& bui
     std::error_code ec;
     if (fs::exists(hot, ec)) {
         // A hot-update copy that fails to open does not fall back to the built-in one.
-        std::ifstream in(hot, std::ios::binary | std::ios::ate);
+        // The size is the file system's, taken before reserving anything: a
+        // folder or other non-file there has no byte count to trust.
+        if (!fs::is_regular_file(hot, ec)) return nullptr;
+        const auto size = fs::file_size(hot, ec);
+        if (ec) return nullptr;
+        std::ifstream in(hot, std::ios::binary);
         if (!in) return nullptr;
-        std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
-        in.seekg(0);
+        std::string bytes(static_cast<std::size_t>(size), '\0');
         if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return nullptr;
         return AssetBundle::LoadFromMemory(std::move(bytes));
     }

@@ -1,6 +1,12 @@
 #include "content/bundle_builder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -40,6 +46,81 @@ struct Source {
     std::vector<fs::path> files;      // name order
     std::vector<std::string> direct;  // as bundle.json lists them
 };
+
+void WriteFile(const fs::path& file, const std::string& bytes) {
+    std::ofstream o(file, std::ios::binary | std::ios::trunc);
+    o.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    o.close();  // a short write may only show when the buffer is flushed
+    if (!o) throw BuildError("cannot write " + file.string() + ": " + std::strerror(errno));
+}
+
+// Swaps two existing paths in one step where the file system can (readers of
+// `b` never see it missing); else two renames, undone if the second fails.
+void Exchange(const fs::path& a, const fs::path& b, const fs::path& aside) {
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        throw BuildError("cannot replace " + b.string() + ": " + std::strerror(errno));
+    }
+#endif
+    std::error_code ec;
+    fs::rename(b, aside, ec);
+    if (ec) throw BuildError("cannot replace " + b.string() + ": " + ec.message());
+    fs::rename(a, b, ec);
+    if (ec) {
+        std::error_code undo;
+        fs::rename(aside, b, undo);
+        throw BuildError("cannot replace " + b.string() + ": " + ec.message());
+    }
+    fs::rename(aside, a, ec);
+    if (ec) fs::remove_all(aside, ec);
+}
+
+// Writes `files` (paths relative to `target`) into a temporary folder beside
+// `target`, then puts that folder in its place: on any error `target` is left
+// as it was, and on success it holds exactly these files (no bundle of an
+// earlier build stays beside the new manifest).
+void WriteFolder(const fs::path& target, const std::vector<std::pair<fs::path, std::string>>& files) {
+    std::error_code ec;
+    const auto st = fs::symlink_status(target, ec);
+    const bool replace = fs::exists(st);
+    if (replace && !fs::is_directory(st)) throw BuildError("cannot replace " + target.string() + ": not a folder");
+
+    // Folders this build creates above the temporary one go again on failure.
+    fs::path created;
+    for (fs::path p = target.parent_path(); !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+        created = p;
+        if (p == p.parent_path()) break;
+    }
+    const std::string tag = "." + target.filename().string() + ".build-" + std::to_string(::getpid());
+    const fs::path temp = target.parent_path() / tag;
+    auto cleanUp = [&] {
+        std::error_code ignored;
+        fs::remove_all(temp, ignored);
+        if (!created.empty()) fs::remove_all(created, ignored);
+    };
+    try {
+        fs::remove_all(temp, ec);  // left by a build that was killed
+        fs::create_directories(temp, ec);
+        if (ec) throw BuildError("cannot create " + temp.string() + ": " + ec.message());
+        for (const auto& [rel, bytes] : files) {
+            const fs::path file = temp / rel;
+            fs::create_directories(file.parent_path(), ec);
+            if (ec) throw BuildError("cannot create " + file.parent_path().string() + ": " + ec.message());
+            WriteFile(file, bytes);
+        }
+        if (replace) {
+            Exchange(temp, target, target.parent_path() / (tag + "-old"));
+        } else {
+            fs::rename(temp, target, ec);
+            if (ec) throw BuildError("cannot write " + target.string() + ": " + ec.message());
+        }
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+    fs::remove_all(temp, ec);  // now the old output
+}
 
 bool IsJsonKind(AssetKind k) {
     return k == AssetKind::Template || k == AssetKind::Sprite || k == AssetKind::SpriteAtlas || k == AssetKind::Material ||
@@ -88,7 +169,14 @@ std::vector<BuiltBundle> Build(const fs::path& src, const fs::path& out, const s
                     } catch (const nlohmann::json::parse_error& e) {
                         throw BuildError(f.string() + ": " + e.what());
                     }
-                    auto deps = j.is_object() ? j.value("dependencies", nlohmann::json::array()) : nlohmann::json();
+                    if (!j.is_object()) throw BuildError(f.string() + ": expected a JSON object");
+                    // A misspelt key would otherwise drop what it meant to say.
+                    for (const auto& [key, value] : j.items()) {
+                        if (key != "dependencies") {
+                            throw BuildError(f.string() + ": unknown key \"" + key + "\" (the only key is \"dependencies\")");
+                        }
+                    }
+                    auto deps = j.value("dependencies", nlohmann::json::array());
                     if (!deps.is_array()) throw BuildError(f.string() + ": \"dependencies\" must be a list of bundle names");
                     for (const auto& d : deps) {
                         if (!d.is_string()) throw BuildError(f.string() + ": \"dependencies\" must be a list of bundle names");
@@ -165,37 +253,26 @@ std::vector<BuiltBundle> Build(const fs::path& src, const fs::path& out, const s
     };
     for (const auto& [name, s] : sources) visit(name);
 
-    // Everything in memory first, so an error leaves OUT untouched.
+    // Everything in memory first, then written into a fresh folder that
+    // replaces the old res folder whole (WriteFolder).
     fs::path resDir = module ? out / *module / "res" : out / "res";
-    std::vector<std::pair<fs::path, std::string>> files;
+    std::vector<std::pair<fs::path, std::string>> files;  // relative to resDir
     std::vector<BuiltBundle> built;
     std::vector<std::pair<std::string, std::vector<std::string>>> manifestBundles;
     for (const auto& [name, s] : sources) {
         std::vector<std::pair<std::string, std::string>> entries;
         for (const auto& f : s.files) entries.emplace_back(f.filename().string(), ReadAll(f));
-        files.emplace_back(resDir / fs::path(name), engine::WriteStoredZip(entries));
+        files.emplace_back(fs::path(name), engine::WriteStoredZip(entries));
         built.push_back({name, closure[name], s.files.size(), resDir / fs::path(name)});
         manifestBundles.emplace_back(name, closure[name]);
     }
     engine::BundleManifest manifest("AssetBundleManifest", manifestBundles);
-    files.emplace_back(resDir / "res", engine::WriteStoredZip({{std::string(kManifestEntry), manifest.ToJson().dump(1) + "\n"}}));
+    files.emplace_back("res", engine::WriteStoredZip({{std::string(kManifestEntry), manifest.ToJson().dump(1) + "\n"}}));
     for (const auto& [file, bytes] : files) {
-        if (bytes.size() > 0xffffffffu) throw BuildError("bundle too large: " + file.string());
+        if (bytes.size() > 0xffffffffu) throw BuildError("bundle too large: " + (resDir / file).string());
     }
 
-    for (const auto& [file, bytes] : files) {
-        fs::create_directories(file.parent_path(), ec);
-        if (ec) throw BuildError("cannot create " + file.parent_path().string() + ": " + ec.message());
-        auto tmp = file;
-        tmp += ".tmp";
-        {
-            std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-            o.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            if (!o) throw BuildError("cannot write " + tmp.string());
-        }
-        fs::rename(tmp, file, ec);
-        if (ec) throw BuildError("cannot write " + file.string() + ": " + ec.message());
-    }
+    WriteFolder(resDir, files);
     return built;
 }
 

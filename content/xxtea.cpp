@@ -1,6 +1,7 @@
 #include "content/xxtea.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -21,12 +22,80 @@ inline std::uint32_t LoadLE(const std::uint8_t* p, std::size_t available) {
     return w;
 }
 
-// Whole words in little-endian order, a trailing partial word zero-padded.
-std::vector<std::uint32_t> ToWords(std::span<const std::uint8_t> bytes, std::size_t extra) {
-    std::vector<std::uint32_t> words((bytes.size() + 3) / 4 + extra, 0);
-    for (std::size_t i = 0, w = 0; i < bytes.size(); i += 4, ++w)
-        words[w] = LoadLE(bytes.data() + i, bytes.size() - i);
-    return words;
+// The block as native words.
+struct Words {
+    std::uint32_t* v;
+    std::uint32_t get(std::size_t i) const { return v[i]; }
+    void set(std::size_t i, std::uint32_t w) const { v[i] = w; }
+};
+
+// The block as the container's little-endian bytes, read and written where
+// they lie: the container needs no word copy of the data.
+struct LittleEndianBytes {
+    std::uint8_t* b;
+    std::uint32_t get(std::size_t i) const {
+        std::uint32_t w;
+        std::memcpy(&w, b + 4 * i, 4);
+        if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap32(w);
+        return w;
+    }
+    void set(std::size_t i, std::uint32_t w) const {
+        if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap32(w);
+        std::memcpy(b + 4 * i, &w, 4);
+    }
+};
+
+template <class Block>
+void Encipher(Block v, std::size_t n, const Key& key) {
+    if (n < 2) return;
+    std::uint32_t rounds = 6 + static_cast<std::uint32_t>(52 / n);
+    std::uint32_t sum = 0;
+    std::uint32_t z = v.get(n - 1);
+    while (rounds-- > 0) {
+        sum += kDelta;
+        const std::uint32_t e = (sum >> 2) & 3;
+        std::size_t p = 0;
+        for (; p < n - 1; ++p) {
+            const std::uint32_t y = v.get(p + 1);
+            z = v.get(p) + Mix(y, z, sum, p, e, key);
+            v.set(p, z);
+        }
+        const std::uint32_t y = v.get(0);
+        z = v.get(n - 1) + Mix(y, z, sum, p, e, key);
+        v.set(n - 1, z);
+    }
+}
+
+template <class Block>
+void Decipher(Block v, std::size_t n, const Key& key) {
+    if (n < 2) return;
+    std::uint32_t rounds = 6 + static_cast<std::uint32_t>(52 / n);
+    std::uint32_t sum = rounds * kDelta;
+    std::uint32_t y = v.get(0);
+    while (rounds-- > 0) {
+        const std::uint32_t e = (sum >> 2) & 3;
+        std::size_t p = n - 1;
+        for (; p > 0; --p) {
+            const std::uint32_t z = v.get(p - 1);
+            y = v.get(p) - Mix(y, z, sum, p, e, key);
+            v.set(p, y);
+        }
+        const std::uint32_t z = v.get(n - 1);
+        y = v.get(0) - Mix(y, z, sum, p, e, key);
+        v.set(0, y);
+        sum -= kDelta;
+    }
+}
+
+// `bytes` copied into a buffer of whole words (a trailing partial word
+// zero-padded) plus `extra` zero words, filled once: no zeroing pass first.
+Bytes WordBuffer(std::span<const std::uint8_t> bytes, std::size_t extra) {
+    const std::size_t words = (bytes.size() + 3) / 4 + extra;
+    Bytes out;
+    out.reserve(4 * words);
+    out.assign(bytes.begin(), bytes.end());
+    out.resize(4 * words);
+    return out;
 }
 
 }  // namespace
@@ -39,67 +108,33 @@ Key MakeKey(std::string_view keyText) {
     return key;
 }
 
-void EncryptBlock(std::span<std::uint32_t> v, const Key& key) {
-    const std::size_t n = v.size();
-    if (n < 2) return;
-    std::uint32_t rounds = 6 + static_cast<std::uint32_t>(52 / n);
-    std::uint32_t sum = 0;
-    std::uint32_t z = v[n - 1];
-    while (rounds-- > 0) {
-        sum += kDelta;
-        const std::uint32_t e = (sum >> 2) & 3;
-        std::size_t p = 0;
-        for (; p < n - 1; ++p) {
-            const std::uint32_t y = v[p + 1];
-            z = v[p] += Mix(y, z, sum, p, e, key);
-        }
-        const std::uint32_t y = v[0];
-        z = v[n - 1] += Mix(y, z, sum, p, e, key);
-    }
-}
+void EncryptBlock(std::span<std::uint32_t> v, const Key& key) { Encipher(Words{v.data()}, v.size(), key); }
 
-void DecryptBlock(std::span<std::uint32_t> v, const Key& key) {
-    const std::size_t n = v.size();
-    if (n < 2) return;
-    std::uint32_t rounds = 6 + static_cast<std::uint32_t>(52 / n);
-    std::uint32_t sum = rounds * kDelta;
-    std::uint32_t y = v[0];
-    while (rounds-- > 0) {
-        const std::uint32_t e = (sum >> 2) & 3;
-        std::size_t p = n - 1;
-        for (; p > 0; --p) {
-            const std::uint32_t z = v[p - 1];
-            y = v[p] -= Mix(y, z, sum, p, e, key);
-        }
-        const std::uint32_t z = v[n - 1];
-        y = v[0] -= Mix(y, z, sum, p, e, key);
-        sum -= kDelta;
-    }
-}
+void DecryptBlock(std::span<std::uint32_t> v, const Key& key) { Decipher(Words{v.data()}, v.size(), key); }
 
 Bytes EncryptContainer(std::span<const std::uint8_t> plain, const Key& key) {
     if (plain.empty()) return {};
     if (plain.size() > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("xxtea: data too large for the container's 32-bit length word");
-    std::vector<std::uint32_t> words = ToWords(plain, 1);
-    words.back() = static_cast<std::uint32_t>(plain.size());
-    EncryptBlock(words, key);
-    Bytes out(words.size() * 4);
-    for (std::size_t i = 0; i < words.size(); ++i)
-        for (std::size_t b = 0; b < 4; ++b) out[4 * i + b] = static_cast<std::uint8_t>(words[i] >> (8 * b));
+    Bytes out = WordBuffer(plain, 1);
+    const std::size_t n = out.size() / 4;
+    LittleEndianBytes block{out.data()};
+    block.set(n - 1, static_cast<std::uint32_t>(plain.size()));
+    Encipher(block, n, key);
     return out;
 }
 
 std::optional<Bytes> DecryptContainer(std::span<const std::uint8_t> data, const Key& key) {
     if (data.empty()) return Bytes{};
-    std::vector<std::uint32_t> words = ToWords(data, 0);
-    DecryptBlock(words, key);
+    Bytes out = WordBuffer(data, 0);
+    const std::size_t n = out.size() / 4;
+    LittleEndianBytes block{out.data()};
+    Decipher(block, n, key);
     // The length word is unsigned; the padded last data word holds 1 to 4 bytes.
-    const std::uint64_t total = 4 * static_cast<std::uint64_t>(words.size());
-    const std::uint64_t m = words.back();
+    const std::uint64_t total = 4 * static_cast<std::uint64_t>(n);
+    const std::uint64_t m = block.get(n - 1);
     if (m + 7 < total || m + 4 > total) return std::nullopt;
-    Bytes out(static_cast<std::size_t>(m));
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(words[i / 4] >> (8 * (i % 4)));
+    out.resize(static_cast<std::size_t>(m));  // shrinks in place
     return out;
 }
 

@@ -11,6 +11,11 @@ namespace {
 constexpr std::uint32_t kLocalSig = 0x04034b50;
 constexpr std::uint32_t kCentralSig = 0x02014b50;
 constexpr std::uint32_t kEndSig = 0x06054b50;
+constexpr std::size_t kCentralSize = 46;  // a central record without its name, extra and comment
+// DEFLATE's best case: a 258-byte match in two bits.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+// Room inflating starts with; it grows with what the data really gives.
+constexpr std::uint64_t kFirstInflateRoom = 64 * 1024;
 
 std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t U32(const std::uint8_t* p) {
@@ -46,13 +51,14 @@ std::optional<ZipView> ZipView::Parse(std::span<const std::uint8_t> a) {
     std::uint64_t cdSize = U32(e + 12), cdOffset = U32(e + 16);
     if (count == 0xffff || cdOffset == 0xffffffffu) return std::nullopt;  // zip64
     if (cdOffset + cdSize > end) return std::nullopt;
+    if (count * kCentralSize > cdSize) return std::nullopt;  // before reserving room for them
 
     ZipView view;
     view.m_entries.reserve(count);
     std::size_t pos = static_cast<std::size_t>(cdOffset);
     const std::size_t cdEnd = static_cast<std::size_t>(cdOffset + cdSize);
     for (std::size_t i = 0; i < count; ++i) {
-        if (pos + 46 > cdEnd || U32(&a[pos]) != kCentralSig) return std::nullopt;
+        if (pos + kCentralSize > cdEnd || U32(&a[pos]) != kCentralSig) return std::nullopt;
         const std::uint8_t* c = &a[pos];
         std::uint16_t flags = U16(c + 8);
         ZipEntry entry;
@@ -74,6 +80,8 @@ std::optional<ZipView> ZipView::Parse(std::span<const std::uint8_t> a) {
         std::uint64_t data = local + 30 + U16(&a[local + 26]) + U16(&a[local + 28]);
         if (data + entry.compressedSize > cdOffset) return std::nullopt;
         if (entry.method == 0 && entry.compressedSize != entry.size) return std::nullopt;
+        // A declared size its bytes cannot inflate to is a forged header.
+        if (entry.method == 8 && entry.size > entry.compressedSize * kMaxDeflateRatio) return std::nullopt;
         entry.dataOffset = data;
         view.m_entries.push_back(std::move(entry));
     }
@@ -94,15 +102,31 @@ std::optional<Blob> ZipView::Read(const Blob& archive, const ZipEntry& entry) {
         out.bytes = raw;
         return out;
     }
-    std::string data(static_cast<std::size_t>(entry.size), '\0');
+    // The declared size is the most there may be, not what to reserve: room
+    // grows with the output, so damaged data that claims much fails early
+    // without having taken it.
+    const auto declared = static_cast<std::size_t>(entry.size);
+    std::string data(static_cast<std::size_t>(std::min<std::uint64_t>(
+                         entry.size, std::max<std::uint64_t>(kFirstInflateRoom, 4 * entry.compressedSize))),
+                     '\0');
     z_stream zs{};
     if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return std::nullopt;
     zs.next_in = const_cast<Bytef*>(raw.data());
     zs.avail_in = static_cast<uInt>(raw.size());
-    zs.next_out = reinterpret_cast<Bytef*>(data.data());
-    zs.avail_out = static_cast<uInt>(data.size());
-    int rc = inflate(&zs, Z_FINISH);
-    bool ok = rc == Z_STREAM_END && zs.total_out == entry.size;
+    bool ok = false;
+    for (;;) {
+        zs.next_out = reinterpret_cast<Bytef*>(data.data()) + zs.total_out;
+        zs.avail_out = static_cast<uInt>(data.size() - zs.total_out);
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END) {
+            ok = zs.total_out == entry.size;
+            break;
+        }
+        // Stopped with room left: the input ended (or is damaged) early.
+        if ((rc != Z_OK && rc != Z_BUF_ERROR) || zs.avail_out != 0) break;
+        if (data.size() == declared) break;  // more than the header says
+        data.resize(std::min(declared, data.size() * 2));
+    }
     inflateEnd(&zs);
     if (!ok) return std::nullopt;
     if (crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())) != entry.crc) {

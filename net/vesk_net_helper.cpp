@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 
@@ -19,6 +20,37 @@ constexpr std::size_t kRequestHeaderSize = 6;
 bool IsSpace(char c) {
     // The white space an integer text may be surrounded by.
     return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Above this the line buffer is let go after use: one huge reply must not
+// keep its size for the life of the thread.
+constexpr std::size_t kKeptLineCapacity = 64 * 1024;
+
+template <class Int>
+void AppendInt(std::string& out, Int value) {
+    const fmt::format_int digits(value);
+    out.append(digits.data(), digits.size());
+}
+
+// No byte above 0x7F. Four independent ORs of eight bytes each, no early
+// exit (replies are mostly ASCII): the compiler keeps them in vector registers.
+bool IsAscii(std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    std::uint64_t a = 0, b = 0, c = 0, d = 0;
+    for (; n >= 32; p += 32, n -= 32) {
+        std::uint64_t w0, w1, w2, w3;
+        std::memcpy(&w0, p, 8);
+        std::memcpy(&w1, p + 8, 8);
+        std::memcpy(&w2, p + 16, 8);
+        std::memcpy(&w3, p + 24, 8);
+        a |= w0;
+        b |= w1;
+        c |= w2;
+        d |= w3;
+    }
+    for (; n > 0; ++p, --n) a |= static_cast<unsigned char>(*p);
+    return ((a | b | c | d) & 0x8080808080808080ull) == 0;
 }
 
 // Checks that [offset, offset + 4) lies inside a buffer of size bytes.
@@ -103,10 +135,31 @@ VeskNet_S_Base VeskNetHelper::UnpackMessage(std::optional<std::string_view> data
     result.flag = in[0];
     result.op = be16(1);
     result.errCode = be16(3);
-    result.proto.assign(data->substr(kReplyHeaderSize));
-    result.errMsg = result.errCode == 0 ? text::DecodeUtf8(result.proto) : text::DecodeAscii(result.proto);
-    engine::Log::Info(fmt::format("UnpackMessage flag:{} op:{} errCode:{} errMsg:{} prpto{}", result.flag,
-                                  result.op, result.errCode, result.errMsg, result.proto.size()));
+    const std::string_view payload = data->substr(kReplyHeaderSize);
+    result.proto.assign(payload);
+    // ASCII reads the same in both decodings: a plain copy.
+    if (IsAscii(payload)) {
+        result.errMsg.assign(payload);
+    } else {
+        result.errMsg = result.errCode == 0 ? text::DecodeUtf8(payload) : text::DecodeAscii(payload);
+    }
+    // One buffer per thread for the line, so logging a reply costs no allocation of its own.
+    thread_local std::string line;
+    line.clear();
+    // "UnpackMessage flag:{0} op:{1} errCode:{2} errMsg:{3} prpto{4}", put together by hand: a
+    // general formatter spends more on a long payload than the unpack itself.
+    line.reserve(64 + result.errMsg.size());
+    line.append("UnpackMessage flag:");
+    AppendInt(line, result.flag);
+    line.append(" op:");
+    AppendInt(line, result.op);
+    line.append(" errCode:");
+    AppendInt(line, result.errCode);
+    line.append(" errMsg:").append(result.errMsg);
+    line.append(" prpto");
+    AppendInt(line, result.proto.size());
+    engine::Log::Info(line);
+    if (line.capacity() > kKeptLineCapacity) std::string().swap(line);
     return result;
 }
 

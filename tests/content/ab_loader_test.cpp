@@ -37,6 +37,22 @@ TEST_F(AbLoaderTest, BrokenHotUpdateBundleDoesNotFallBackToBuiltIn) {
     EXPECT_EQ(Text(AbLoader::LoadFromBundleImmediate("vesk", "a")), "built-in a");
 }
 
+TEST_F(AbLoaderTest, HotUpdateCopyWithImpossibleSizesIsRefused) {
+    Bundles({{"a/A.txt", "built-in a"}, {"ui/U.txt", "built-in ui"}}, "vesk");
+    // The entry's header claims 0xFFFFFFF0 bytes once inflated.
+    std::string forged = engine::WriteStoredZip({{"A.txt", std::string(64, 'x')}});
+    const auto central = forged.find("PK\x01\x02");
+    forged[8] = forged[central + 10] = 8;
+    for (std::size_t at : {std::size_t{22}, central + 24}) forged.replace(at, 4, "\xF0\xFF\xFF\xFF");
+    Put(dir / "data/upd/vesk/res/a", forged);
+    // A folder where the hot-update copy of "ui" would be.
+    fs::create_directories(dir / "data/upd/vesk/res/ui");
+    AbLoader::Init();
+    EXPECT_EQ(AbLoader::LoadFromBundleImmediate("vesk", "a"), nullptr);
+    EXPECT_EQ(AbLoader::LoadFromBundleImmediate("vesk", "ui"), nullptr);
+    EXPECT_TRUE(AbLoader::GetAllABList().empty());
+}
+
 TEST_F(AbLoaderTest, CurrentModuleAfterInit) {
     struct Case {
         const char* name;

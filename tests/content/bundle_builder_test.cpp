@@ -23,6 +23,7 @@ public:
         for (const auto& [rel, bytes] : files) Put(src / rel, bytes);
         return src;
     }
+    // Every file under root, hidden ones included, with its bytes.
     static std::map<std::string, std::string> Tree(const fs::path& root) {
         std::map<std::string, std::string> out;
         for (const auto& e : fs::recursive_directory_iterator(root)) {
@@ -30,8 +31,9 @@ public:
         }
         return out;
     }
-    static std::pair<int, std::string> Ardel(const std::string& args) {
-        std::string cmd = std::string(ARDEL_BINARY_DIR) + "/bin/ardel " + args + " 2>&1";
+    // `prefix` runs before the program in the same shell (limits, traps).
+    static std::pair<int, std::string> Ardel(const std::string& args, const std::string& prefix = "") {
+        std::string cmd = prefix + std::string(ARDEL_BINARY_DIR) + "/bin/ardel " + args + " 2>&1";
         std::pair<int, std::string> r{-1, {}};
         FILE* pipe = popen(cmd.c_str(), "r");
         if (!pipe) return r;
@@ -95,6 +97,9 @@ TEST_F(BundleBuilderTest, ErrorsNameTheCulpritAndWriteNothing) {
         {"reserved name", {{"res/A.txt", "a"}}, "bundle name 'res' is the manifest's"},
         {"malformed description", {{"a/P.template.json", "{oops"}}, "P.template.json"},
         {"file at the top", {{"loose.txt", "x"}, {"a/A.txt", "a"}}, "file outside any bundle folder"},
+        {"misspelt key", {{"a/A.txt", "a"}, {"b/B.txt", "b"}, {"b/bundle.json", R"({"deps": ["a"]})"}},
+         "b/bundle.json: unknown key \"deps\""},
+        {"description not an object", {{"a/A.txt", "a"}, {"a/bundle.json", R"(["b"])"}}, "a/bundle.json: expected a JSON object"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,6 +114,49 @@ TEST_F(BundleBuilderTest, ErrorsNameTheCulpritAndWriteNothing) {
     }
     EXPECT_THROW(bundle_tool::Build(dir / "missing", dir / "out", "vesk"), bundle_tool::BuildError);
     EXPECT_THROW(bundle_tool::Build(Src({{"a/A.txt", "a"}}), dir / "out", "../up"), bundle_tool::BuildError);
+}
+
+TEST_F(BundleBuilderTest, RebuildReplacesTheOutputWhole) {
+    // Bundles that are gone from the source go from the output too, and a
+    // bundle that became a folder of bundles is no obstacle.
+    bundle_tool::Build(Src({{"a/A.txt", "old a"}, {"gone/G.txt", "g"}, {"ui/U.txt", "u"}}), dir / "out", "vesk");
+    bundle_tool::Build(Src({{"a/A.txt", "new a"}, {"ui/main/M.txt", "m"}}), dir / "out", "vesk");
+    EXPECT_THAT(Tree(dir / "out"), ::testing::ElementsAre(::testing::Key("vesk/res/a"), ::testing::Key("vesk/res/res"),
+                                                          ::testing::Key("vesk/res/ui/main")));
+    EXPECT_EQ(bundle_tool::List(dir / "out/vesk/res/res"), "manifest: 2 bundles\n  a\n  ui/main\n");
+    auto a = engine::AssetBundle::LoadFromFile(dir / "out/vesk/res/a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(Text(a->LoadAsset("A")), "new a");
+    a->Unload(true);
+
+    // Another module's output in the same OUT is not touched.
+    bundle_tool::Build(Src({{"x/X.txt", "x"}}), dir / "out", "other");
+    EXPECT_TRUE(fs::is_regular_file(dir / "out/vesk/res/a"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "out/other/res/x"));
+}
+
+TEST_F(BundleBuilderTest, FailedWriteLeavesTheOldOutput) {
+    auto src = Src({{"a/A.txt", "old a"}, {"b/B.txt", "old b"}});
+    ASSERT_EQ(Ardel("bundle build " + src.string() + " " + (dir / "out").string() + " --module vesk").first, 0);
+    const auto before = Tree(dir / "out");
+
+    // The second bundle cannot be written (the file size limit stops it half
+    // way, after the first one was written).
+    Src({{"a/A.txt", "new a"}, {"b/B.bytes", std::string(1 << 20, 'b')}});
+    auto [code, out] = Ardel("bundle build " + src.string() + " " + (dir / "out").string() + " --module vesk",
+                             "trap '' XFSZ; ulimit -f 64; exec ");
+    EXPECT_NE(code, 0);
+    EXPECT_THAT(out, HasSubstr("cannot write"));
+    EXPECT_THAT(out, HasSubstr("(nothing written)"));
+    EXPECT_EQ(Tree(dir / "out"), before);  // no temporary folder left either
+
+    // A file where the output folder must go: refused, and nothing else created.
+    Put(dir / "flat/res", "a file");
+    EXPECT_THROW(bundle_tool::Build(src, dir / "flat", std::nullopt), bundle_tool::BuildError);
+    EXPECT_EQ(Tree(dir / "flat"), (std::map<std::string, std::string>{{"res", "a file"}}));
+    Put(dir / "blocked/m", "a file");
+    EXPECT_THROW(bundle_tool::Build(src, dir / "blocked", "m"), bundle_tool::BuildError);
+    EXPECT_EQ(Tree(dir / "blocked"), (std::map<std::string, std::string>{{"m", "a file"}}));
 }
 
 TEST_F(BundleBuilderTest, ListShowsAssetsOrManifest) {

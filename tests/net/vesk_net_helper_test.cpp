@@ -82,6 +82,13 @@ TEST(VeskNetHelperUnpack, DecodesHeaderAndPayload) {
         {"malformed UTF-8 repaired", Bytes({0, 0, 1, 0, 0, 'a', 0xFF, 'b', 0xE2, 0x82}), 0, 1, 0,
          "a\xEF\xBF\xBD" "b\xEF\xBF\xBD", Bytes({'a', 0xFF, 'b', 0xE2, 0x82})},
         {"zero bytes kept", Bytes({0, 0, 1, 0, 0, 0, 'x', 0}), 0, 1, 0, Bytes({0, 'x', 0}), Bytes({0, 'x', 0})},
+        // Long payloads are checked for ASCII many bytes at a time: a high byte
+        // deep inside, or only in the last partial step, must still be seen.
+        {"long ASCII", Bytes({0, 0, 1, 0, 0}) + std::string(100, 'a'), 0, 1, 0, std::string(100, 'a'), std::string(100, 'a')},
+        {"long, high byte in a wide step", Bytes({0, 0, 1, 0, 3}) + std::string(40, 'a') + "\xC3\xA9" + std::string(40, 'b'), 0, 1, 3,
+         std::string(40, 'a') + "??" + std::string(40, 'b'), std::string(40, 'a') + "\xC3\xA9" + std::string(40, 'b')},
+        {"long, high byte in the tail", Bytes({0, 0, 1, 0, 0}) + std::string(64, 'a') + "\xFF", 0, 1, 0,
+         std::string(64, 'a') + "\xEF\xBF\xBD", std::string(64, 'a') + "\xFF"},
     };
     LogCapture log;
     for (const auto& c : cases) {
