@@ -26,6 +26,7 @@ Command::Command(int order, Setup setup) { Commands().push_back({order, std::mov
 namespace {
 
 int UsageFailure(const std::string& message) {
+    std::fflush(stdout);  // what the command printed before comes first
     std::fprintf(stderr, "ardel: %s\n", message.c_str());
     return 2;
 }
