@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/command.h"
-#include "content/encrypt_key.h"
+#include "app/content.h"
 #include "content/encrypt_tools.h"
 #include "content/xxtea.h"
 
@@ -22,6 +22,7 @@ struct Options {
     std::string dir;
     std::string keyFile;
     std::string content;
+    bool force = false;
 };
 
 std::string ReadKeyFile(const std::string& file) {
@@ -41,19 +42,7 @@ int Run(Tool tool, const Options& options) {
     std::error_code ec;
     if (!fs::is_directory(options.dir, ec)) throw UsageError("folder not found: " + options.dir);
     if (options.keyFile.empty() && options.content.empty()) throw UsageError("give the key with --key-file or --content");
-    std::string keyText;
-    if (!options.content.empty()) {
-        auto keyFile = fs::path(options.content) / "Resources" / "Config" / "hi.template.json";
-        if (!fs::is_regular_file(keyFile, ec)) throw UsageError("key resource not found: " + keyFile.string());
-        try {
-            keyText = KeyFromTemplateFile(keyFile);
-        } catch (const std::exception& e) {
-            throw UsageError(e.what());
-        }
-        if (keyText.empty()) throw UsageError("key text is empty: " + keyFile.string());
-    } else {
-        keyText = ReadKeyFile(options.keyFile);
-    }
+    const std::string keyText = options.content.empty() ? ReadKeyFile(options.keyFile) : ContentKeyText(options.content);
     const xxtea::Key key = xxtea::MakeKey(keyText);
     // Absolute, so the JSON copies of "." go to a real sibling folder.
     fs::path dir = fs::absolute(options.dir).lexically_normal();
@@ -67,6 +56,26 @@ int Run(Tool tool, const Options& options) {
             std::printf("%6zu %s %s\n", done, verb, file.c_str());
             std::fflush(stdout);
         };
+    }
+    if (tool != Tool::Decrypt && !options.force) {
+        // The container has no marker, so a second run would silently wrap
+        // the files again: refuse, before anything is written.
+        std::vector<fs::path> already;
+        try {
+            already = encrypt_tools::FindEncrypted(dir, key, tool == Tool::EncryptJson);
+        } catch (const encrypt_tools::EncryptToolError& e) {
+            throw UsageError(e.what());
+        }
+        if (!already.empty()) {
+            std::fflush(stdout);
+            for (std::size_t i = 0; i < already.size() && i < 10; ++i) {
+                std::fprintf(stderr, "ardel: %s is already encrypted with this key\n", already[i].c_str());
+            }
+            if (already.size() > 10) std::fprintf(stderr, "ardel: ... and %zu more\n", already.size() - 10);
+            std::fprintf(stderr, "ardel: nothing written; --force encrypts %s again\n",
+                         already.size() == 1 ? "it" : "them");
+            return 1;
+        }
     }
     std::size_t done = 0;
     try {
@@ -96,7 +105,15 @@ Command::Setup MakeSetup(Tool tool, const char* name, const char* help) {
                                         "Content folder whose built-in \"Config/hi\" object holds the key");
         keyFile->excludes(content);
         content->excludes(keyFile);
-        sub->footer("Give the key with --key-file or --content.");
+        if (tool != Tool::Decrypt) {
+            sub->add_flag("--force", options->force,
+                          "Encrypt files that already decrypt under the key (encrypted before) once more");
+            sub->footer(
+                "Give the key with --key-file or --content. A file that already holds a valid encrypted "
+                "container under the key is refused (nothing is written) unless --force is given.");
+        } else {
+            sub->footer("Give the key with --key-file or --content.");
+        }
         return [tool, options] { return Run(tool, *options); };
     };
 }

@@ -1,12 +1,10 @@
 // ardel run CONTENT: loads the content's first scene and runs frames.
-#include <atomic>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <thread>
+#include <optional>
 
 #include "app/command.h"
 #include "app/content.h"
+#include "app/frame_loop.h"
 #include "content/encrypt_key.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -14,26 +12,31 @@
 namespace ardel::app {
 namespace {
 
-std::atomic<bool> g_stop{false};
-void OnSignal(int) { g_stop.store(true); }
-
 struct RunOptions {
     std::string content;
-    long frames = -1;
+    std::string frames;
     std::string dataDir;
-    double fixedFrameTime = 0;
+    std::string fixedFrameTime;
+    std::string timeout;
+    bool strict = false;
 };
 
 int Run(const RunOptions& opt) {
+    LoopOptions loop;
+    if (!opt.frames.empty()) loop.frames = ParseCount("--frames", opt.frames);
+    double fixed = opt.fixedFrameTime.empty() ? 0 : ParseSeconds("--fixed-frame-time", opt.fixedFrameTime);
+    if (!opt.timeout.empty()) loop.timeout = ParseSeconds("--timeout", opt.timeout);
     auto info = OpenContent(opt.content, opt.dataDir);
-    bool bounded = opt.frames >= 0;
-    double frameTime = opt.fixedFrameTime > 0 ? opt.fixedFrameTime : 1.0 / 60.0;
+    const bool bounded = loop.frames >= 0;
+    loop.frameTime = fixed > 0 ? fixed : 1.0 / 60.0;
     std::unique_ptr<engine::Clock> clock;
-    if (bounded || opt.fixedFrameTime > 0) {
-        clock = std::make_unique<engine::FixedClock>(frameTime);
+    if (bounded || fixed > 0) {
+        clock = std::make_unique<engine::FixedClock>(loop.frameTime);
     } else {
         clock = std::make_unique<engine::RealClock>();
     }
+    std::optional<ErrorWatch> watch;
+    if (opt.strict) loop.strict = &watch.emplace();
     InstallBuiltInKeyProvider();
     engine::Engine engine(std::move(clock));
     try {
@@ -42,45 +45,31 @@ int Run(const RunOptions& opt) {
         throw UsageError(e.what());
     }
     engine::Log::Info("ardel: running '" + info.name + "', scene '" + engine.activeSceneName() + "'");
-
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    auto start = std::chrono::steady_clock::now();
-    auto next = start;
-    long ran = 0;
-    while (!g_stop.load() && !engine.quitRequested() && (!bounded || ran < opt.frames)) {
-        engine.Tick();
-        ++ran;
-        if (!bounded) {
-            // Real time: pace the loop at the frame rate instead of spinning.
-            next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                std::chrono::duration<double>(frameTime));
-            auto now = std::chrono::steady_clock::now();
-            if (next > now) {
-                std::this_thread::sleep_until(next);
-            } else {
-                next = now;
-            }
-        }
-    }
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    engine::Log::Info("ardel: ran " + std::to_string(ran) + " frames, game time " +
-                      std::to_string(engine.time().time) + " s, wall time " + std::to_string(wall) + " s");
-    return engine.quitRequested() ? engine.exitCode() : 0;
+    auto result = RunFrames(engine, loop);
+    engine::Log::Info("ardel: ran " + std::to_string(result.frames) + " frames, game time " +
+                      std::to_string(engine.time().time) + " s, wall time " + std::to_string(result.wallSeconds) +
+                      " s");
+    return result.exitCode;
 }
 
 const Command kRun(10, [](CLI::App& cli) {
     auto opt = std::make_shared<RunOptions>();
     auto* sub = cli.add_subcommand("run", "Run a content folder: load its first scene and tick frames");
-    sub->add_option("content", opt->content, "Content folder (holds app.json, Scenes/, Resources/)")->required();
+    sub->add_option("CONTENT", opt->content, "Content folder (holds app.json, Scenes/, Resources/)")->required();
     sub->add_option("--frames", opt->frames, "Run exactly N frames at a fixed frame time, as fast as possible, then exit")
-        ->check(CLI::NonNegativeNumber);
-    sub->add_option("--data", opt->dataDir, "Persistent data folder (default: ~/.local/share/ardel/<app name>)");
-    sub->add_option("--fixed-frame-time", opt->fixedFrameTime, "Seconds per frame for --frames (default 1/60)")
-        ->check(CLI::PositiveNumber);
+        ->type_name("N");
+    sub->add_option("--data", opt->dataDir, "Persistent data folder (default: ~/.local/share/ardel/<app name>)")
+        ->type_name("DIR");
+    sub->add_option("--fixed-frame-time", opt->fixedFrameTime, "Seconds per frame (default 1/60)")->type_name("SEC");
+    sub->add_option("--timeout", opt->timeout,
+                    "Give up after SEC seconds of wall time unless a script has ended the run; exits 124")
+        ->type_name("SEC");
+    sub->add_flag("--strict", opt->strict, "The first script error ends the run with exit code 1");
     sub->footer(
-        "Without --frames, runs in real time until interrupted (Ctrl-C) or until a script calls "
-        "CS.Application.Quit(code). Log lines go to stderr.");
+        "Without --frames, runs in real time until interrupted (Ctrl-C, exit 0), until a script calls "
+        "CS.Application.Quit(code) (exit code) or os.exit(code), or until --timeout passes (exit 124). "
+        "A failing script is reported once, with its traceback, and the run goes on unless --strict is "
+        "given. Log lines go to stderr.");
     return [opt] { return Run(*opt); };
 });
 

@@ -163,9 +163,9 @@ int RunZip(const ZipOptions& opts) {
     }
     if (!ok || !failed.empty()) {
         if (failed.empty())
-            std::fprintf(stderr, "ardel zip: failed to write %s\n", opts.output.c_str());
+            std::fprintf(stderr, "ardel: failed to write %s\n", opts.output.c_str());
         for (const auto& name : failed)
-            std::fprintf(stderr, "ardel zip: failed at entry '%s'\n", name.c_str());
+            std::fprintf(stderr, "ardel: failed at entry '%s'\n", name.c_str());
         return 1;
     }
     std::error_code ec;
@@ -197,9 +197,9 @@ int RunUnzip(const UnzipOptions& opts) {
     }
     if (!ok) {
         if (current.empty())
-            std::fprintf(stderr, "ardel unzip: cannot read %s\n", opts.archive.c_str());
+            std::fprintf(stderr, "ardel: cannot read %s\n", opts.archive.c_str());
         else
-            std::fprintf(stderr, "ardel unzip: failed at entry '%s'\n", current.c_str());
+            std::fprintf(stderr, "ardel: failed at entry '%s'\n", current.c_str());
         return 1;
     }
     std::printf("unzip: %s: %zu entries into %s\n", opts.archive.c_str(), entries, opts.output.c_str());

@@ -27,4 +27,9 @@ struct CommandEntry {
 };
 std::vector<CommandEntry>& Commands();
 
+// For `ardel lua`: the words after FILE belong to the script, not to ardel.
+// Keeps the whole command line for the script's `arg` and returns how many
+// words the option parser should see.
+int SplitLuaArguments(int argc, char** argv);
+
 }  // namespace ardel::app

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/command.h"
+#include "content/encrypt_key.h"
 #include "engine/application.h"
 #include "engine/engine.h"
 
@@ -36,6 +37,20 @@ ContentInfo OpenContent(const std::filesystem::path& root, const std::string& da
     engine::Application::SetContentPath(root);
     if (!dataDir.empty()) engine::Application::SetPersistentDataPath(dataDir);
     return info;
+}
+
+std::string ContentKeyText(const std::filesystem::path& root) {
+    std::error_code ec;
+    auto keyFile = root / "Resources" / "Config" / "hi.template.json";
+    if (!std::filesystem::is_regular_file(keyFile, ec)) throw UsageError("key resource not found: " + keyFile.string());
+    std::string keyText;
+    try {
+        keyText = KeyFromTemplateFile(keyFile);
+    } catch (const std::exception& e) {
+        throw UsageError(e.what());
+    }
+    if (keyText.empty()) throw UsageError("key text is empty: " + keyFile.string());
+    return keyText;
 }
 
 }  // namespace ardel::app

@@ -15,4 +15,8 @@ struct ContentInfo {
 // Throws UsageError with a one-line message for anything missing or malformed.
 ContentInfo OpenContent(const std::filesystem::path& root, const std::string& dataDir);
 
+// The script key of a content: the text of its built-in "Config/hi" object
+// (Resources/Config/hi.template.json). Throws UsageError naming the file.
+std::string ContentKeyText(const std::filesystem::path& root);
+
 }  // namespace ardel::app

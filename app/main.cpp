@@ -1,10 +1,16 @@
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 
 #include "app/command.h"
 #include "script/register.h"
+
+#ifndef ARDEL_VERSION
+#define ARDEL_VERSION "unknown"
+#endif
 
 namespace ardel::app {
 
@@ -17,11 +23,33 @@ Command::Command(int order, Setup setup) { Commands().push_back({order, std::mov
 
 }  // namespace ardel::app
 
+namespace {
+
+int UsageFailure(const std::string& message) {
+    std::fflush(stdout);  // what the command printed before comes first
+    std::fprintf(stderr, "ardel: %s\n", message.c_str());
+    return 2;
+}
+
+// CLI11's texts start with a capital and some end with a full stop; ardel's
+// one-line errors read "ardel: lower-case text".
+std::string Plain(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '.')) text.pop_back();
+    if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
+        std::islower(static_cast<unsigned char>(text[1]))) {
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    }
+    return text;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace ardel::app;
-    CLI::App cli{"ardel: runs and packs Lua game content"};
-    cli.require_subcommand(1);
+    CLI::App cli{"ardel " ARDEL_VERSION ": runs and packs Lua game content"};
     cli.set_help_all_flag("--help-all", "Show help for every command");
+    cli.set_version_flag("--version", "ardel " ARDEL_VERSION);
+    cli.footer("Run 'ardel COMMAND --help' for a command's options.");
 
     auto& entries = Commands();
     std::sort(entries.begin(), entries.end(),
@@ -39,10 +67,25 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (argc < 2) return UsageFailure("give a command (ardel --help lists them)");
+    const std::string first = argv[1];
+    if (!first.starts_with("-")) {
+        bool known = std::any_of(runners.begin(), runners.end(),
+                                 [&](const auto& r) { return r.first->get_name() == first; });
+        if (!known) return UsageFailure("unknown command '" + first + "' (ardel --help lists the commands)");
+    }
+    int parsed = first == "lua" ? SplitLuaArguments(argc, argv) : argc;
+
     try {
-        cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
+        cli.parse(parsed, argv);
+    } catch (const CLI::CallForHelp& e) {
         return cli.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return cli.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return cli.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return UsageFailure(Plain(e.what()));
     }
 
     ardel::RegisterClasses();
@@ -51,13 +94,13 @@ int main(int argc, char** argv) {
             try {
                 return run();
             } catch (const UsageError& e) {
-                std::fprintf(stderr, "ardel: %s\n", e.what());
-                return 2;
+                return UsageFailure(e.what());
             } catch (const std::exception& e) {
+                std::fflush(stdout);
                 std::fprintf(stderr, "ardel: %s\n", e.what());
                 return 1;
             }
         }
     }
-    return 1;
+    return UsageFailure("give a command (ardel --help lists them)");
 }

@@ -15,8 +15,13 @@ int OpenLpeg(lua_State* L);
 int OpenPb(lua_State* L);
 // "ffi": LuaJIT's foreign-function interface.
 int OpenFfi(lua_State* L);
+// "re": LPeg's regex-like pattern syntax (its re.lua, built in; requires lpeg).
+int OpenRe(lua_State* L);
+// The Lua source OpenRe runs.
+extern const char* const kReSource;
 
-// Registers the four as built-in modules, in the order rapidjson, lpeg, pb, ffi.
+// Registers the five as built-in modules, in the order rapidjson, lpeg, pb,
+// ffi, re.
 void AddNativeModules(LuaEnv& env);
 
 }  // namespace ardel::lua

@@ -13,7 +13,8 @@ namespace ardel::encrypt_tools {
 namespace fs = std::filesystem;
 namespace {
 
-enum class Mode { Encrypt, Decrypt };
+// Scan reads the files an encryption would select and writes nothing.
+enum class Mode { Encrypt, Decrypt, Scan };
 
 struct Walk {
     Walk(const xxtea::Key& k, const Progress& p) : key(k), progress(p) {}
@@ -21,6 +22,7 @@ struct Walk {
     const xxtea::Key& key;
     const Progress& progress;
     std::size_t done = 0;
+    std::vector<fs::path> encrypted;  // Scan: selected files that already decrypt under the key
     // Folders on the current descent, so a link back to an ancestor is not
     // walked again and again.
     std::set<fs::path> ancestors;
@@ -77,7 +79,10 @@ struct Walk {
             // pull every file below it into the walk.
             if (file.filename().string().find(".lua") == std::string::npos) continue;
             auto bytes = Read(file);
-            if (mode == Mode::Encrypt) {
+            if (mode == Mode::Scan) {
+                // An empty file is both plain and encrypted; encrypting it changes nothing.
+                if (!bytes.empty() && xxtea::DecryptContainer(bytes, key)) encrypted.push_back(file);
+            } else if (mode == Mode::Encrypt) {
                 Write(file, xxtea::EncryptContainer(bytes, key));
             } else {
                 auto plain = xxtea::DecryptContainer(bytes, key);
@@ -90,10 +95,11 @@ struct Walk {
         ancestors.erase(canonical);
     }
 
-    void Json(const fs::path& path) {
+    void Json(const fs::path& path, Mode mode = Mode::Encrypt) {
         std::vector<fs::path> folders, files;
         List(path, folders, files);
-        for (const auto& folder : folders) AllLua(folder, Mode::Encrypt);
+        for (const auto& folder : folders) AllLua(folder, mode);
+        if (mode == Mode::Scan) return;  // the copies are made from the sources, never twice
         for (const auto& file : files) {
             const std::string name = file.filename().string();
             if (name.find(".json") == std::string::npos || name.find(".meta") != std::string::npos) continue;
@@ -167,6 +173,17 @@ std::size_t EncrypJson(const fs::path& path, const xxtea::Key& key, const Progre
     Walk walk(key, progress);
     walk.Json(path);
     return walk.done;
+}
+
+std::vector<fs::path> FindEncrypted(const fs::path& path, const xxtea::Key& key, bool json) {
+    Progress none;
+    Walk walk(key, none);
+    if (json) {
+        walk.Json(path, Mode::Scan);
+    } else {
+        walk.AllLua(path, Mode::Scan);
+    }
+    return std::move(walk.encrypted);
 }
 
 }  // namespace ardel::encrypt_tools

@@ -38,6 +38,13 @@ std::size_t DeEnAllLua(const std::filesystem::path& path, const xxtea::Key& key,
 // same name into the sibling folder `path` + "_e".
 std::size_t EncrypJson(const std::filesystem::path& path, const xxtea::Key& key, const Progress& progress = {});
 
+// The files EnAllLua (with `json`, the in-place part of EncrypJson) would
+// encrypt that already hold a valid container under `key`, so that a tool can
+// refuse to encrypt them twice. Writes nothing; empty files are never listed.
+// Throws EncryptToolError as the walks do.
+std::vector<std::filesystem::path> FindEncrypted(const std::filesystem::path& path, const xxtea::Key& key,
+                                                 bool json = false);
+
 // Whole-file read; throws std::runtime_error naming the file.
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& file);
 // Replaces the file's content through a temporary file in the same folder, so

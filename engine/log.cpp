@@ -56,8 +56,13 @@ void Log::WriteToStderr(const LogEntry& entry) {
     }
     line += entry.condition;
     line += '\n';
-    if (!entry.stackTrace.empty()) {
-        line += entry.stackTrace;
+    // A Lua traceback starts with the message itself; print it once.
+    std::string_view trace = entry.stackTrace;
+    if (trace.starts_with(entry.condition) && trace.substr(entry.condition.size()).starts_with('\n')) {
+        trace.remove_prefix(entry.condition.size() + 1);
+    }
+    if (!trace.empty()) {
+        line += trace;
         if (line.back() != '\n') line += '\n';
     }
     std::fwrite(line.data(), 1, line.size(), stderr);

@@ -6,30 +6,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
+
+#include "app/ardel_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-struct Result {
-    int code;
-    std::string output;
-};
-
-Result RunArdel(const std::string& args) {
-    std::string cmd = std::string(ARDEL_BINARY_DIR) + "/bin/ardel " + args + " 2>&1";
-    Result r{-1, {}};
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.output.append(buf.data(), n);
-    int status = pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using ardel_test::RunArdel;
 
 class RunCommandTest : public ::testing::Test {
 public:
@@ -45,7 +30,7 @@ public:
 };
 
 TEST_F(RunCommandTest, DemoRunsBoundedAndExitsZero) {
-    auto r = RunArdel("run " + std::string(ARDEL_SOURCE_DIR) + "/examples/demo --frames 30 --data " +
+    auto r = RunArdel("run " + std::string(ARDEL_SOURCE_DIR) + "/examples/demo --strict --frames 30 --data " +
                       (dir / "data").string());
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("ran 30 frames"));
@@ -74,7 +59,7 @@ TEST_F(RunCommandTest, BadInputGetsOneLineAndNonZeroExit) {
         fs::remove(dir / "Scenes/Main.json");
         if (!c.app.empty()) Write("app.json", c.app);
         if (!c.scene.empty()) Write("Scenes/Main.json", c.scene);
-        auto r = RunArdel("run " + dir.string() + " --frames 1");
+        auto r = RunArdel("run " + dir.string() + " --strict --frames 1");
         EXPECT_NE(r.code, 0);
         EXPECT_THAT(r.output, HasSubstr(c.expected));
         EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
@@ -102,7 +87,7 @@ TEST_F(RunCommandTest, LuaCommandRunsCodeFilesAndFrames) {
          "--frames 100 -e 'local f = 0; local o = CS.SceneObject(\"t\"); "
          "CS.Kiv.Log.Info(\"m\", \"{0}\", {CS.Time.frameCount}); os.exit(7)'",
          7, "[m]0"},
-        {"neither file nor code", "", 2, "give a Lua FILE or -e CODE"},
+        {"neither file nor code, no terminal", "< /dev/null", 2, "give a Lua FILE, - (standard input) or -e CODE"},
         {"helpers", "-e 'local u = CS.Common.GetPathAndQueryFromURL(\"https://h.example:8443/a/b?x=1#f\"); "
                     "print(u.Host, u.Port, u.PathAndQuery, CS.HttpUtil.GetPathAndQueryFromURL(\"http://h/\").Port); "
                     "CS.SingletonManager.RegSingleton(function() print(\"forgot\") end); "
@@ -121,14 +106,14 @@ TEST_F(RunCommandTest, LuaCommandRunsCodeFilesAndFrames) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto r = RunArdel("lua " + c.args);
+        auto r = RunArdel("lua --strict " + c.args);
         EXPECT_EQ(r.code, c.code) << r.output;
         EXPECT_THAT(r.output, HasSubstr(c.expected));
     }
 }
 
 TEST_F(RunCommandTest, DemoShowsItsScriptLifecycle) {
-    auto r = RunArdel("run " + std::string(ARDEL_SOURCE_DIR) + "/examples/demo --frames 120 --data " +
+    auto r = RunArdel("run " + std::string(ARDEL_SOURCE_DIR) + "/examples/demo --strict --frames 120 --data " +
                       (dir / "data").string());
     EXPECT_EQ(r.code, 0) << r.output;
     for (const char* line : {"luaScriptName:demo.Greeter", "[Greeter]Awake on Title", "[Greeter]Start",

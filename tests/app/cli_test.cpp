@@ -1,0 +1,379 @@
+// The ardel command line as users meet it: errors, --strict, time-outs,
+// script arguments and standard input, the prompt, ardel build, and the
+// refusal to encrypt twice.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "app/ardel_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ardel_test::RunArdel;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class CliTest : public ::testing::Test {
+public:
+    CliTest() {
+        dir = fs::temp_directory_path() /
+              ("ardel-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~CliTest() override { fs::remove_all(dir); }
+    void Write(const fs::path& rel, const std::string& text) {
+        fs::create_directories((dir / rel).parent_path());
+        std::ofstream(dir / rel, std::ios::binary) << text;
+    }
+    std::string Read(const fs::path& rel) {
+        std::ifstream in(dir / rel, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    // A content folder "game" with the demo's bootstrap and key, one scene
+    // whose object carries the given script classes, and extra scripts.
+    void MakeContent(const std::vector<std::string>& classes, const std::map<std::string, std::string>& scripts,
+                     bool bootstrap = true) {
+        const fs::path demo = fs::path(ARDEL_SOURCE_DIR) / "examples/demo";
+        Write("game/app.json", R"({"name": "game", "firstScene": "Main"})");
+        fs::create_directories(dir / "game/Resources/Config");
+        fs::copy_file(demo / "Resources/Config/hi.template.json", dir / "game/Resources/Config/hi.template.json");
+        if (bootstrap) {
+            fs::create_directories(dir / "game/scripts/engine");
+            fs::copy_file(demo / "scripts/engine/LuaCSBridge.lua", dir / "game/scripts/engine/LuaCSBridge.lua");
+        }
+        std::string components;
+        for (const auto& c : classes) {
+            if (!components.empty()) components += ", ";
+            components += R"({"type": "LuaComponent", "fields": {"luaScriptName": ")" + c + R"("}})";
+        }
+        Write("game/Scenes/Main.json", R"({"objects": [{"name": "Ardel"}, {"name": "Thing", "components": [)" +
+                                           components + "]}]}");
+        for (const auto& [name, text] : scripts) Write("game/scripts/" + name, text);
+        fs::create_directories(dir / "game/scripts");
+        auto built = RunArdel("build " + (dir / "game").string());
+        ASSERT_EQ(built.code, 0) << built.output;
+    }
+    fs::path dir;
+};
+
+TEST_F(CliTest, CommandLineErrorsAreOnePlainLine) {
+    struct Case {
+        const char* name;
+        std::string args;
+        int code;
+        std::string expected;
+    };
+    Write("a.lua", "print(1)");
+    const Case cases[] = {
+        {"unknown command", "bogus", 2, "ardel: unknown command 'bogus' (ardel --help lists the commands)\n"},
+        {"no command", "", 2, "ardel: give a command (ardel --help lists them)\n"},
+        {"missing argument", "run", 2, "ardel: CONTENT is required\n"},
+        {"unknown option", "run . --nope", 2, "ardel: the following argument was not expected: --nope\n"},
+        {"negative frames", "run . --frames -1", 2, "ardel: --frames must be 0 or more\n"},
+        {"frames not a number", "lua --frames 2x -e 1", 2, "ardel: --frames must be a whole number, not '2x'\n"},
+        {"zero time-out", "run . --timeout 0", 2, "ardel: --timeout must be more than 0\n"},
+        {"time-out without frames", "lua --timeout 1 -e 1", 2, "ardel: --timeout needs --realtime or --frames\n"},
+        {"realtime and frames", "lua --realtime --frames 3 -e 1", 2,
+         "ardel: --realtime and --frames exclude each other\n"},
+        {"file and code", "lua -e 1 " + (dir / "a.lua").string(), 2, "ardel: give a Lua FILE or -e CODE, not both\n"},
+        {"missing content", "build " + (dir / "nowhere").string(), 2,
+         "ardel: content folder '" + (dir / "nowhere").string() + "' does not exist\n"},
+        {"zip failure", "zip " + (dir / "no/such/dir/out.zip").string() + " " + (dir / "a.lua").string(), 1,
+         "ardel: cannot create '" + (dir / "no/such/dir/out.zip").string() + "'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = RunArdel(c.args);
+        EXPECT_EQ(r.code, c.code) << r.output;
+        EXPECT_THAT(r.output, HasSubstr(c.expected));
+        EXPECT_TRUE(r.output.starts_with("ardel: ")) << r.output;
+    }
+    auto version = RunArdel("--version");
+    EXPECT_EQ(version.code, 0);
+    EXPECT_TRUE(std::regex_match(version.output, std::regex("ardel [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.output;
+    auto help = RunArdel("--help");
+    for (const char* command : {"run", "lua", "build", "encrypt", "bundle", "zip"}) {
+        EXPECT_THAT(help.output, HasSubstr(std::string("  ") + command)) << command;
+    }
+    for (const char* option : {"--strict", "--timeout", "--realtime"}) {
+        EXPECT_THAT(RunArdel("lua --help").output, HasSubstr(option));
+    }
+}
+
+TEST_F(CliTest, StrictEndsTheRunAtTheFirstScriptErrorAndEachErrorPrintsOnce) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> classes;
+        std::map<std::string, std::string> scripts;
+        bool bootstrap;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"missing bootstrap", {"t.Fine"}, {}, false, "script 'engine.LuaCSBridge' not found"},
+        {"unknown script class", {"t.Nope"}, {}, true, "no script class 't.Nope'"},
+        {"error in Update",
+         {"t.Bad"},
+         {{"t/Bad.lua", "local Bad = class('t.Bad')\nfunction Bad:Update() error('boom in update') end\nreturn Bad\n"}},
+         true,
+         "t.Bad:2: boom in update"},
+        {"error in a callback",
+         {"t.Late"},
+         {{"t/Late.lua", "local Late = class('t.Late')\nfunction Late:Start()\n"
+                         "  self.compObj:YieldAndCallback(0.05, function() error('late failure') end)\nend\n"
+                         "return Late\n"}},
+         true,
+         "t.Late:3: late failure"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "game");
+        MakeContent(c.classes, c.scripts, c.bootstrap);
+        const std::string run = "run " + (dir / "game").string() + " --data " + (dir / "data").string();
+        auto lenient = RunArdel(run + " --frames 2");
+        EXPECT_EQ(lenient.code, 0) << lenient.output;
+        auto strict = RunArdel(run + " --frames 30 --strict");
+        EXPECT_EQ(strict.code, 1) << strict.output;
+        EXPECT_THAT(strict.output, HasSubstr("ardel: stopped at the first script error (--strict)"));
+        // The error once: no second copy of the message in front of the traceback.
+        std::size_t count = 0;
+        for (auto at = strict.output.find(c.error); at != std::string::npos; at = strict.output.find(c.error, at + 1))
+            ++count;
+        EXPECT_EQ(count, 1u) << strict.output;
+        EXPECT_THAT(strict.output, Not(HasSubstr("ran 30 frames")));
+    }
+    // ardel lua --strict: an error in a frame after the chunk ends the run too.
+    auto lua = RunArdel(
+        "lua --strict --frames 10 -e 'local c = CS.SceneObject(\"a\"):AddComponent(\"LuaComponent\"); "
+        "c:YieldAndCallback(nil, function() error(\"in a frame\") end)'");
+    EXPECT_EQ(lua.code, 1) << lua.output;
+    EXPECT_THAT(lua.output, HasSubstr("ardel: stopped at the first script error (--strict)"));
+}
+
+TEST_F(CliTest, RealTimeRunsEndByQuitExitOrTimeOut) {
+    struct Case {
+        const char* name;
+        std::string args;
+        int code;
+        std::string expected;
+        double minSeconds;  // real time: frames are paced, not run flat out
+    };
+    const std::string later =
+        "local c = CS.SceneObject(\"a\"):AddComponent(\"LuaComponent\"); c:YieldAndCallback(0.3, function() ";
+    const Case cases[] = {
+        {"CS.Application.Quit", "lua --realtime --timeout 20 -e '" + later + "print(\"t\", CS.Time.frameCount > 5); "
+                                "CS.Application.Quit(4) end)'",
+         4, "t\ttrue", 0.25},
+        {"os.exit", "lua --realtime --timeout 20 -e '" + later + "os.exit(6) end)'", 6, "", 0.25},
+        {"time-out", "lua --realtime --timeout 0.4 -e 'print(\"waiting\")'", 124,
+         "ardel: timed out after 0.4 s (--timeout): no script called os.exit or CS.Application.Quit", 0.35},
+        {"Quit ends --frames early", "lua --frames 100000 -e '" + later + "CS.Application.Quit(3) end)'", 3, "", 0},
+        {"run times out", "run " + std::string(ARDEL_SOURCE_DIR) + "/examples/demo --strict --timeout 0.5 --data " +
+                              (dir / "data").string(),
+         124, "ardel: timed out after 0.5 s", 0.45},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto start = std::chrono::steady_clock::now();
+        auto r = RunArdel(c.args);
+        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.code, c.code) << r.output;
+        EXPECT_THAT(r.output, HasSubstr(c.expected));
+        EXPECT_GE(took, c.minSeconds);
+        EXPECT_LT(took, 15);
+    }
+}
+
+TEST_F(CliTest, ScriptsGetTheirArgumentsAndStandardInput) {
+    const std::string show =
+        "print(select('#', ...), ...)\n"
+        "for i = -2, #arg do io.write(i, '=', tostring(arg[i]), ' ') end print()\n";
+    Write("show.lua", "#!/usr/bin/env ardel lua\n" + show);
+    const std::string file = (dir / "show.lua").string();
+    struct Case {
+        const char* name;
+        std::string args;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // Options after FILE are the script's, even ardel's own.
+        {"file and words", "lua --strict " + file + " one --frames -e",
+         "3\tone\t--frames\t-e\n-2=lua -1=--strict 0=" + file + " 1=one 2=--frames 3=-e \n"},
+        {"no words", "lua " + file, "0\n-2=" + ardel_test::ArdelPath() + " -1=lua 0=" + file + " \n"},
+        {"after --", "lua -- " + file + " x", "1\tx\n-2=lua -1=-- 0=" + file + " 1=x \n"},
+        {"standard input", "lua - a b < " + file, "2\ta\tb\n-2=" + ardel_test::ArdelPath() + " -1=lua 0=- 1=a 2=b \n"},
+        {"standard input through a pipe", "lua - < /dev/null; echo 'print(#arg, arg[0])' | " +
+                                              ardel_test::ArdelPath() + " lua - z",
+         "1\t-\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = RunArdel(c.args);
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_THAT(r.output, HasSubstr(c.expected));
+    }
+    auto failing = RunArdel("lua - < /dev/null; printf 'local x\\nerror(\"from stdin\")' | " +
+                            ardel_test::ArdelPath() + " lua -");
+    EXPECT_EQ(failing.code, 1);
+    EXPECT_THAT(failing.output, HasSubstr("ardel: stdin:2: from stdin\nstack traceback:"));
+}
+
+TEST_F(CliTest, PromptRunsLinesPrintsResultsAndSurvivesErrors) {
+    for (bool realtime : {false, true}) {
+        SCOPED_TRACE(realtime ? "real time" : "no frames");
+        std::vector<std::string> args = {"lua"};
+        if (realtime) args.push_back("--realtime");
+        ardel_test::Terminal term(args);
+        ASSERT_TRUE(term.started());
+        ASSERT_TRUE(term.ReadUntil("> ")) << term.output();
+        term.Send("6 * 7");
+        EXPECT_TRUE(term.ReadUntil("42")) << term.output();
+        term.Send("local x; x.y = 1");
+        EXPECT_TRUE(term.ReadUntil("stdin:1: attempt to index")) << term.output();
+        term.Send("for i = 1, 2 do");
+        EXPECT_TRUE(term.ReadUntil(">> ")) << term.output();
+        term.Send("io.write(i * 100, ';') end");
+        EXPECT_TRUE(term.ReadUntil("100;200;")) << term.output();
+        term.Send("return 'x' .. 'y', nil, (require('re').find('abc', '[bc]+'))");
+        EXPECT_TRUE(term.ReadUntil("xy\tnil\t2")) << term.output();
+        if (realtime) {
+            // Frames run while the prompt waits.
+            term.Send("t0 = CS.Time.frameCount");
+            term.ReadUntil("\x01", 0.5);
+            term.Send("print('moved', CS.Time.frameCount - t0 > 5)");
+            EXPECT_TRUE(term.ReadUntil("moved\ttrue")) << term.output();
+            term.Send("os.exit(9)");
+            EXPECT_EQ(term.Wait(10), 9);
+        } else {
+            term.SendEof();
+            EXPECT_EQ(term.Wait(10), 0) << term.output();
+        }
+    }
+}
+
+TEST_F(CliTest, BuildPreparesContentAndLeavesUnchangedOutputsAlone) {
+    MakeContent({"t.Hello"},
+                {{"t/Hello.lua", "local H = class('t.Hello')\nfunction H:Start() print('hello from', self.compObj.sceneObject.name) "
+                                 "CS.Application.Quit(0) end\nreturn H\n"},
+                 {"t/deep/Util.lua", "return 1\n"}});
+    Write("game/BundleSource/common/Greeting.txt", "hi");
+    Write("game/BundleSource/ui/main/Label.txt", "label");
+    Write("game/BundleSource/ui/main/bundle.json", R"({"dependencies": ["common"]})");
+    const std::string game = (dir / "game").string();
+    auto first = RunArdel("build " + game);
+    ASSERT_EQ(first.code, 0) << first.output;
+    EXPECT_THAT(first.output, HasSubstr("scripts: 0 written, 3 unchanged, 0 removed"));
+    EXPECT_THAT(first.output, HasSubstr("bundles: 2 bundles and the manifest written"));
+
+    auto run = RunArdel("run " + game + " --strict --frames 10 --data " + (dir / "data").string());
+    EXPECT_EQ(run.code, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("hello from\tThing"));
+    auto bundles = RunArdel("lua --strict --content " + game + " --data " + (dir / "data").string() +
+                            " -e 'print(CS.ResManager.GetInstance():Load(CS.ResType.Text, \"common\").text)'");
+    EXPECT_THAT(bundles.output, HasSubstr("hi\n"));
+
+    // Times of every output, to see what a second build touches.
+    auto times = [&] {
+        std::map<std::string, fs::file_time_type> t;
+        for (const char* root : {"game/Resources/LuaScripts", "game/package"}) {
+            for (auto& e : fs::recursive_directory_iterator(dir / root)) {
+                if (e.is_regular_file()) t[e.path().string()] = e.last_write_time();
+            }
+        }
+        return t;
+    };
+    const auto before = times();
+    ASSERT_EQ(before.size(), 6u);  // three scripts, two bundles, the manifest
+    auto again = RunArdel("build " + game);
+    EXPECT_THAT(again.output, HasSubstr("scripts: 0 written, 3 unchanged, 0 removed"));
+    EXPECT_THAT(again.output, HasSubstr("bundles: 2 bundles and the manifest unchanged"));
+    EXPECT_EQ(times(), before);
+
+    // One script changed, one removed; one bundle changed.
+    const std::string hello = "game/Resources/LuaScripts/t/Hello.lua.bytes";
+    const std::string util = "game/Resources/LuaScripts/t/deep/Util.lua.bytes";
+    const std::string bootstrap = "game/Resources/LuaScripts/engine/LuaCSBridge.lua.bytes";
+    const std::string encryptedBefore = Read(hello);
+    Write("game/scripts/t/Hello.lua", Read("game/scripts/t/Hello.lua") + "-- changed\n");
+    fs::remove(dir / "game/scripts/t/deep/Util.lua");
+    Write("game/BundleSource/common/Greeting.txt", "hello");
+    auto changed = RunArdel("build " + game);
+    EXPECT_EQ(changed.code, 0) << changed.output;
+    EXPECT_THAT(changed.output, HasSubstr("scripts: 1 written, 1 unchanged, 1 removed"));
+    EXPECT_THAT(changed.output, HasSubstr("bundles: 2 bundles and the manifest written"));
+    EXPECT_NE(Read(hello), encryptedBefore);
+    EXPECT_FALSE(fs::exists(dir / util));
+    EXPECT_FALSE(fs::exists(dir / "game/Resources/LuaScripts/t/deep"));
+    EXPECT_EQ(fs::last_write_time(dir / bootstrap), before.at((dir / bootstrap).string()));
+
+    // A bad bundle source fails and leaves the package as it was.
+    const auto good = times();
+    Write("game/BundleSource/ui/main/bundle.json", R"({"dependencies": ["missing"]})");
+    auto bad = RunArdel("build " + game);
+    EXPECT_NE(bad.code, 0);
+    EXPECT_TRUE(bad.output.starts_with("scripts: ")) << bad.output;
+    EXPECT_THAT(bad.output, HasSubstr("ardel: "));
+    EXPECT_EQ(times(), good);
+}
+
+TEST_F(CliTest, EncryptRefusesFilesAlreadyEncryptedWithTheKey) {
+    Write("key.txt", "some key\n");
+    Write("other.key", "another key\n");
+    Write("t/a.lua", "print('a')");
+    Write("t/sub/b.lua.txt", "return 2");
+    Write("t/empty.lua", "");
+    const std::string tree = (dir / "t").string();
+    const std::string key = " --key-file " + (dir / "key.txt").string();
+    ASSERT_EQ(RunArdel("encrypt " + tree + key).code, 0);
+    const std::string once = Read("t/a.lua");
+
+    auto twice = RunArdel("encrypt " + tree + key);
+    EXPECT_EQ(twice.code, 1);
+    EXPECT_THAT(twice.output, HasSubstr("ardel: " + (dir / "t/a.lua").string() + " is already encrypted with this key"));
+    EXPECT_THAT(twice.output, HasSubstr((dir / "t/sub/b.lua.txt").string()));
+    EXPECT_THAT(twice.output, Not(HasSubstr("empty.lua")));
+    EXPECT_THAT(twice.output, HasSubstr("nothing written; --force encrypts them again"));
+    EXPECT_EQ(Read("t/a.lua"), once);
+
+    // encrypt-json's in-place part is refused the same way.
+    Write("cfg/x.json", "{}");
+    fs::create_directories(dir / "cfg/sub");
+    fs::copy_file(dir / "t/a.lua", dir / "cfg/sub/c.lua");
+    auto json = RunArdel("encrypt-json " + (dir / "cfg").string() + key);
+    EXPECT_EQ(json.code, 1);
+    EXPECT_THAT(json.output, HasSubstr((dir / "cfg/sub/c.lua").string() + " is already encrypted"));
+    EXPECT_FALSE(fs::exists(dir / "cfg_e"));
+
+    // Under another key the files are not containers: encrypted as asked.
+    EXPECT_EQ(RunArdel("encrypt " + tree + " --key-file " + (dir / "other.key").string()).code, 0);
+    EXPECT_EQ(RunArdel("decrypt " + tree + " --key-file " + (dir / "other.key").string()).code, 0);
+    EXPECT_EQ(Read("t/a.lua"), once);
+
+    auto forced = RunArdel("encrypt " + tree + key + " --force");
+    EXPECT_EQ(forced.code, 0) << forced.output;
+    EXPECT_NE(Read("t/a.lua"), once);
+    EXPECT_EQ(RunArdel("decrypt " + tree + key).code, 0);
+    EXPECT_EQ(RunArdel("decrypt " + tree + key).code, 0);
+    EXPECT_EQ(Read("t/a.lua"), "print('a')");
+}
+
+TEST_F(CliTest, ReModuleIsBuiltIn) {
+    auto r = RunArdel(
+        "lua --strict -e 'local re = require(\"re\"); "
+        "local list = re.compile([[ list <- {| (item (\",\" item)*)? |} item <- { [a-z]+ } ]]); "
+        "local t = list:match(\"ab,cd,ef\"); "
+        "print(#t, t[3], re.gsub(\"a.b.c\", \"\\39.\\39\", \"-\"), re.find(\"xx12\", \"[0-9]+\"), "
+        "rawequal(re, require(\"re\")), pcall(re.compile, \"<- nope\"))'");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("3\tef\ta-b-c\t3\ttrue\tfalse\tpattern error near '<- nope'"));
+}
+
+}  // namespace
