@@ -21,6 +21,7 @@
 #include "content/res_manager.h"
 #include "engine/application.h"
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "script/common.h"
 #include "script/cs_lua_bridge.h"
 
@@ -36,6 +37,7 @@ struct LuaOptions {
     std::string timeout;
     bool realtime = false;
     bool strict = false;
+    bool quiet = false;
 };
 
 // The whole command line and where FILE is in it (0: no FILE), for the
@@ -228,6 +230,7 @@ std::string ReadAll(std::istream& in) {
 
 int RunLua(const LuaOptions& opt) {
     LoopOptions loop;
+    if (opt.quiet) engine::Log::SetInfoEnabled(false);
     if (!opt.frames.empty()) loop.frames = ParseCount("--frames", opt.frames);
     if (!opt.timeout.empty()) loop.timeout = ParseSeconds("--timeout", opt.timeout);
     if (opt.realtime && loop.frames >= 0) throw UsageError("--realtime and --frames exclude each other");
@@ -327,6 +330,7 @@ const Command kLua(20, [](CLI::App& cli) {
                     "With --realtime or --frames: give up after SEC seconds of wall time; exits 124")
         ->type_name("SEC");
     sub->add_flag("--strict", opt->strict, "The first script error in a frame ends the run with exit code 1");
+    sub->add_flag("--quiet", opt->quiet, "Information lines are not written (warnings and errors still are)");
     sub->footer(
         "Without --content the environment has every module and binding, no bootstrap, and an empty scene "
         "root \"Ardel\". A Lua error in the chunk prints its traceback and exits 1; os.exit(code) and "

@@ -19,10 +19,12 @@ struct RunOptions {
     std::string fixedFrameTime;
     std::string timeout;
     bool strict = false;
+    bool quiet = false;
 };
 
 int Run(const RunOptions& opt) {
     LoopOptions loop;
+    if (opt.quiet) engine::Log::SetInfoEnabled(false);
     if (!opt.frames.empty()) loop.frames = ParseCount("--frames", opt.frames);
     double fixed = opt.fixedFrameTime.empty() ? 0 : ParseSeconds("--fixed-frame-time", opt.fixedFrameTime);
     if (!opt.timeout.empty()) loop.timeout = ParseSeconds("--timeout", opt.timeout);
@@ -65,6 +67,7 @@ const Command kRun(10, [](CLI::App& cli) {
                     "Give up after SEC seconds of wall time unless a script has ended the run; exits 124")
         ->type_name("SEC");
     sub->add_flag("--strict", opt->strict, "The first script error ends the run with exit code 1");
+    sub->add_flag("--quiet", opt->quiet, "Information lines are not written (warnings and errors still are)");
     sub->footer(
         "Without --frames, runs in real time until interrupted (Ctrl-C, exit 0), until a script calls "
         "CS.Application.Quit(code) (exit code) or os.exit(code), or until --timeout passes (exit 124). "

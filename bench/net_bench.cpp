@@ -31,19 +31,31 @@ void BM_PackMessage(benchmark::State& state) {
 }
 BENCHMARK(BM_PackMessage)->Arg(1024);
 
+// The unpack itself, as an app that has switched information lines off sees it.
 void BM_UnpackMessage(benchmark::State& state) {
     const std::string reply = std::string("\x01\x03\xE9\x00\x00", 5) + Payload(static_cast<std::size_t>(state.range(0)));
-    // Every unpack writes a log line; drop it so the figure is the unpack, not stderr.
+    ardel::engine::Log::SetInfoEnabled(false);
+    for (auto _ : state) {
+        ardel::VeskNet_S_Base r = ardel::VeskNetHelper::UnpackMessage(reply);
+        benchmark::DoNotOptimize(r.proto.data());
+    }
+    ardel::engine::Log::SetInfoEnabled(true);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_UnpackMessage)->Arg(1024);
+
+// With its information line (which quotes the whole payload) written to a sink that drops it.
+void BM_UnpackMessageLogged(benchmark::State& state) {
+    const std::string reply = std::string("\x01\x03\xE9\x00\x00", 5) + Payload(static_cast<std::size_t>(state.range(0)));
     ardel::engine::Log::SetSink([](const ardel::engine::LogEntry&) {});
     for (auto _ : state) {
         ardel::VeskNet_S_Base r = ardel::VeskNetHelper::UnpackMessage(reply);
         benchmark::DoNotOptimize(r.proto.data());
-        benchmark::DoNotOptimize(r.errMsg.data());
     }
     ardel::engine::Log::SetSink({});
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_UnpackMessage)->Arg(1024);
+BENCHMARK(BM_UnpackMessageLogged)->Arg(1024);
 
 void BM_NetHelperPackMessage(benchmark::State& state) {
     const std::string payload = Payload(static_cast<std::size_t>(state.range(0)));
@@ -74,7 +86,8 @@ int main(int argc, char** argv) {
         const auto* base = r.Find("BM_Memcpy/1024");
         if (!base) return;
         double baseRate = base->counters.at("bytes_per_second");
-        for (const char* name : {"BM_PackMessage/1024", "BM_UnpackMessage/1024", "BM_NetHelperPackMessage/1024"}) {
+        for (const char* name : {"BM_PackMessage/1024", "BM_UnpackMessage/1024", "BM_UnpackMessageLogged/1024",
+                                 "BM_NetHelperPackMessage/1024"}) {
             const auto* f = r.Find(name);
             if (!f) continue;
             double rate = f->counters.at("bytes_per_second");

@@ -133,6 +133,10 @@ void RegisterEngineBindings() {
         .StaticProperty("timeScale", [] { return Engine::Current().time().timeScale; },
                         [](double s) { Engine::Current().SetTimeScale(s); });
 
+    // Information lines off: what a shipped app does to save their cost.
+    Class<engine::Log>("Log").StaticProperty("infoEnabled", [] { return engine::Log::InfoEnabled(); },
+                                             [](bool on) { engine::Log::SetInfoEnabled(on); });
+
     Class<engine::Application>("Application")
         .StaticProperty("persistentDataPath", [] { return engine::Application::persistentDataPath().string(); })
         .StaticProperty("contentPath", [] { return engine::Application::contentPath().string(); })

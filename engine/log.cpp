@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -92,7 +93,15 @@ void Log::Exception(std::exception_ptr error) {
     }
 }
 
+namespace {
+std::atomic<bool> s_infoEnabled{true};
+}  // namespace
+
+void Log::SetInfoEnabled(bool enabled) { s_infoEnabled.store(enabled, std::memory_order_relaxed); }
+bool Log::InfoEnabled() { return s_infoEnabled.load(std::memory_order_relaxed); }
+
 void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
+    if (type == LogType::Log && !InfoEnabled()) return;
     LogEntry entry{std::string(message), std::string(stackTrace), type};
     Sink sink;
     std::shared_ptr<const ListenerList> listeners;

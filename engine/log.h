@@ -45,6 +45,12 @@ public:
     static void Exception(std::exception_ptr error);
     static void Write(LogType type, std::string_view message, std::string_view stackTrace = {});
 
+    // Information lines (LogType::Log) can be switched off; warnings and
+    // errors always go out. Code that spends work putting an information
+    // line together asks InfoEnabled() first.
+    static void SetInfoEnabled(bool enabled);
+    static bool InfoEnabled();
+
     // The log event. Returns an id for RemoveListener.
     static std::uint64_t AddListener(Listener listener);
     static void RemoveListener(std::uint64_t id);

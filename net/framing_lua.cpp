@@ -18,7 +18,8 @@ void RegisterFramingBindings() {
         .Field("flag", &VeskNet_S_Base::flag)
         .Field("op", &VeskNet_S_Base::op)
         .Field("errCode", &VeskNet_S_Base::errCode)
-        .Field("errMsg", &VeskNet_S_Base::errMsg)
+        .Property("errMsg", [](const VeskNet_S_Base& r) { return r.errMsg(); },
+                  [](VeskNet_S_Base& r, std::string text) { r.set_errMsg(std::move(text)); })
         .Field("proto", &VeskNet_S_Base::proto);
 
     lua::Class<VeskNetHelper>("VeskNetHelper")

@@ -119,6 +119,18 @@ std::string VeskNetHelper::PackMessage(std::optional<std::string_view> seqId, st
     return frame;
 }
 
+const std::string& VeskNet_S_Base::errMsg() const {
+    if (!m_errMsg) {
+        // ASCII reads the same in both decodings: a plain copy.
+        if (IsAscii(proto)) {
+            m_errMsg.emplace(proto);
+        } else {
+            m_errMsg = errCode == 0 ? text::DecodeUtf8(proto) : text::DecodeAscii(proto);
+        }
+    }
+    return *m_errMsg;
+}
+
 VeskNet_S_Base VeskNetHelper::UnpackMessage(std::optional<std::string_view> data) {
     if (!data) {
         throw std::invalid_argument("UnpackMessage: data is absent");
@@ -137,25 +149,20 @@ VeskNet_S_Base VeskNetHelper::UnpackMessage(std::optional<std::string_view> data
     result.errCode = be16(3);
     const std::string_view payload = data->substr(kReplyHeaderSize);
     result.proto.assign(payload);
-    // ASCII reads the same in both decodings: a plain copy.
-    if (IsAscii(payload)) {
-        result.errMsg.assign(payload);
-    } else {
-        result.errMsg = result.errCode == 0 ? text::DecodeUtf8(payload) : text::DecodeAscii(payload);
-    }
+    if (!engine::Log::InfoEnabled()) return result;
     // One buffer per thread for the line, so logging a reply costs no allocation of its own.
     thread_local std::string line;
     line.clear();
     // "UnpackMessage flag:{0} op:{1} errCode:{2} errMsg:{3} prpto{4}", put together by hand: a
     // general formatter spends more on a long payload than the unpack itself.
-    line.reserve(64 + result.errMsg.size());
+    line.reserve(64 + result.errMsg().size());
     line.append("UnpackMessage flag:");
     AppendInt(line, result.flag);
     line.append(" op:");
     AppendInt(line, result.op);
     line.append(" errCode:");
     AppendInt(line, result.errCode);
-    line.append(" errMsg:").append(result.errMsg);
+    line.append(" errMsg:").append(result.errMsg());
     line.append(" prpto");
     AppendInt(line, result.proto.size());
     engine::Log::Info(line);

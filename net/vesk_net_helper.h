@@ -15,8 +15,16 @@ struct VeskNet_S_Base {
     std::int32_t flag = 0;     // 0..255
     std::int32_t op = 0;       // sign-extended from 16 bits
     std::int32_t errCode = 0;  // sign-extended from 16 bits; 0 is success
-    std::string errMsg;        // the payload as text (UTF-8 when errCode is 0, else ASCII)
     std::string proto;         // the payload bytes
+
+    // The payload as text (UTF-8 when errCode is 0, else ASCII). Decoded from
+    // proto on first read: most replies are only ever read as bytes, so an
+    // unpack costs one copy of the payload.
+    const std::string& errMsg() const;
+    void set_errMsg(std::string text) { m_errMsg = std::move(text); }
+
+private:
+    mutable std::optional<std::string> m_errMsg;
 };
 
 // Stateless; safe from any thread. Failures throw: std::invalid_argument for

@@ -158,6 +158,24 @@ TEST_F(CliTest, StrictEndsTheRunAtTheFirstScriptErrorAndEachErrorPrintsOnce) {
     EXPECT_THAT(lua.output, HasSubstr("ardel: stopped at the first script error (--strict)"));
 }
 
+TEST_F(CliTest, QuietDropsInformationLinesOnly) {
+    const std::string chunk =
+        "\"CS.Kiv.Log.Info('shown unless quiet', 'T'); CS.Kiv.Log.Waring('always shown', 'T')\"";
+    auto loud = RunArdel("lua --strict -e " + chunk);
+    EXPECT_EQ(loud.code, 0) << loud.output;
+    EXPECT_THAT(loud.output, HasSubstr("shown unless quiet"));
+    auto quiet = RunArdel("lua --strict --quiet -e " + chunk);
+    EXPECT_EQ(quiet.code, 0) << quiet.output;
+    EXPECT_THAT(quiet.output, Not(HasSubstr("shown unless quiet")));
+    EXPECT_THAT(quiet.output, HasSubstr("always shown"));
+    // Scripts switch them off (and on) themselves.
+    auto fromScript = RunArdel(
+        "lua --strict -e \"CS.Log.infoEnabled = false; CS.Kiv.Log.Info('hidden', 'T'); "
+        "CS.Log.infoEnabled = true; CS.Kiv.Log.Info('back', 'T')\"");
+    EXPECT_THAT(fromScript.output, Not(HasSubstr("hidden")));
+    EXPECT_THAT(fromScript.output, HasSubstr("back"));
+}
+
 TEST_F(CliTest, RealTimeRunsEndByQuitExitOrTimeOut) {
     struct Case {
         const char* name;

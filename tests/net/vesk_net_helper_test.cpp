@@ -96,7 +96,7 @@ TEST(VeskNetHelperUnpack, DecodesHeaderAndPayload) {
         EXPECT_EQ(r.flag, c.flag) << c.name;
         EXPECT_EQ(r.op, c.op) << c.name;
         EXPECT_EQ(r.errCode, c.errCode) << c.name;
-        EXPECT_EQ(r.errMsg, c.errMsg) << c.name;
+        EXPECT_EQ(r.errMsg(), c.errMsg) << c.name;
         EXPECT_EQ(r.proto, c.proto) << c.name;
     }
 }
@@ -109,6 +109,17 @@ TEST(VeskNetHelperUnpack, WritesOneInformationLine) {
     EXPECT_EQ(log.lines[0].type, engine::LogType::Log);
     EXPECT_EQ(log.lines[0].condition, "UnpackMessage flag:127 op:-1 errCode:-2 errMsg: prpto0");
     EXPECT_EQ(log.lines[1].condition, "UnpackMessage flag:200 op:42 errCode:7 errMsg:bad? prpto4");
+}
+
+TEST(VeskNetHelperUnpack, WritesNothingWithInformationLinesOff) {
+    LogCapture log;
+    engine::Log::SetInfoEnabled(false);
+    const VeskNet_S_Base r = VeskNetHelper::UnpackMessage(Bytes({1, 0, 2, 0, 0, 'o', 'k'}));
+    engine::Log::Warning("still written");
+    engine::Log::SetInfoEnabled(true);
+    EXPECT_EQ(r.errMsg(), "ok");
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].condition, "still written");
 }
 
 TEST(VeskNetHelperWords, ReadAndWriteLittleEndian) {
