@@ -82,6 +82,8 @@ void LuaEnv::Close() {
     lua_State* L = m_core->L;
     if (!L) return;
     m_core->DrainPending();
+    // Callbacks dropped from now on, on any thread, have nothing to release.
+    m_core->callbackEpoch.fetch_add(1);
     // Finalizers may drop references while the state closes; they only queue.
     ++m_core->gcDepth;
     lua_close(L);
