@@ -2,9 +2,14 @@
 // Lua functions as native callbacks.
 //
 // A Lua function (or nil) converts to std::function<R(Args...)>; the
-// std::function keeps the function referenced until its last copy goes.
-// Callback<Sig> carries the listener identity (target, function) alongside,
-// so event code can find and remove a listener added by a script.
+// std::function keeps the function referenced until its last copy goes, or
+// until its environment is disposed of: the function is held as a callback
+// reference, which the environment lets go of itself. From then on calling
+// the std::function does nothing and answers R's default value (or the
+// fallback given to ToFunction), so a service holding it needs no step of
+// its own for a script reset. Callback<Sig> carries the listener identity
+// (target, function) alongside, so event code can find and remove a
+// listener added by a script.
 #include <functional>
 #include <memory>
 #include <utility>
@@ -27,12 +32,27 @@ inline ListenerIdentity IdentityOf(const LuaRef& function, const LuaRef* target 
     return ListenerIdentity{target ? target->pointer() : nullptr, function.pointer()};
 }
 
-// Wraps a Lua function as std::function; an empty ref gives an empty function.
+// Wraps a Lua function as std::function, holding it as a callback; an empty
+// ref gives an empty function. Main thread.
 template <class R, class... Args>
 std::function<R(Args...)> ToFunction(LuaFunction fn) {
     if (!fn.valid()) return {};
+    fn.MakeCallback();
     auto shared = std::make_shared<LuaFunction>(std::move(fn));
     return [shared](Args... args) -> R { return shared->template Call<R>(args...); };
+}
+
+// The same, answering `whenReleased` once the environment has let go of the
+// function (what the caller does for an absent callback, say).
+template <class R, class... Args>
+std::function<R(Args...)> ToFunction(LuaFunction fn, R whenReleased) {
+    if (!fn.valid()) return {};
+    fn.MakeCallback();
+    auto shared = std::make_shared<LuaFunction>(std::move(fn));
+    return [shared, whenReleased](Args... args) -> R {
+        if (shared->released()) return whenReleased;
+        return shared->template Call<R>(args...);
+    };
 }
 
 template <class Sig>
@@ -69,11 +89,14 @@ struct Stack<Callback<R(Args...)>> {
 
 // Binds a Lua function to a target (a script table or userdata): calls
 // pass the target first, as a method call would, and the identity names both.
+// Both are held as callbacks.
 template <class R, class... Args>
 Callback<R(Args...)> BindListener(LuaRef target, LuaFunction fn) {
     Callback<R(Args...)> out;
     if (!fn.valid()) return out;
     out.identity = IdentityOf(fn, &target);
+    fn.MakeCallback();
+    target.MakeCallback();
     auto t = std::make_shared<LuaRef>(std::move(target));
     auto f = std::make_shared<LuaFunction>(std::move(fn));
     out.fn = [t, f](Args... args) -> R { return f->template Call<R>(*t, args...); };

@@ -1,6 +1,7 @@
 #include "bridge/lua_env.h"
 
 #include <new>
+#include <string>
 #include <stdexcept>
 
 namespace ardel::lua {
@@ -81,25 +82,60 @@ void LuaEnv::Close() {
     lua_State* L = m_core->L;
     if (!L) return;
     m_core->DrainPending();
+    // Callbacks dropped from now on, on any thread, have nothing to release.
+    m_core->callbackEpoch.fetch_add(1);
     // Finalizers may drop references while the state closes; they only queue.
     ++m_core->gcDepth;
     lua_close(L);
     --m_core->gcDepth;
     m_core->L = nullptr;
     m_core->env = nullptr;
+    m_core->slots.clear();
+    m_core->callbackRefs = 0;
     std::lock_guard<std::mutex> lock(m_core->pendingLock);
     m_core->pending.clear();
 }
 
 void LuaEnv::Dispose() {
-    if (!m_core->L) return;
+    lua_State* L = m_core->L;
+    if (!L) return;
     m_core->DrainPending();
-    if (const std::size_t n = m_core->liveRefs.load(); n > 0) {
+    // Callbacks go first: what only they kept alive (a dropped event action
+    // and its listeners, a script table a callback is bound to) becomes
+    // garbage, and its finalizers drop the references it held, which may
+    // free more. Collect until a round frees no owned reference.
+    m_core->ReleaseCallbacks();
+    for (int round = 0; round < 16; ++round) {
+        const std::size_t before = m_core->ownedRefs.load();
+        try {
+            RunProtected(L, &CollectFull, nullptr);
+        } catch (const LuaError& e) {
+            engine::Log::Warning(std::string("LuaEnv::Dispose: a finalizer failed: ") + e.what());
+        }
+        m_core->DrainPending();
+        if (m_core->ownedRefs.load() == before) break;
+    }
+    if (const std::size_t n = m_core->ownedRefs.load(); n > 0) {
+        std::string holders;
+        for (const std::string& h : ownedRefHolders()) holders += (holders.empty() ? "" : "; ") + h;
         throw std::logic_error("LuaEnv::Dispose: native code still holds " + std::to_string(n) +
-                               (n == 1 ? " reference" : " references") +
-                               " into the environment; release them first");
+                               (n == 1 ? " reference" : " references") + " into the environment (" + holders +
+                               "); release them first");
     }
     Close();
+}
+
+std::vector<std::string> LuaEnv::ownedRefHolders() const {
+    std::vector<std::string> out;
+    if (!m_core->L) return out;
+    m_core->DrainPending();
+    for (std::size_t i = 0; i < m_core->slots.size(); ++i) {
+        const detail::SlotInfo& slot = m_core->slots[i];
+        if (slot.kind != detail::SlotInfo::Kind::Owned) continue;
+        out.push_back((slot.holder.empty() ? std::string("unnamed") : slot.holder) + ": " +
+                      m_core->Describe(static_cast<int>(i)));
+    }
+    return out;
 }
 
 lua_State* LuaEnv::state() const {

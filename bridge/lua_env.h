@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/lua_ref.h"
 
@@ -29,8 +30,11 @@ public:
     LuaEnv(const LuaEnv&) = delete;
     LuaEnv& operator=(const LuaEnv&) = delete;
 
-    // Closes the state. Throws std::logic_error, leaving the environment
-    // usable, while native code still holds references into it.
+    // Closes the state. First it lets go of every callback reference (they
+    // turn inert: calling one does nothing) and collects garbage until no
+    // more references go with it. Owned references still held after that
+    // make it throw std::logic_error naming their holders; the environment
+    // then stays usable, its callbacks let go of.
     void Dispose();
     bool disposed() const { return m_core->L == nullptr; }
 
@@ -64,8 +68,15 @@ public:
     void Tick();
     void FullGC();
 
-    // References native code holds into this environment.
-    std::size_t liveRefs() const { return m_core->liveRefs.load(); }
+    // References native code holds into this environment: owned ones plus
+    // callbacks (a callback dropped on another thread counts until the next
+    // Tick).
+    std::size_t liveRefs() const { return ownedRefs() + callbackRefs(); }
+    std::size_t ownedRefs() const { return m_core->ownedRefs.load(); }
+    std::size_t callbackRefs() const { return m_core->callbackRefs; }
+    // The owned references alive, one line each: the holder (or "unnamed")
+    // and what the value is, "CSLuaBridge.IsKindOf: a function (boot:3)".
+    std::vector<std::string> ownedRefHolders() const;
     // Memory in use by the state, in bytes.
     std::size_t memoryBytes() const;
 

@@ -22,23 +22,92 @@ std::shared_ptr<EnvCore> CoreOf(lua_State* L) {
     return core ? core->shared_from_this() : nullptr;
 }
 
-void EnvCore::Release(int ref) {
+void EnvCore::Taken(int ref, SlotInfo::Kind kind, std::string_view holder) {
+    if (static_cast<std::size_t>(ref) >= slots.size()) slots.resize(static_cast<std::size_t>(ref) + 1);
+    SlotInfo& slot = slots[static_cast<std::size_t>(ref)];
+    slot.kind = kind;
+    slot.holder.assign(holder);
+    if (kind == SlotInfo::Kind::Callback) {
+        ++callbackRefs;
+    } else {
+        ++ownedRefs;
+    }
+}
+
+void EnvCore::Release(int ref, std::uint32_t epoch) {
+    // A callback of an earlier epoch went with its slot already.
+    if (epoch != 0 && epoch != callbackEpoch.load()) return;
     if (std::this_thread::get_id() != owner || gcDepth > 0) {
         std::lock_guard<std::mutex> lock(pendingLock);
-        pending.push_back(ref);
+        pending.push_back(PendingRelease{ref, epoch});
         return;
     }
-    if (L) luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    Free(ref, epoch);
+}
+
+void EnvCore::Free(int ref, std::uint32_t epoch) {
+    // Checked again on the owner thread: the callbacks may have been let go
+    // of (and the slot reused) since the release was queued.
+    if (epoch != 0 && epoch != callbackEpoch.load()) return;
+    if (!L) return;
+    if (epoch != 0) --callbackRefs;
+    if (static_cast<std::size_t>(ref) < slots.size()) slots[static_cast<std::size_t>(ref)] = SlotInfo{};
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
 }
 
 void EnvCore::DrainPending() {
-    std::vector<int> refs;
+    std::vector<PendingRelease> refs;
     {
         std::lock_guard<std::mutex> lock(pendingLock);
         refs.swap(pending);
     }
+    for (const PendingRelease& p : refs) Free(p.ref, p.epoch);
+}
+
+void EnvCore::ReleaseCallbacks() {
+    // The epoch moves first: every callback reference reads as released from
+    // here on, so none of them can use or free its slot again.
+    callbackEpoch.fetch_add(1);
+    callbackRefs = 0;
     if (!L) return;
-    for (int ref : refs) luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i].kind != SlotInfo::Kind::Callback) continue;
+        slots[i] = SlotInfo{};
+        luaL_unref(L, LUA_REGISTRYINDEX, static_cast<int>(i));
+    }
+}
+
+std::string EnvCore::Describe(int ref) const {
+    if (!L) return "a value";
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    const int type = lua_type(L, -1);
+    std::string out = type == LUA_TUSERDATA ? "a userdata" : std::string("a ") + lua_typename(L, type);
+    if (type == LUA_TFUNCTION) {
+        lua_Debug ar{};
+        lua_pushvalue(L, -1);
+        if (lua_getinfo(L, ">S", &ar) != 0) {
+            out += ar.what && std::string_view(ar.what) == "C"
+                       ? std::string(" (native)")
+                       : " (" + std::string(ar.short_src) + ":" + std::to_string(ar.linedefined) + ")";
+        }
+    } else if (type == LUA_TTABLE || type == LUA_TUSERDATA) {
+        // Class tables and instances of the scripts' classes carry __name.
+        auto nameAt = [&](int idx) -> std::string {
+            lua_pushliteral(L, "__name");
+            lua_rawget(L, idx < 0 ? idx - 1 : idx);
+            std::string name = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "";
+            lua_pop(L, 1);
+            return name;
+        };
+        std::string name = type == LUA_TTABLE ? nameAt(-1) : "";
+        if (name.empty() && lua_getmetatable(L, -1)) {
+            name = nameAt(-1);
+            lua_pop(L, 1);
+        }
+        if (!name.empty()) out += " of class " + name;
+    }
+    lua_pop(L, 1);
+    return out;
 }
 
 namespace {
@@ -105,13 +174,23 @@ void ProtectedSetTable(lua_State* L) {
 
 }  // namespace detail
 
-LuaRef::LuaRef(lua_State* L, int index) {
+LuaRef::LuaRef(lua_State* L, int index, std::string_view holder) {
     m_core = detail::CoreOf(L);
     if (!m_core) throw std::logic_error("a Lua reference needs a state created by LuaEnv");
     if (lua_isnoneornil(L, index)) return;
     lua_pushvalue(L, index);
     m_ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    ++m_core->liveRefs;
+    m_core->Taken(m_ref, detail::SlotInfo::Kind::Owned, holder);
+}
+
+LuaRef::LuaRef(lua_State* L, int index, CallbackRef) {
+    m_core = detail::CoreOf(L);
+    if (!m_core) throw std::logic_error("a Lua reference needs a state created by LuaEnv");
+    m_epoch = m_core->callbackEpoch.load();
+    if (lua_isnoneornil(L, index)) return;
+    lua_pushvalue(L, index);
+    m_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    m_core->Taken(m_ref, detail::SlotInfo::Kind::Callback, {});
 }
 
 LuaRef& LuaRef::operator=(LuaRef&& other) noexcept {
@@ -119,25 +198,44 @@ LuaRef& LuaRef::operator=(LuaRef&& other) noexcept {
         Reset();
         m_core = std::move(other.m_core);
         m_ref = other.m_ref;
+        m_epoch = other.m_epoch;
         other.m_ref = LUA_NOREF;
+        other.m_epoch = 0;
     }
     return *this;
 }
 
 void LuaRef::Reset() {
     if (m_ref >= 0 && m_core) {
-        --m_core->liveRefs;
-        m_core->Release(m_ref);
+        if (m_epoch == 0) --m_core->ownedRefs;
+        m_core->Release(m_ref, m_epoch);
     }
     m_ref = LUA_NOREF;
+    m_epoch = 0;
     m_core.reset();
+}
+
+void LuaRef::MakeCallback() {
+    if (m_epoch != 0 || !m_core) return;
+    m_epoch = m_core->callbackEpoch.load();
+    if (m_ref < 0 || !m_core->L) return;
+    --m_core->ownedRefs;
+    m_core->slots[static_cast<std::size_t>(m_ref)] = detail::SlotInfo{detail::SlotInfo::Kind::Callback, {}};
+    ++m_core->callbackRefs;
+}
+
+void LuaRef::SetHolder(std::string_view holder) {
+    if (m_epoch != 0 || m_ref < 0 || !m_core || !m_core->L) return;
+    m_core->slots[static_cast<std::size_t>(m_ref)].holder.assign(holder);
 }
 
 LuaRef LuaRef::Clone() const {
     lua_State* L = state();
     if (!L) return {};
     Push(L);
-    LuaRef copy(L, -1);
+    LuaRef copy = m_epoch != 0 ? LuaRef(L, -1, kCallback)
+                               : LuaRef(L, -1, m_ref >= 0 ? m_core->slots[static_cast<std::size_t>(m_ref)].holder
+                                                          : std::string());
     lua_pop(L, 1);
     return copy;
 }
@@ -168,7 +266,7 @@ void LuaRef::Push(lua_State* L) const {
     }
 }
 
-LuaTable::LuaTable(lua_State* L, int index) : LuaRef(L, index) {
+LuaTable::LuaTable(lua_State* L, int index, std::string_view holder) : LuaRef(L, index, holder) {
     if (!lua_istable(L, index)) {
         Reset();
         throw std::invalid_argument(std::string("table expected, got ") + luaL_typename(L, index));
@@ -191,8 +289,15 @@ std::size_t LuaTable::Length() const {
     return n;
 }
 
-LuaFunction::LuaFunction(lua_State* L, int index) : LuaRef(L, index) {
+LuaFunction::LuaFunction(lua_State* L, int index, std::string_view holder) : LuaRef(L, index, holder) {
     if (!lua_isfunction(L, index)) {
+        Reset();
+        throw std::invalid_argument(std::string("function expected, got ") + luaL_typename(L, index));
+    }
+}
+
+LuaFunction::LuaFunction(lua_State* L, int index, CallbackRef tag) : LuaRef(L, index, tag) {
+    if (!lua_isnoneornil(L, index) && !lua_isfunction(L, index)) {
         Reset();
         throw std::invalid_argument(std::string("function expected, got ") + luaL_typename(L, index));
     }

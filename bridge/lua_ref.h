@@ -2,16 +2,27 @@
 // Native references into a Lua environment.
 //
 // A LuaRef owns one registry slot and keeps its value alive; it is move-only
-// so that a slot is released exactly once. The environment counts the live
-// references so that it can refuse to be disposed of while native code still
-// holds one. A reference that outlives a closed environment turns inert.
+// so that a slot is released exactly once. References come in two kinds:
+//
+// - owned (the default): native code's own use of a script value (the
+//   bridge's bootstrap functions, a component's script instance). Its holder
+//   lets go of it before the environment is disposed of; one still held then
+//   makes Dispose refuse, naming its holder.
+// - callback: held on a script's behalf (a script function handed to a
+//   service, the target it is bound to, a value kept for a script). The
+//   environment lets go of these itself when it is disposed of; from then on
+//   the reference is inert and calling it does nothing.
+//
+// A reference that outlives a closed environment turns inert.
 #include <lua.hpp>
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,22 +41,51 @@ class LuaEnv;
 
 namespace detail {
 
+// What the environment knows of one registry slot taken by a LuaRef.
+struct SlotInfo {
+    enum class Kind : std::uint8_t { Free, Owned, Callback } kind = Kind::Free;
+    std::string holder;  // who holds an owned reference, when told
+};
+
+// A release that has to wait for the owner thread outside a finalizer.
+struct PendingRelease {
+    int ref;
+    std::uint32_t epoch;  // 0 for an owned reference
+};
+
 // The part of an environment that references share. It outlives the
 // environment when references do; `L` is null once the state is closed.
 struct EnvCore : std::enable_shared_from_this<EnvCore> {
     lua_State* L = nullptr;
     LuaEnv* env = nullptr;
     std::thread::id owner;
-    std::atomic<std::size_t> liveRefs{0};
+    // Owned references alive (dropping one on any thread counts at once).
+    std::atomic<std::size_t> ownedRefs{0};
+    // Callback references alive; owner thread only (a drop elsewhere counts
+    // when it is carried out).
+    std::size_t callbackRefs = 0;
+    // Callback references of an earlier epoch have been let go of; the
+    // epoch moves on each time the environment releases its callbacks.
+    std::atomic<std::uint32_t> callbackEpoch{1};
+    // By registry slot; owner thread only.
+    std::vector<SlotInfo> slots;
     // Depth of finalizers running; a release inside one only queues.
     int gcDepth = 0;
     std::mutex pendingLock;  // guards pending
-    std::vector<int> pending;
+    std::vector<PendingRelease> pending;
     // Traceback of the last error caught by a call from native code.
     std::string lastTraceback;
 
-    void Release(int ref);
+    void Taken(int ref, SlotInfo::Kind kind, std::string_view holder);
+    void Release(int ref, std::uint32_t epoch);
     void DrainPending();
+    // Unreferences every callback slot and starts a new epoch.
+    void ReleaseCallbacks();
+    // "a function (ui.view:12)", "a table of class ui.Panel" for the value of a slot.
+    std::string Describe(int ref) const;
+
+private:
+    void Free(int ref, std::uint32_t epoch);
 };
 
 // The shared core of the environment `L` belongs to (null for a foreign state).
@@ -57,32 +97,53 @@ void ProtectedCall(lua_State* L, int nargs, int nresults);
 
 }  // namespace detail
 
+// Tag of the constructors that make a callback reference.
+struct CallbackRef {};
+inline constexpr CallbackRef kCallback{};
+
 class LuaRef {
 public:
     LuaRef() = default;
-    // References the value at `index` of L's stack (nil gives an empty ref).
-    LuaRef(lua_State* L, int index);
+    // References the value at `index` of L's stack (nil gives an empty ref),
+    // as an owned reference; `holder` names who keeps it, for the report of
+    // a refused Dispose ("CSLuaBridge.NewLuaComponent").
+    LuaRef(lua_State* L, int index, std::string_view holder = {});
+    // The same as a callback reference.
+    LuaRef(lua_State* L, int index, CallbackRef);
     ~LuaRef() { Reset(); }
-    LuaRef(LuaRef&& other) noexcept : m_core(std::move(other.m_core)), m_ref(other.m_ref) {
+    LuaRef(LuaRef&& other) noexcept
+        : m_core(std::move(other.m_core)), m_ref(other.m_ref), m_epoch(other.m_epoch) {
         other.m_ref = LUA_NOREF;
+        other.m_epoch = 0;
     }
     LuaRef& operator=(LuaRef&& other) noexcept;
     LuaRef(const LuaRef&) = delete;
     LuaRef& operator=(const LuaRef&) = delete;
 
-    // A second reference to the same value.
+    // A second reference to the same value, of the same kind.
     LuaRef Clone() const;
     void Reset();
 
+    // Turns an owned reference into a callback reference (main thread).
+    void MakeCallback();
+    // Names who holds this owned reference (main thread).
+    void SetHolder(std::string_view holder);
+    bool isCallback() const { return m_epoch != 0; }
+    // A callback reference its environment has let go of (disposed of, or
+    // closed): inert for good.
+    bool released() const {
+        return m_epoch != 0 && m_ref >= 0 && (!m_core || !m_core->L || m_core->callbackEpoch.load() != m_epoch);
+    }
+
     // True when it holds a value (not nil) in a live environment.
-    bool valid() const { return m_ref >= 0 && m_core && m_core->L; }
+    bool valid() const { return m_ref >= 0 && m_core && m_core->L && !released(); }
     explicit operator bool() const { return valid(); }
     // LUA_TNIL for an empty or inert ref.
     int type() const;
     // Identity of the referenced table, function or userdata (null otherwise).
     const void* pointer() const;
     // The main state of its environment (null when inert).
-    lua_State* state() const { return m_core ? m_core->L : nullptr; }
+    lua_State* state() const { return m_core && !released() ? m_core->L : nullptr; }
 
     // Pushes the value (nil when empty or inert) on L, which must belong to
     // the same environment.
@@ -94,13 +155,14 @@ public:
 protected:
     std::shared_ptr<detail::EnvCore> m_core;
     int m_ref = LUA_NOREF;
+    std::uint32_t m_epoch = 0;  // 0 for an owned reference, else the callback epoch it belongs to
 };
 
 class LuaTable : public LuaRef {
 public:
     LuaTable() = default;
     // Throws std::invalid_argument when the value at index is not a table.
-    LuaTable(lua_State* L, int index);
+    LuaTable(lua_State* L, int index, std::string_view holder = {});
     explicit LuaTable(LuaRef&& ref);
     LuaTable Clone() const { return LuaTable(LuaRef::Clone()); }
 
@@ -116,13 +178,15 @@ class LuaFunction : public LuaRef {
 public:
     LuaFunction() = default;
     // Throws std::invalid_argument when the value at index is not a function.
-    LuaFunction(lua_State* L, int index);
+    LuaFunction(lua_State* L, int index, std::string_view holder = {});
+    LuaFunction(lua_State* L, int index, CallbackRef);
     explicit LuaFunction(LuaRef&& ref);
     LuaFunction Clone() const { return LuaFunction(LuaRef::Clone()); }
 
     // Calls it with converted arguments and converts the result: void, one
     // value, or a std::tuple for several. Throws LuaError on a Lua error,
-    // std::logic_error when the ref is empty or its environment is gone.
+    // std::logic_error when the ref is empty or its environment is gone. A
+    // released callback is not called: the result is R's default value.
     template <class R = void, class... Args>
     R Call(const Args&... args) const;
 };

@@ -575,7 +575,17 @@ void LuaTable::Set(const K& key, const V& value) const {
 template <class R, class... Args>
 R LuaFunction::Call(const Args&... args) const {
     lua_State* L = state();
-    if (!L) throw std::logic_error("call of an empty Lua function reference");
+    if (!L) {
+        // A callback its environment let go of is never called.
+        if (released()) {
+            if constexpr (std::is_void_v<R>) {
+                return;
+            } else {
+                return R{};
+            }
+        }
+        throw std::logic_error("call of an empty Lua function reference");
+    }
     detail::TopGuard guard(L);
     Push(L);
     int nargs = 0;

@@ -16,6 +16,12 @@ using ZipCB = ZipUtility::ZipLuaCallback;
 using UnzipCB = ZipUtility::UnzipLuaCallback;
 
 std::vector<std::uint8_t> BytesOf(const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
+
+// Once a script reset has let go of the function, the question is answered
+// as for an absent callback: the entry is taken.
+std::function<bool(const ZipEntry&)> PreEntry(lua::LuaFunction f) {
+    return lua::ToFunction<bool, const ZipEntry&>(std::move(f), true);
+}
 }  // namespace
 
 void RegisterZipBindings() {
@@ -62,7 +68,7 @@ void RegisterZipBindings() {
         .Base<ZipUtility::ZipCallback>()
         .Constructor<>()
         .Property("OnPreZipCB", [](const ZipCB& c) { return static_cast<bool>(c.OnPreZipCB); },
-                  [](ZipCB& c, std::function<bool(const ZipEntry&)> f) { c.OnPreZipCB = std::move(f); })
+                  [](ZipCB& c, lua::LuaFunction f) { c.OnPreZipCB = PreEntry(std::move(f)); })
         .Property("OnPostZipCB", [](const ZipCB& c) { return static_cast<bool>(c.OnPostZipCB); },
                   [](ZipCB& c, std::function<void(const ZipEntry&)> f) { c.OnPostZipCB = std::move(f); })
         .Property("OnFinishedCB", [](const ZipCB& c) { return static_cast<bool>(c.OnFinishedCB); },
@@ -72,7 +78,7 @@ void RegisterZipBindings() {
         .Base<ZipUtility::UnzipCallback>()
         .Constructor<>()
         .Property("OnPreUnzipCB", [](const UnzipCB& c) { return static_cast<bool>(c.OnPreUnzipCB); },
-                  [](UnzipCB& c, std::function<bool(const ZipEntry&)> f) { c.OnPreUnzipCB = std::move(f); })
+                  [](UnzipCB& c, lua::LuaFunction f) { c.OnPreUnzipCB = PreEntry(std::move(f)); })
         .Property("OnPostUnzipCB", [](const UnzipCB& c) { return static_cast<bool>(c.OnPostUnzipCB); },
                   [](UnzipCB& c, std::function<void(const ZipEntry&)> f) { c.OnPostUnzipCB = std::move(f); })
         .Property("OnFinishedCB", [](const UnzipCB& c) { return static_cast<bool>(c.OnFinishedCB); },

@@ -44,7 +44,7 @@ V ToValue(lua_State* L, int idx) {
             const char* s = lua_tolstring(L, idx, &n);
             return V(std::string(s, n));
         }
-        default: return V(std::make_shared<lua::LuaRef>(L, idx));
+        default: return V(std::make_shared<lua::LuaRef>(L, idx, lua::kCallback));
     }
 }
 
@@ -157,13 +157,13 @@ template <class... Args>
 Listener<Args...> ScriptListener(lua_State* L, int fnIdx, int targetIdx) {
     if (lua_isnoneornil(L, fnIdx)) return Listener<Args...>();
     if (lua_type(L, fnIdx) != LUA_TFUNCTION) lua::detail::ThrowArg(L, fnIdx, "function");
-    auto fn = std::make_shared<lua::LuaFunction>(L, fnIdx);
+    auto fn = std::make_shared<lua::LuaFunction>(L, fnIdx, lua::kCallback);
     std::shared_ptr<lua::LuaRef> target;
-    if (!lua_isnoneornil(L, targetIdx)) target = std::make_shared<lua::LuaRef>(L, targetIdx);
+    if (!lua_isnoneornil(L, targetIdx)) target = std::make_shared<lua::LuaRef>(L, targetIdx, lua::kCallback);
     ListenerIdentity id{target ? target->pointer() : nullptr, fn->pointer()};
     auto call = [fn, target](events::Param<Args>... args) {
         lua_State* S = fn->state();
-        if (!S) throw std::logic_error("the script listener's environment is gone");
+        if (!S) return;  // its environment let go of it: never called again
         fn->Push(S);
         int n = 0;
         if (target) {

@@ -4,6 +4,7 @@
 
 #include "bridge/modules.h"
 #include "content/res_manager.h"
+#include "engine/log.h"
 #include "engine/object.h"
 #include "script/lua_update_batch.h"
 
@@ -56,8 +57,11 @@ void CSLuaBridge::Init() {
     ++s.bootstrapRuns;
     s.luaEnv->Run(*bootstrap, "engine.LuaCSBridge");
     s.newLuaComponent = s.luaEnv->GetGlobal<lua::LuaFunction>("CSCallLua_NewLuaComponent");
+    s.newLuaComponent.SetHolder("CSLuaBridge.NewLuaComponent");
     s.getComponentName = s.luaEnv->GetGlobal<lua::LuaFunction>("CSCallLua_GetCompName");
+    s.getComponentName.SetHolder("CSLuaBridge.GetComponentName");
     s.isKindOf = s.luaEnv->GetGlobal<lua::LuaFunction>("CSCallLua_IsKindOf");
+    s.isKindOf.SetHolder("CSLuaBridge.IsKindOf");
 }
 
 void CSLuaBridge::Dispose() {
@@ -68,7 +72,14 @@ void CSLuaBridge::Dispose() {
     s.isKindOf.Reset();
     LuaUpdateBatch::Instance().Release();
     if (s.luaEnv) {
-        s.luaEnv->Dispose();  // refuses while native code still holds references
+        try {
+            s.luaEnv->Dispose();
+        } catch (const std::logic_error& e) {
+            // Native code kept a reference it should have let go of: a bug
+            // of that holder. The environment goes anyway (its references
+            // turn inert), so a reset still ends with a fresh one.
+            engine::Log::Error(std::string("CSLuaBridge.Dispose: ") + e.what());
+        }
         s.luaEnv.reset();
     }
 }

@@ -20,7 +20,10 @@ public:
     // Creates the environment if there is none: native modules, the script
     // loader, the bootstrap "engine.LuaCSBridge", then its three globals.
     static void Init();
-    // Releases the three references and disposes of the environment.
+    // Releases the three references and disposes of the environment. Script
+    // callbacks that services still hold turn inert. References that native
+    // code still holds after that are logged as an error naming their
+    // holders, and the environment is closed all the same.
     static void Dispose();
     static void ReStart();
 

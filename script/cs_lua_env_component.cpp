@@ -1,6 +1,7 @@
 #include "script/cs_lua_env_component.h"
 
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "script/common.h"
 #include "script/cs_lua_bridge.h"
 #include "script/lua_component.h"
@@ -50,7 +51,14 @@ engine::FrameTask ResetTask(std::string sceneName) {
     for (auto& h : hosts) {
         if (auto* host = h.get()) engine.DestroyImmediate(host);
     }
-    CSLuaBridge::ReStart();
+    // The scene loads even when the new bootstrap fails: a reset always
+    // ends in the named scene (its script components then report the
+    // missing environment functions themselves).
+    try {
+        CSLuaBridge::ReStart();
+    } catch (const std::exception& e) {
+        engine::Log::Exception(e);
+    }
     engine.LoadScene(sceneName);
 }
 

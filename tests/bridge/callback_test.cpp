@@ -86,12 +86,20 @@ TEST_F(CallbackTest, ErrorInACallbackReachesNativeCodeWithTraceback) {
     }
 }
 
-TEST_F(CallbackTest, HeldCallbacksKeepTheEnvironmentFromBeingDisposed) {
-    env.Run("emitter:SetTransform(function(s) return s end)", "c");
-    EXPECT_THROW(env.Dispose(), std::logic_error);
-    emitter.transform = nullptr;
+TEST_F(CallbackTest, HeldCallbacksAreLetGoOfByDisposeAndNeverCalledAfter) {
+    env.Run(R"(
+        emitter:SetTransform(function(s) seen[#seen + 1] = s; return s:upper() end)
+        emitter:AddListener(function(v) seen[#seen + 1] = v end)
+        emitter:AddBound({}, function(self, v) seen[#seen + 1] = v end)
+    )", "c");
+    EXPECT_EQ(emitter.transform("a"), "A");
+    emitter.Emit(1);
+    EXPECT_EQ(env.Run<int>("return #seen", "c"), 3);
+    EXPECT_EQ(env.callbackRefs(), 4u);  // two functions, a bound one and its target
     env.Dispose();
     EXPECT_TRUE(env.disposed());
+    EXPECT_EQ(emitter.transform("b"), "");
+    emitter.Emit(2);  // nothing runs: the state is gone
 }
 
 TEST_F(CallbackTest, ListenerIdentitiesFindTheSameFunction) {
