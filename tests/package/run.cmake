@@ -20,12 +20,17 @@ file(REMOVE_RECURSE ${WORK})
 set(prefix ${WORK}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
 
-foreach(file include/ardel/engine/engine.h include/ardel/bridge/lua_env.h bin/ardel
-             lib/cmake/ardel/ardelConfig.cmake lib/cmake/ardel/ardelConfigVersion.cmake)
+foreach(file include/ardel/engine/engine.h include/ardel/bridge/lua_env.h bin/ardel)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+# lib/ or, with an install prefix of /usr, lib/<multiarch>/
+file(GLOB_RECURSE configs ${prefix}/*/ardelConfig.cmake ${prefix}/*/ardelConfigVersion.cmake)
+list(LENGTH configs count)
+if(NOT count EQUAL 2)
+  message(FATAL_ERROR "ardelConfig.cmake and its version file are not both installed: ${configs}")
+endif()
 
 set(configure ${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK}/build -G ${GENERATOR}
   -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release)
