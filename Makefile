@@ -4,6 +4,8 @@
 BUILD     ?= build
 JOBS      ?= $(shell nproc)
 CMAKEARGS ?=
+# Build only these targets (e.g. ardel_threads_tests); empty builds everything.
+TARGETS   ?=
 ARDEL     := $(BUILD)/bin/ardel
 
 .PHONY: all deps configure build demo test bench clean
@@ -13,13 +15,16 @@ all: build
 deps:
 	@scripts/install-deps
 
-$(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKEARGS)
-
-configure: deps $(BUILD)/build.ninja
+# Configures once; CMAKEARGS given again re-run CMake so that they apply to
+# an existing build folder too.
+configure: deps
+	@if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(strip $(CMAKEARGS))" ]; then \
+	  echo "cmake -S . -B $(BUILD) -G Ninja $(CMAKEARGS)"; \
+	  cmake -S . -B $(BUILD) -G Ninja $(CMAKEARGS); \
+	fi
 
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) $(if $(strip $(TARGETS)),--target $(TARGETS))
 
 demo: build
 	scripts/run-demo $(BUILD)

@@ -10,6 +10,8 @@
 #include <map>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include "bridge/lua_env.h"
 #include "content/encrypt.h"
 #include "engine/application.h"
@@ -78,7 +80,9 @@ struct World {
         CSLuaBridge::ReStart();
         const auto& cls = *engine::ComponentRegistry::Instance().Find("LuaComponent");
         for (int i = 0; i < n; ++i) {
-            auto* obj = engine->CreateObject("o" + std::to_string(i));
+            // fmt rather than "o" + std::to_string(i): GCC 12 at -O3 reports a
+            // false -Wrestrict on a one-character literal plus a temporary string.
+            auto* obj = engine->CreateObject(fmt::format("o{}", i));
             comps.push_back(static_cast<LuaComponent*>(
                 obj->AddComponent(cls, nlohmann::json{{"luaScriptName", "bench.Counter"}})));
         }

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "content/zip_utility.h"
 
 extern char** environ;
@@ -82,7 +84,9 @@ struct Fixture {
                 }
             }
             data.resize(size);
-            std::ofstream(folder / ("f" + std::to_string(i) + (random ? ".bin" : ".lua")), std::ios::binary)
+            // fmt rather than "f" + std::to_string(i): GCC 12 at -O3 reports a
+            // false -Wrestrict on a one-character literal plus a temporary string.
+            std::ofstream(folder / fmt::format("f{}{}", i, random ? ".bin" : ".lua"), std::ios::binary)
                 << data;
             contentBytes += size;
         }

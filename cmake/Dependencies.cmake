@@ -1,29 +1,85 @@
 # Every outside library ardel links, as Debian packages them
 # (scripts/install-deps installs them).
-find_package(PkgConfig REQUIRED)
-find_package(Threads REQUIRED)
-find_package(nlohmann_json 3 REQUIRED)
-find_package(fmt REQUIRED)
-find_package(CLI11 CONFIG REQUIRED)
-pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
-find_library(LPEG_STATIC NAMES liblua5.1-lpeg.a REQUIRED)
-find_library(CJSON_STATIC NAMES liblua5.1-cjson.a REQUIRED)
-find_package(Protobuf REQUIRED)
-find_package(ZLIB REQUIRED)
-find_package(OpenSSL REQUIRED)
-pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
-find_package(CURL REQUIRED)
-find_package(Boost 1.74 REQUIRED)
-find_package(GIF REQUIRED)
-find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
+#
+# The build includes this file, and so does the installed ardelConfig.cmake
+# (as ardelDependencies.cmake, with ARDEL_DEPS_FOR_PACKAGE set), so that a
+# project linking ardel::ardel finds the same libraries. There a missing
+# library makes find_package(ardel) report "not found" instead of stopping the
+# user's configure.
+
+if(ARDEL_DEPS_FOR_PACKAGE)
+  include(CMakeFindDependencyMacro)
+  # find_dependency returns from this file when the package is missing.
+  macro(ardel_find_package)
+    find_dependency(${ARGN})
+  endmacro()
+  set(_ardel_required)
+else()
+  macro(ardel_find_package)
+    find_package(${ARGN} REQUIRED)
+  endmacro()
+  set(_ardel_required REQUIRED)
+endif()
+
+ardel_find_package(PkgConfig)
+ardel_find_package(Threads)
+ardel_find_package(nlohmann_json 3)
+ardel_find_package(fmt)
+ardel_find_package(CLI11 CONFIG)
+ardel_find_package(Protobuf)
+ardel_find_package(ZLIB)
+ardel_find_package(OpenSSL)
+ardel_find_package(CURL)
+ardel_find_package(Boost 1.74)
+ardel_find_package(GIF)
+pkg_check_modules(LUAJIT ${_ardel_required} IMPORTED_TARGET luajit)
+pkg_check_modules(LIBZIP ${_ardel_required} IMPORTED_TARGET libzip)
+find_library(ARDEL_LPEG_LIBRARY NAMES liblua5.1-lpeg.a ${_ardel_required})
+find_library(ARDEL_CJSON_LIBRARY NAMES liblua5.1-cjson.a ${_ardel_required})
+find_path(ARDEL_STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb ${_ardel_required})
+
+if(ARDEL_DEPS_FOR_PACKAGE)
+  foreach(check IN ITEMS "LUAJIT_FOUND=luajit (pkg-config)" "LIBZIP_FOUND=libzip (pkg-config)"
+                         "ARDEL_LPEG_LIBRARY=liblua5.1-lpeg.a" "ARDEL_CJSON_LIBRARY=liblua5.1-cjson.a"
+                         "ARDEL_STB_INCLUDE_DIR=stb_image.h")
+    string(REPLACE "=" ";" check "${check}")
+    list(GET check 0 found)
+    list(GET check 1 what)
+    if(NOT ${found})
+      set(ardel_NOT_FOUND_MESSAGE "ardel needs ${what}, which was not found (scripts/install-deps lists the packages)")
+      set(ardel_FOUND FALSE)
+      return()
+    endif()
+  endforeach()
+endif()
+
+# The Lua modules built into the environment, and stb's headers, as targets
+# so that the exported ardel_deps names no path of this machine.
+if(NOT TARGET ardel::lpeg)
+  add_library(ardel::lpeg STATIC IMPORTED)
+  set_target_properties(ardel::lpeg PROPERTIES IMPORTED_LOCATION ${ARDEL_LPEG_LIBRARY}
+    INTERFACE_LINK_LIBRARIES PkgConfig::LUAJIT)
+endif()
+if(NOT TARGET ardel::cjson)
+  add_library(ardel::cjson STATIC IMPORTED)
+  set_target_properties(ardel::cjson PROPERTIES IMPORTED_LOCATION ${ARDEL_CJSON_LIBRARY}
+    INTERFACE_LINK_LIBRARIES PkgConfig::LUAJIT)
+endif()
+if(NOT TARGET ardel::stb)
+  add_library(ardel::stb INTERFACE IMPORTED)
+  set_target_properties(ardel::stb PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${ARDEL_STB_INCLUDE_DIR})
+endif()
+
+if(ARDEL_DEPS_FOR_PACKAGE)
+  return()  # ardel_deps itself comes from the exported targets
+endif()
 
 add_library(ardel_deps INTERFACE)
-target_include_directories(ardel_deps SYSTEM INTERFACE ${STB_INCLUDE_DIR} ${Boost_INCLUDE_DIRS})
 target_link_libraries(ardel_deps INTERFACE
   nlohmann_json::nlohmann_json fmt::fmt CLI11::CLI11
-  ${LPEG_STATIC} ${CJSON_STATIC} PkgConfig::LUAJIT
+  ardel::lpeg ardel::cjson PkgConfig::LUAJIT
   protobuf::libprotobuf ZLIB::ZLIB OpenSSL::SSL OpenSSL::Crypto PkgConfig::LIBZIP
-  CURL::libcurl GIF::GIF Threads::Threads ${CMAKE_DL_LIBS})
+  CURL::libcurl GIF::GIF Boost::headers ardel::stb Threads::Threads ${CMAKE_DL_LIBS})
 
 # GCC rejects Asio's memory fences under ThreadSanitizer; every file that
 # includes Asio must agree, so the choice is made once here.
