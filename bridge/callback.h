@@ -25,11 +25,12 @@ namespace ardel::lua {
 struct ListenerIdentity {
     const void* target = nullptr;
     const void* function = nullptr;
+    std::uint64_t scope = 0;  // LuaRef::scope of the function
     bool operator==(const ListenerIdentity&) const = default;
 };
 
 inline ListenerIdentity IdentityOf(const LuaRef& function, const LuaRef* target = nullptr) {
-    return ListenerIdentity{target ? target->pointer() : nullptr, function.pointer()};
+    return ListenerIdentity{target ? target->pointer() : nullptr, function.pointer(), function.scope()};
 }
 
 // Wraps a Lua function as std::function, holding it as a callback; an empty

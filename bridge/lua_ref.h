@@ -56,6 +56,8 @@ struct PendingRelease {
 // The part of an environment that references share. It outlives the
 // environment when references do; `L` is null once the state is closed.
 struct EnvCore : std::enable_shared_from_this<EnvCore> {
+    // Unique per environment in this process (addresses are reused, this is not).
+    const std::uint64_t serial = NextSerial();
     lua_State* L = nullptr;
     LuaEnv* env = nullptr;
     std::thread::id owner;
@@ -75,6 +77,11 @@ struct EnvCore : std::enable_shared_from_this<EnvCore> {
     std::vector<PendingRelease> pending;
     // Traceback of the last error caught by a call from native code.
     std::string lastTraceback;
+
+    static std::uint64_t NextSerial() {
+        static std::atomic<std::uint64_t> next{1};
+        return next.fetch_add(1, std::memory_order_relaxed);
+    }
 
     void Taken(int ref, SlotInfo::Kind kind, std::string_view holder);
     void Release(int ref, std::uint32_t epoch);
@@ -142,6 +149,10 @@ public:
     int type() const;
     // Identity of the referenced table, function or userdata (null otherwise).
     const void* pointer() const;
+    // Which environment, and for a callback which epoch of it, the reference
+    // belongs to; with pointer() it tells values apart across resets, where
+    // a new value may live at a released one's address.
+    std::uint64_t scope() const { return m_core ? (m_core->serial << 32) | m_epoch : 0; }
     // The main state of its environment (null when inert).
     lua_State* state() const { return m_core && !released() ? m_core->L : nullptr; }
 

@@ -160,7 +160,7 @@ Listener<Args...> ScriptListener(lua_State* L, int fnIdx, int targetIdx) {
     auto fn = std::make_shared<lua::LuaFunction>(L, fnIdx, lua::kCallback);
     std::shared_ptr<lua::LuaRef> target;
     if (!lua_isnoneornil(L, targetIdx)) target = std::make_shared<lua::LuaRef>(L, targetIdx, lua::kCallback);
-    ListenerIdentity id{target ? target->pointer() : nullptr, fn->pointer()};
+    ListenerIdentity id{target ? target->pointer() : nullptr, fn->pointer(), fn->scope()};
     auto call = [fn, target](events::Param<Args>... args) {
         lua_State* S = fn->state();
         if (!S) return;  // its environment let go of it: never called again

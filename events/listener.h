@@ -12,6 +12,7 @@
 // every entry in order.
 #include <cstddef>
 #include <memory>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -21,6 +22,9 @@ namespace ardel {
 struct ListenerIdentity {
     const void* target = nullptr;
     const void* function = nullptr;
+    // Tells apart script functions of different environments (or callback
+    // epochs) that happen to share an address; 0 for native listeners.
+    std::uint64_t scope = 0;
     bool operator==(const ListenerIdentity&) const = default;
 };
 
