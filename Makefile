@@ -6,7 +6,7 @@ JOBS      ?= $(shell nproc)
 CMAKEARGS ?=
 ARDEL     := $(BUILD)/bin/ardel
 
-.PHONY: all deps configure build demo test bench clean
+.PHONY: all deps configure build demo test bench clean fuzz
 
 all: build
 
@@ -29,6 +29,10 @@ test: build
 
 bench: build
 	scripts/run-bench $(BUILD)
+
+# libFuzzer targets (clang) in build-fuzz, each run FUZZ_SECONDS (default 60).
+fuzz: deps
+	fuzz/run-fuzz
 
 clean:
 	rm -rf $(BUILD)
