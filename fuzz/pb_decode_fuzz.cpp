@@ -1,6 +1,8 @@
 // The "pb" module. Selector bit 0 clear: the bytes are a message decoded as
 // the fuzz schema's root type (every field kind, nesting, maps, oneofs);
 // set: the bytes are a descriptor set given to pb.load.
+#include <google/protobuf/stubs/logging.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -17,6 +19,7 @@ std::string g_schema;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ardel::fuzz::QuietLog();
+    google::protobuf::SetLogHandler(nullptr);  // the library's own complaints about each input
     std::ifstream in(ARDEL_FUZZ_PB_SCHEMA, std::ios::binary);
     g_schema.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (g_schema.empty()) {

@@ -113,6 +113,22 @@ int main(int argc, char** argv) {
         Seed("script_loader", name + ".sealed", sealed, 1);
     }
 
+    // Compiled chunks, as a forged container would carry them.
+    {
+        lua::LuaEnv env;
+        for (const auto& e : fs::directory_iterator(demo / "scripts/demo")) {
+            lua_State* L = env.state();
+            const std::string text = Read(e.path());
+            lua_pushlstring(L, text.data(), text.size());
+            lua_setglobal(L, "TEXT");
+            auto dumped = env.Run<std::string>("return string.dump(assert(loadstring(TEXT)))", "dump");
+            std::string sealed = Str(Encrypt::EnOneLua(std::span<const std::uint8_t>(
+                reinterpret_cast<const std::uint8_t*>(dumped.data()), dumped.size())));
+            Seed("script_loader", e.path().stem().string() + ".bytecode", dumped, 0);
+            Seed("script_loader", e.path().stem().string() + ".bytecode.sealed", sealed, 1);
+        }
+    }
+
     // Frames.
     Seed("framing", "request", VeskNetHelper::PackMessage("7", 100, "hello"), 0);
     Seed("framing", "reply", std::string("\x01\x00\x64\x00\x00payload", 12), 0);
