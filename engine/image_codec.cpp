@@ -77,7 +77,7 @@ struct PngHeader {
     int channels = 0;
 };
 
-// Step one: header and transformations. Returns false with io.message set.
+// Step one: the header. Returns false with io.message set.
 bool PngBegin(png_structp png, png_infop info, PngHeader& header) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
@@ -94,18 +94,19 @@ bool PngBegin(png_structp png, png_infop info, PngHeader& header) {
         case PNG_COLOR_TYPE_PALETTE: header.channels = png_get_valid(png, info, PNG_INFO_tRNS) ? 4 : 3; break;
         default: header.channels = 4; break;
     }
+    return true;
+}
+
+// Step two, once the size is known to be acceptable: transformations and
+// the pixels into the rows.
+bool PngFinish(png_structp png, png_infop info, png_bytep* rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
     png_set_expand(png);  // palette to RGB, low bit depths to 8, tRNS to alpha
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    return true;
-}
-
-// Step two: the pixels into the rows.
-bool PngFinish(png_structp png, png_infop info, png_bytep* rows) {
-    if (setjmp(png_jmpbuf(png))) return false;
     if (png_get_rowbytes(png, info) != static_cast<std::size_t>(png_get_image_width(png, info)) * 4)
         png_error(png, "unexpected row layout");
     png_read_image(png, rows);
@@ -127,8 +128,6 @@ std::optional<Image> DecodePng(std::string_view bytes, int maxSide, std::string&
         return std::nullopt;
     }
     png_set_read_fn(png, &io, &PngRead);
-    const auto side = static_cast<png_uint_32>(std::max(maxSide, 1));
-    png_set_user_limits(png, side, side);
     png_set_chunk_malloc_max(png, 8u << 20);  // no ancillary chunk needs more
 
     std::optional<Image> result;
