@@ -8,7 +8,7 @@ CMAKEARGS ?=
 TARGETS   ?=
 ARDEL     := $(BUILD)/bin/ardel
 
-.PHONY: all deps configure build demo test bench clean
+.PHONY: all deps configure build demo test bench clean fuzz
 
 all: build
 
@@ -34,6 +34,10 @@ test: build
 
 bench: build
 	scripts/run-bench $(BUILD)
+
+# libFuzzer targets (clang) in build-fuzz, each run FUZZ_SECONDS (default 60).
+fuzz: deps
+	fuzz/run-fuzz
 
 clean:
 	rm -rf $(BUILD)

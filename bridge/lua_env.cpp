@@ -146,7 +146,7 @@ lua_State* LuaEnv::state() const {
 LuaFunction LuaEnv::Load(std::string_view chunk, const std::string& name) const {
     lua_State* L = state();
     const std::string chunkName = "@" + name;
-    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), chunkName.c_str()) != 0) {
+    if (luaL_loadbufferx(L, chunk.data(), chunk.size(), chunkName.c_str(), "t") != 0) {  // text only: bytecode is unchecked
         std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "cannot load chunk " + name;
         lua_pop(L, 1);
         throw LuaError(message, "");
@@ -205,7 +205,7 @@ int LuaEnv::RunLoader(lua_State* L) {
     std::size_t len = 0;
     const char* data = lua_tolstring(L, -1, &len);
     lua_pushfstring(L, "@%s", name);
-    if (luaL_loadbuffer(L, data, len, lua_tostring(L, -1)) != 0) return lua_error(L);
+    if (luaL_loadbufferx(L, data, len, lua_tostring(L, -1), "t") != 0) return lua_error(L);  // text only
     return 1;
 }
 

@@ -81,6 +81,12 @@ target_link_libraries(ardel_deps INTERFACE
   protobuf::libprotobuf ZLIB::ZLIB OpenSSL::SSL OpenSSL::Crypto PkgConfig::LIBZIP
   CURL::libcurl GIF::GIF Boost::headers ardel::stb Threads::Threads ${CMAKE_DL_LIBS})
 
+# Image and audio decoders (engine/image_codec.cpp).
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+target_link_libraries(ardel_deps INTERFACE PNG::PNG JPEG::JPEG PkgConfig::VORBISFILE)
+
 # GCC rejects Asio's memory fences under ThreadSanitizer; every file that
 # includes Asio must agree, so the choice is made once here.
 if(ARDEL_SANITIZE MATCHES "thread")

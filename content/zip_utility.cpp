@@ -14,6 +14,7 @@
 #include <streambuf>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "engine/log.h"
 
@@ -93,6 +94,13 @@ public:
     explicit Fd(int fd = -1) : m_fd(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            if (m_fd >= 0) ::close(m_fd);
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
     ~Fd() {
         if (m_fd >= 0) ::close(m_fd);
     }
@@ -518,13 +526,51 @@ fs::path TargetPath(const fs::path& outputPath, const std::string& name) {
 
 constexpr std::size_t kCopyBufferSize = 1 << 20;
 
-// Copies one entry into its target file. Errors of the reader come out as
-// ZipReaderError, errors of the target as std::system_error.
+// A file beside the target that an entry is written to first, removed
+// again unless Commit renamed it into place.
+class PartFile {
+public:
+    explicit PartFile(const fs::path& target) : m_target(target) {
+        const std::string stem = "." + target.filename().string() + "." + std::to_string(::getpid()) + ".";
+        // O_EXCL: never take over a file that is already there (another entry's).
+        for (unsigned n = 0; m_fd.get() < 0; ++n) {
+            m_path = target.parent_path() / (stem + std::to_string(n) + ".part");
+            m_fd = Fd(::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (m_fd.get() < 0 && (errno != EEXIST || n >= 1000))
+                throw std::system_error(errno, std::generic_category(), "cannot create '" + target.string() + "'");
+        }
+    }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+    ~PartFile() {
+        if (m_committed) return;
+        m_fd.Close();
+        ::unlink(m_path.c_str());
+    }
+    int fd() const { return m_fd.get(); }
+    void Commit() {
+        if (int error = m_fd.Close())
+            throw std::system_error(error, std::generic_category(), "cannot write '" + m_target.string() + "'");
+        if (::rename(m_path.c_str(), m_target.c_str()) != 0)
+            throw std::system_error(errno, std::generic_category(), "cannot create '" + m_target.string() + "'");
+        m_committed = true;
+    }
+
+private:
+    fs::path m_target, m_path;
+    Fd m_fd;
+    bool m_committed = false;
+};
+
+// Copies one entry into its target file. The bytes go to a part file that
+// replaces the target only once the reader has checked the whole entry (its
+// CRC comes last), so a damaged entry leaves no partial file behind. Errors
+// of the reader come out as ZipReaderError, errors of the target as
+// std::system_error.
 void WriteEntry(zip_t* archive, zip_uint64_t index, const fs::path& target, std::vector<char>& buffer) {
     EntryFilePtr in(zip_fopen_index(archive, index, 0));
     if (!in) throw ZipReaderError(ArchiveErrorText(archive));
-    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (out.get() < 0) throw std::system_error(errno, std::generic_category(), "cannot create '" + target.string() + "'");
+    PartFile out(target);
     for (;;) {
         zip_int64_t got = zip_fread(in.get(), buffer.data(), buffer.size());
         if (got < 0) throw ZipReaderError(zip_file_strerror(in.get()));
@@ -532,7 +578,7 @@ void WriteEntry(zip_t* archive, zip_uint64_t index, const fs::path& target, std:
         const char* p = buffer.data();
         std::size_t left = static_cast<std::size_t>(got);
         while (left > 0) {
-            ssize_t n = ::write(out.get(), p, left);
+            ssize_t n = ::write(out.fd(), p, left);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 throw std::system_error(errno, std::generic_category(), "cannot write '" + target.string() + "'");
@@ -541,8 +587,7 @@ void WriteEntry(zip_t* archive, zip_uint64_t index, const fs::path& target, std:
             left -= static_cast<std::size_t>(n);
         }
     }
-    if (int error = out.Close())
-        throw std::system_error(error, std::generic_category(), "cannot write '" + target.string() + "'");
+    out.Commit();
 }
 
 // Calls OnFinished at most once, whichever exit reports it.
@@ -583,6 +628,15 @@ bool UnzipStream(std::unique_ptr<std::istream> stream, const std::string& output
         entry.size = (st.valid & ZIP_STAT_SIZE) ? static_cast<std::int64_t>(st.size) : -1;
         entry.dateTime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
         if (callback && !callback->OnPreUnzip(entry)) continue;
+        // Refused here rather than by zip_fopen_index, which leaks its
+        // sources when it refuses an entry (libzip 1.7).
+        if (!entry.isDirectory) {
+            if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
+                !zip_encryption_method_supported(st.encryption_method, 0))
+                throw ZipReaderError("entry '" + entry.name + "': encryption method not supported");
+            if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
+                throw ZipReaderError("entry '" + entry.name + "': compression method not supported");
+        }
 
         try {
             fs::path target = TargetPath(output, entry.name);

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -571,6 +572,115 @@ TEST_F(ZipUtilityTest, FinishedIsToldOnceEvenWhenItsHandlerFails) {
     EXPECT_THAT(told, ElementsAre(true));
     ASSERT_EQ(m_log.size(), 1u);
     EXPECT_THAT(m_log[0], HasSubstr("script error in OnFinished"));
+}
+
+// ---- damaged entries ----------------------------------------------------------------
+
+// The offsets of an entry's local header and central directory record.
+std::pair<std::size_t, std::size_t> HeadersOf(const std::vector<std::uint8_t>& zip, const std::string& name) {
+    auto find = [&](std::string_view sig, std::size_t nameAt) {
+        for (std::size_t i = 0; i + nameAt + name.size() <= zip.size(); ++i) {
+            if (std::equal(sig.begin(), sig.end(), zip.begin() + static_cast<std::ptrdiff_t>(i)) &&
+                std::equal(name.begin(), name.end(), zip.begin() + static_cast<std::ptrdiff_t>(i + nameAt)))
+                return i;
+        }
+        ADD_FAILURE() << "no header for " << name;
+        return std::size_t{0};
+    };
+    return {find("PK\x03\x04", 30), find("PK\x01\x02", 46)};
+}
+
+std::vector<std::string> FilesBelow(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) names.push_back(e.path().lexically_relative(dir).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(ZipUtilityTest, DamagedEntryLeavesNoPartialFileAndKeepsTheEntriesBefore) {
+    // Large enough that a careless unpacker has written megabytes before the
+    // reader notices; compressible, so the archive stays small.
+    std::string big;
+    for (std::uint64_t i = 0; big.size() < (3u << 20); ++i) big += std::to_string(i * 7919 % 100003) + ",";
+    const fs::path archive = m_root / "a.zip";
+    MakeArchive(archive, {{"good.txt", "kept"}, {"bad.bin", big}, {"after.txt", "never"}});
+    const auto original = ReadBytes(archive);
+    const auto [local, central] = HeadersOf(original, "bad.bin");
+    const std::uint32_t dataAt =
+        static_cast<std::uint32_t>(local + 30 + original[local + 26] + (original[local + 27] << 8) +
+                                   original[local + 28] + (original[local + 29] << 8));
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+    } cases[] = {
+        {"wrong CRC", [&](auto& z) {
+             for (std::size_t at : {local + 14, central + 16}) z[at] ^= 0x5A;
+         }},
+        {"bad DEFLATE data", [&](auto& z) {
+             // Mid-stream, after the first megabyte or so of output.
+             for (std::size_t i = 0; i < 64; ++i) z[dataAt + 20000 + i] = 0xFF;
+         }},
+    };
+    const fs::path out = m_root / "out";
+    for (const auto& c : cases) {
+        auto bytes = original;
+        c.damage(bytes);
+        for (bool fromBytes : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (fromBytes ? ", from bytes" : ", from a file"));
+            fs::remove_all(out);
+            Recorder r;
+            RecordingUnzipCallback cb(r);
+            if (fromBytes) {
+                EXPECT_THROW(ZipUtility::UnzipFile(&bytes, out.string(), "", &cb), ZipReaderError);
+            } else {
+                const fs::path damaged = m_root / "damaged.zip";
+                std::ofstream(damaged, std::ios::binary)
+                    .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+                EXPECT_FALSE(ZipUtility::UnzipFile(damaged.string(), out.string(), "", &cb));
+                EXPECT_EQ(r.events.back(), "finished false");
+            }
+            EXPECT_THAT(r.events, ::testing::Not(::testing::Contains("post bad.bin")));
+            EXPECT_EQ(ReadText(out / "good.txt"), "kept");
+            EXPECT_THAT(FilesBelow(out), ElementsAre("good.txt"));  // no partial file, no part file
+        }
+    }
+}
+
+TEST_F(ZipUtilityTest, DamagedEntryDoesNotReplaceTheFileAlreadyThere) {
+    const fs::path archive = m_root / "a.zip";
+    MakeArchive(archive, {{"f.txt", std::string(100000, 'n')}});
+    auto bytes = ReadBytes(archive);
+    const auto [local, central] = HeadersOf(bytes, "f.txt");
+    for (std::size_t at : {local + 14, central + 16}) bytes[at] ^= 0x5A;
+    const fs::path out = m_root / "out";
+    WriteText(out / "f.txt", "old");
+    EXPECT_THROW(ZipUtility::UnzipFile(&bytes, out.string(), "", nullptr), ZipReaderError);
+    EXPECT_TRUE(ReadText(out / "f.txt") == "old") << "the damaged entry replaced the file";
+    EXPECT_THAT(FilesBelow(out), ElementsAre("f.txt"));
+}
+
+TEST_F(ZipUtilityTest, EntryOfAnUnknownEncryptionMethodIsAReaderError) {
+    // Flag bits 0 and 6: encrypted with the "strong encryption" libzip does
+    // not implement. Asking libzip to open such an entry leaks (found by the
+    // zip fuzz target); the unpacker refuses it first.
+    const fs::path archive = m_root / "a.zip";
+    MakeArchive(archive, {{"first.txt", "1"}, {"locked.txt", "secret"}});
+    auto bytes = ReadBytes(archive);
+    const auto [local, central] = HeadersOf(bytes, "locked.txt");
+    bytes[local + 6] |= 0x41;
+    bytes[central + 8] |= 0x41;
+    const fs::path out = m_root / "out";
+    for (const char* password : {"", "pw"}) {
+        SCOPED_TRACE(password);
+        fs::remove_all(out);
+        try {
+            ZipUtility::UnzipFile(&bytes, out.string(), password, nullptr);
+            ADD_FAILURE() << "no error";
+        } catch (const ZipReaderError& e) {
+            EXPECT_THAT(e.what(), HasSubstr("locked.txt': encryption method not supported"));
+        }
+        EXPECT_THAT(FilesBelow(out), ElementsAre("first.txt"));
+    }
 }
 
 // ---- the standard unzip program reads what we write ---------------------------------
