@@ -166,7 +166,7 @@ std::vector<BuiltBundle> Build(const fs::path& src, const fs::path& out, const s
                     nlohmann::json j;
                     try {
                         j = nlohmann::json::parse(ReadAll(f));
-                    } catch (const nlohmann::json::parse_error& e) {
+                    } catch (const nlohmann::json::exception& e) {
                         throw BuildError(f.string() + ": " + e.what());
                     }
                     if (!j.is_object()) throw BuildError(f.string() + ": expected a JSON object");
@@ -193,7 +193,7 @@ std::vector<BuiltBundle> Build(const fs::path& src, const fs::path& out, const s
                     try {
                         auto checked = nlohmann::json::parse(ReadAll(f));
                         if (!checked.is_object()) throw BuildError(f.string() + ": expected a JSON object");
-                    } catch (const nlohmann::json::parse_error& e) {
+                    } catch (const nlohmann::json::exception& e) {
                         throw BuildError(f.string() + ": " + e.what());
                     }
                 }

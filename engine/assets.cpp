@@ -474,8 +474,15 @@ std::shared_ptr<Asset> DecodeAsset(std::string name, AssetKind kind, std::string
                                    std::string_view source) {
     try {
         return Decode(std::move(name), kind, bytes, resolve, source);
+    } catch (const AssetError&) {
+        throw;
     } catch (const nlohmann::json::exception& e) {
         // A field of the wrong type, say.
+        Fail(source, e.what());
+    } catch (const std::invalid_argument& e) {
+        // A description a component of its own refuses (an animator controller without layers).
+        Fail(source, e.what());
+    } catch (const std::out_of_range& e) {
         Fail(source, e.what());
     }
 }

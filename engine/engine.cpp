@@ -752,6 +752,9 @@ nlohmann::json ReadJsonFile(const std::filesystem::path& file) {
         if (pos != std::string::npos) what = what.substr(pos);
         throw SceneError(file.string() + ":" + std::to_string(line) + ":" + std::to_string(column) +
                          ": malformed JSON: " + what);
+    } catch (const nlohmann::json::exception& e) {
+        // A number too large for any field, say: the parser gives no position for these.
+        throw SceneError(file.string() + ": malformed JSON: " + e.what());
     }
 }
 

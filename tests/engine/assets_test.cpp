@@ -85,6 +85,29 @@ TEST(MaterialTest, DescriptionCopyAndNamedProperties) {
                  AssetError);
 }
 
+// Descriptions that the fuzzer found escaping as other exceptions than the asset error.
+TEST(AssetKindsTest, BadDescriptionsAreAssetErrors) {
+    struct Case {
+        AssetKind kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {AssetKind::AnimatorController, "{}"},
+        {AssetKind::AnimatorController, R"({"layers": 3})"},
+        {AssetKind::Sprite, R"({"texture": "t", "rect": [0, 0, 1e400, 1]})"},
+        {AssetKind::AnimationClip, R"({"length": "long"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            DecodeAsset("x", c.kind, c.text, {}, "x.json");
+            ADD_FAILURE() << "no error";
+        } catch (const AssetError& e) {
+            EXPECT_NE(std::string(e.what()).find("x.json"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(AssetKindsTest, ControllerClipAndSpriteRect) {
     auto ctrl = DecodeAsset("hero", AssetKind::AnimatorController,
                             R"({"layers": [{"states": [{"name": "Idle", "length": 2, "loop": true}], "default": "Idle"}]})", {},

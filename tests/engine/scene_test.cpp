@@ -83,6 +83,7 @@ TEST_F(SceneTest, BadScenesNameTheFileAndKeepTheCurrentScene) {
          "field 'tag' of component 'Test.Recorder'"},
         {"no objects", R"({"things": []})", "\"objects\" list"},
         {"nameless object", R"({"objects": [{"active": true}]})", "needs a \"name\""},
+        {"number out of every range", R"({"objects": [], "x": 1e400})", "Bad.json: malformed JSON"},
     };
     Write("Scenes/First.json", kFirst);
     engine.LoadSceneNow(dir / "Scenes/First.json");
