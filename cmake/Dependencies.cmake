@@ -32,14 +32,17 @@ ardel_find_package(OpenSSL)
 ardel_find_package(CURL)
 ardel_find_package(Boost 1.74)
 ardel_find_package(GIF)
+ardel_find_package(PNG)   # image and audio decoders (engine/image_codec.cpp)
+ardel_find_package(JPEG)
 pkg_check_modules(LUAJIT ${_ardel_required} IMPORTED_TARGET luajit)
 pkg_check_modules(LIBZIP ${_ardel_required} IMPORTED_TARGET libzip)
+pkg_check_modules(VORBISFILE ${_ardel_required} IMPORTED_TARGET vorbisfile)
 find_library(ARDEL_LPEG_LIBRARY NAMES liblua5.1-lpeg.a ${_ardel_required})
 find_library(ARDEL_CJSON_LIBRARY NAMES liblua5.1-cjson.a ${_ardel_required})
 find_path(ARDEL_STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb ${_ardel_required})
 
 if(ARDEL_DEPS_FOR_PACKAGE)
-  foreach(check IN ITEMS "LUAJIT_FOUND=luajit (pkg-config)" "LIBZIP_FOUND=libzip (pkg-config)"
+  foreach(check IN ITEMS "LUAJIT_FOUND=luajit (pkg-config)" "LIBZIP_FOUND=libzip (pkg-config)" "VORBISFILE_FOUND=vorbisfile (pkg-config)"
                          "ARDEL_LPEG_LIBRARY=liblua5.1-lpeg.a" "ARDEL_CJSON_LIBRARY=liblua5.1-cjson.a"
                          "ARDEL_STB_INCLUDE_DIR=stb_image.h")
     string(REPLACE "=" ";" check "${check}")
@@ -79,13 +82,8 @@ target_link_libraries(ardel_deps INTERFACE
   nlohmann_json::nlohmann_json fmt::fmt CLI11::CLI11
   ardel::lpeg ardel::cjson PkgConfig::LUAJIT
   protobuf::libprotobuf ZLIB::ZLIB OpenSSL::SSL OpenSSL::Crypto PkgConfig::LIBZIP
-  CURL::libcurl GIF::GIF Boost::headers ardel::stb Threads::Threads ${CMAKE_DL_LIBS})
-
-# Image and audio decoders (engine/image_codec.cpp).
-find_package(PNG REQUIRED)
-find_package(JPEG REQUIRED)
-pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
-target_link_libraries(ardel_deps INTERFACE PNG::PNG JPEG::JPEG PkgConfig::VORBISFILE)
+  CURL::libcurl GIF::GIF PNG::PNG JPEG::JPEG PkgConfig::VORBISFILE Boost::headers ardel::stb
+  Threads::Threads ${CMAKE_DL_LIBS})
 
 # GCC rejects Asio's memory fences under ThreadSanitizer; every file that
 # includes Asio must agree, so the choice is made once here.
