@@ -765,10 +765,14 @@ namespace {
 }  // namespace
 
 std::unique_ptr<SceneObject> Engine::Build(const nlohmann::json& desc, std::string_view source,
-                                           const std::string& parentPath, bool& active) {
+                                           const std::string& parentPath, bool& active, int depth) {
     if (!desc.is_object()) Bad(source, parentPath, "an object must be a JSON object");
-    std::string name = desc.value("name", std::string("Object"));
+    // Objects nest by recursion here: a limit keeps a hostile file from exhausting the stack.
+    if (depth > s_maxObjectDepth) {
+        Bad(source, parentPath, "objects nest deeper than " + std::to_string(s_maxObjectDepth) + " levels");
+    }
     if (!desc.contains("name") || !desc["name"].is_string()) Bad(source, parentPath, "an object needs a \"name\" text");
+    std::string name = desc["name"].get<std::string>();
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     for (const auto& [key, value] : desc.items()) {
         if (key != "name" && key != "active" && key != "components" && key != "children" && key != "surviveSceneLoad") {
@@ -807,6 +811,10 @@ std::unique_ptr<SceneObject> Engine::Build(const nlohmann::json& desc, std::stri
                 c = obj->AddComponent(*cls, fields);
             } catch (const std::invalid_argument& e) {
                 Bad(source, path, e.what());
+            } catch (const std::out_of_range& e) {
+                Bad(source, path, e.what());
+            } catch (const nlohmann::json::exception& e) {
+                Bad(source, path, std::string("fields of '") + type + "': " + e.what());
             }
             if (cd.contains("enabled")) {
                 if (!cd["enabled"].is_boolean()) Bad(source, path, "\"enabled\" must be true or false");
@@ -819,7 +827,7 @@ std::unique_ptr<SceneObject> Engine::Build(const nlohmann::json& desc, std::stri
         if (!kids.is_array()) Bad(source, path, "\"children\" must be a list");
         for (const auto& kd : kids) {
             bool childActive = true;
-            auto child = Build(kd, source, path, childActive);
+            auto child = Build(kd, source, path, childActive, depth + 1);
             child->m_detached = false;
             child->m_activeSelf = childActive;
             child->m_parent = obj.get();

@@ -82,6 +82,8 @@ public:
     // Replaces the scene now; throws SceneError for a bad file and keeps the old scene then.
     void LoadSceneNow(const std::filesystem::path& file);
     void LoadSceneNow(const nlohmann::json& scene, std::string sceneName, std::string sourceName);
+    // How deep objects of a scene or template may nest (default 256); deeper is a SceneError.
+    static void SetMaxObjectDepth(int depth) { s_maxObjectDepth = depth; }
     const std::string& activeSceneName() const { return m_sceneName; }
     // Builds an object tree from a template description; Awake runs for it
     // (when its parent is active) before the call returns.
@@ -130,8 +132,9 @@ private:
     void RunLateUpdate();
     void ProcessDestroyQueue();
     void LoadPendingScene();
+    static inline int s_maxObjectDepth = 256;
     std::unique_ptr<SceneObject> Build(const nlohmann::json& desc, std::string_view source,
-                                       const std::string& parentPath, bool& active);
+                                       const std::string& parentPath, bool& active, int depth = 1);
     void AttachRoot(std::unique_ptr<SceneObject> obj);
     std::unique_ptr<SceneObject> Detach(SceneObject& obj);
 

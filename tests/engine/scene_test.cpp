@@ -84,9 +84,23 @@ TEST_F(SceneTest, BadScenesNameTheFileAndKeepTheCurrentScene) {
         {"no objects", R"({"things": []})", "\"objects\" list"},
         {"nameless object", R"({"objects": [{"active": true}]})", "needs a \"name\""},
         {"number out of every range", R"({"objects": [], "x": 1e400})", "Bad.json: malformed JSON"},
+        {"name of the wrong type", R"({"objects": [{"name": ["A"]}]})", "needs a \"name\" text"},
     };
+    // Deeper than the limit: refused before the recursion can exhaust the stack.
+    std::string deep = R"({"objects": [)";
+    for (int i = 0; i < 20000; ++i) deep += R"({"name": "n", "children": [)";
+    for (int i = 0; i < 20000; ++i) deep += "]}";
+    deep += "]}";
     Write("Scenes/First.json", kFirst);
     engine.LoadSceneNow(dir / "Scenes/First.json");
+    Write("Scenes/Deep.json", deep);
+    try {
+        engine.LoadSceneNow(dir / "Scenes/Deep.json");
+        ADD_FAILURE() << "no error";
+    } catch (const SceneError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("nest deeper than 256 levels"));
+    }
+    EXPECT_NE(engine.Find("Old"), nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Write("Scenes/Bad.json", c.text);
