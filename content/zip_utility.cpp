@@ -14,6 +14,8 @@
 #include <streambuf>
 #include <string_view>
 #include <system_error>
+
+#include <fmt/format.h>
 #include <utility>
 
 #include "engine/log.h"
@@ -531,10 +533,11 @@ constexpr std::size_t kCopyBufferSize = 1 << 20;
 class PartFile {
 public:
     explicit PartFile(const fs::path& target) : m_target(target) {
-        const std::string stem = "." + target.filename().string() + "." + std::to_string(::getpid()) + ".";
+        // fmt rather than a chain of operator+ on temporaries, which GCC 12 at -O3 warns about (-Wrestrict).
+        const std::string stem = fmt::format(".{}.{}.", target.filename().string(), ::getpid());
         // O_EXCL: never take over a file that is already there (another entry's).
         for (unsigned n = 0; m_fd.get() < 0; ++n) {
-            m_path = target.parent_path() / (stem + std::to_string(n) + ".part");
+            m_path = target.parent_path() / fmt::format("{}{}.part", stem, n);
             m_fd = Fd(::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
             if (m_fd.get() < 0 && (errno != EEXIST || n >= 1000))
                 throw std::system_error(errno, std::generic_category(), "cannot create '" + target.string() + "'");
