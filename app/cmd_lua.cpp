@@ -19,10 +19,10 @@
 #include "bridge/modules.h"
 #include "content/encrypt_key.h"
 #include "content/res_manager.h"
-#include "engine/application.h"
-#include "engine/engine.h"
-#include "engine/log.h"
-#include "script/common.h"
+#include "engine/base/application.h"
+#include "engine/scene/engine.h"
+#include "engine/base/log.h"
+#include "core/common.h"
 #include "script/cs_lua_bridge.h"
 
 namespace ardel::app {

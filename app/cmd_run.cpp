@@ -6,8 +6,8 @@
 #include "app/content.h"
 #include "app/frame_loop.h"
 #include "content/encrypt_key.h"
-#include "engine/engine.h"
-#include "engine/log.h"
+#include "engine/scene/engine.h"
+#include "engine/base/log.h"
 
 namespace ardel::app {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "app/command.h"
 #include "content/zip_utility.h"
-#include "engine/log.h"
+#include "engine/base/log.h"
 
 namespace ardel::app {
 namespace {

@@ -4,8 +4,9 @@
 
 #include "app/command.h"
 #include "content/encrypt_key.h"
-#include "engine/application.h"
-#include "engine/engine.h"
+#include "core/config_text.h"
+#include "engine/base/application.h"
+#include "engine/scene/engine.h"
 
 namespace ardel::app {
 

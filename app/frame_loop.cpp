@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "app/command.h"
-#include "engine/engine.h"
-#include "engine/log.h"
+#include "engine/scene/engine.h"
+#include "engine/base/log.h"
 
 namespace ardel::app {
 namespace {

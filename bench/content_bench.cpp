@@ -14,10 +14,10 @@
 
 #include "content/ab_loader.h"
 #include "content/bundle_builder.h"
-#include "engine/application.h"
-#include "engine/asset_bundle.h"
-#include "engine/log.h"
-#include "engine/zip_view.h"
+#include "engine/base/application.h"
+#include "engine/assets/asset_bundle.h"
+#include "engine/base/log.h"
+#include "engine/assets/zip_view.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 #include "net/net_helper.h"
 #include "net/vesk_net_helper.h"
 

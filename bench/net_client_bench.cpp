@@ -15,9 +15,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "engine/engine.h"
-#include "engine/http_client.h"
-#include "engine/log.h"
+#include "engine/scene/engine.h"
+#include "engine/net/http_client.h"
+#include "engine/base/log.h"
 #include "net/net_manager.h"
 #include "net/net_websocket_comp.h"
 #include "script/register.h"

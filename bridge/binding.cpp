@@ -4,7 +4,7 @@
 #include <new>
 #include <unordered_map>
 
-#include "engine/assets.h"
+#include "engine/assets/assets.h"
 
 namespace ardel::lua {
 

@@ -4,11 +4,11 @@
 
 #include "bridge/binding.h"
 #include "bridge/engine_classes_lua.h"
-#include "engine/animation.h"
-#include "engine/application.h"
-#include "engine/engine.h"
-#include "engine/movie_player.h"
-#include "engine/ui_text.h"
+#include "engine/anim/animation.h"
+#include "engine/base/application.h"
+#include "engine/scene/engine.h"
+#include "engine/anim/movie_player.h"
+#include "engine/ui/ui_text.h"
 
 namespace ardel::lua {
 

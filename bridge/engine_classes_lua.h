@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/animation.h"
+#include "engine/anim/animation.h"
 
 namespace ardel::lua {
 

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 
 namespace ardel::lua {
 

@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "bridge/lua_ref.h"
-#include "engine/object.h"
+#include "engine/scene/object.h"
 
 namespace ardel::lua {
 

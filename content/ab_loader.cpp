@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "engine/application.h"
-#include "engine/engine.h"
-#include "engine/log.h"
+#include "engine/base/application.h"
+#include "engine/scene/engine.h"
+#include "engine/base/log.h"
 
 namespace ardel {
 

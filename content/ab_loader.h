@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/asset_bundle.h"
-#include "engine/assets.h"
-#include "engine/scene_object.h"
+#include "engine/assets/asset_bundle.h"
+#include "engine/assets/assets.h"
+#include "engine/scene/scene_object.h"
 
 namespace ardel {
 

@@ -5,7 +5,7 @@
 #include "content/ab_loader.h"
 #include "content/res_manager.h"
 #include "content/texture_codec_utils.h"
-#include "engine/assets.h"
+#include "engine/assets/assets.h"
 
 namespace ardel {
 

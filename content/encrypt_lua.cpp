@@ -1,7 +1,7 @@
 // Script bindings of the script container, tree tools and file helpers
 // (Encrypt) and the digests (Crypto).
 #include "bridge/binding.h"
-#include "content/common_utils.h"
+#include "core/common_utils.h"
 #include "content/encrypt.h"
 
 namespace ardel {

@@ -4,16 +4,17 @@
 #include <stdexcept>
 
 #include "content/ab_loader.h"
-#include "content/common_utils.h"
-#include "content/utf8.h"
+#include "core/common_utils.h"
+#include "core/utf8.h"
 #include "content/encrypt.h"
-#include "engine/application.h"
-#include "engine/asset_bundle.h"
-#include "engine/engine.h"
-#include "engine/component_registry.h"
-#include "engine/log.h"
-#include "engine/resources.h"
-#include "script/common.h"
+#include "engine/base/application.h"
+#include "engine/assets/asset_bundle.h"
+#include "engine/scene/engine.h"
+#include "engine/scene/component_registry.h"
+#include "engine/base/log.h"
+#include "engine/assets/resources.h"
+#include "core/common.h"
+#include "core/script_hooks.h"
 
 namespace ardel {
 
@@ -63,10 +64,6 @@ std::optional<std::string> ResManager::LoadLua(std::string_view resName) {
 }
 
 namespace {
-std::function<void()>& GarbageCollector() {
-    static std::function<void()> fn;
-    return fn;
-}
 std::function<void()>& ImageCacheUnloader() {
     static std::function<void()> fn;
     return fn;
@@ -182,10 +179,10 @@ void ResManager::UnloadUnusedAssets() {
     StartTask(ReleaseThenCollect(engine::Resources::UnloadUnusedAssets()), "UnloadUnusedAssets");
 }
 
-void ResManager::SetGarbageCollector(std::function<void()> collector) { GarbageCollector() = std::move(collector); }
-void ResManager::CollectGarbage() {
-    if (auto& fn = GarbageCollector()) fn();
+void ResManager::SetGarbageCollector(std::function<void()> collector) {
+    core::SetScriptGarbageCollector(std::move(collector));
 }
+void ResManager::CollectGarbage() { core::CollectScriptGarbage(); }
 void ResManager::SetImageCacheUnloader(std::function<void()> unloader) { ImageCacheUnloader() = std::move(unloader); }
 
 void ResManager::OnAtlasRequested(const std::string& tag,
@@ -220,6 +217,10 @@ void ResManager::OnDestroy() {
     m_atlasSubscription = 0;
 }
 
-void RegisterContentClasses() { engine::ComponentRegistry::Instance().Register<ResManager>("ResManager"); }
+void RegisterContentClasses() {
+    engine::ComponentRegistry::Instance().Register<ResManager>("ResManager");
+    // Script modules come from the hot-update folder, then the built-in resources.
+    core::SetScriptSource([](const std::string& module) { return ResManager::GetInstance()->LoadLua(module); });
+}
 
 }  // namespace ardel

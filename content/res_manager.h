@@ -17,10 +17,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/assets.h"
-#include "engine/component.h"
-#include "engine/object.h"
-#include "engine/scene_object.h"
+#include "engine/assets/assets.h"
+#include "engine/scene/component.h"
+#include "engine/scene/object.h"
+#include "engine/scene/scene_object.h"
 
 namespace ardel {
 

@@ -1,6 +1,6 @@
 #include "content/texture_codec_utils.h"
 
-#include "engine/image_codec.h"
+#include "engine/assets/image_codec.h"
 
 namespace ardel::TextureCodecUtils {
 

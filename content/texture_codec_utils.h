@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/assets.h"
+#include "engine/assets/assets.h"
 
 namespace ardel::TextureCodecUtils {
 

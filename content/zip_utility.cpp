@@ -18,7 +18,7 @@
 #include <fmt/format.h>
 #include <utility>
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 
 namespace ardel {
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/atomic_shared_ptr.h"
+#include "engine/base/atomic_shared_ptr.h"
 #include "events/event_errors.h"
 #include "events/event_value.h"
 #include "events/listener.h"

@@ -1,6 +1,6 @@
 #pragma once
 // EventCenter: the process-wide named-event emitter, created on first use.
-#include "script/singleton.h"
+#include "core/singleton.h"
 
 #include "events/event_emitter.h"
 

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/object.h"
-#include "engine/scene_object.h"
+#include "engine/scene/object.h"
+#include "engine/scene/scene_object.h"
 #include "events/event_action.h"
 #include "events/event_params.h"
 #include "events/event_value.h"

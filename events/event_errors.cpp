@@ -1,6 +1,6 @@
 #include "events/event_errors.h"
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 
 namespace ardel::events {
 

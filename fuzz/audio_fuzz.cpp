@@ -1,6 +1,6 @@
 // Audio decoding: WAV and OGG Vorbis files as the asset loader reads them.
-#include "engine/assets.h"
-#include "engine/image_codec.h"
+#include "engine/assets/assets.h"
+#include "engine/assets/image_codec.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace ardel::engine;

@@ -1,6 +1,6 @@
 // Bundle reading: the archive directory, every entry's bytes and the asset
 // each decodes to (templates, sprites, atlases, textures, audio, manifests).
-#include "engine/asset_bundle.h"
+#include "engine/assets/asset_bundle.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

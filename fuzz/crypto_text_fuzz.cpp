@@ -5,7 +5,7 @@
 //   3  an absolute URL taken apart.
 #include <stdexcept>
 
-#include "content/common_utils.h"
+#include "core/common_utils.h"
 #include "fuzz/fuzz_support.h"
 #include "net/crypto_helpers.h"
 

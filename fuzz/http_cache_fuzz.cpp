@@ -2,7 +2,7 @@
 // receives them, then the cache's decision on the response. Both live in
 // the client's implementation file, which is compiled into this target
 // (and so stands in for the library's copy of it).
-#include "engine/http_client.cpp"  // NOLINT(bugprone-suspicious-include)
+#include "engine/net/http_client.cpp"  // NOLINT(bugprone-suspicious-include)
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,6 +1,6 @@
 // PNG and JPEG decoding, with limits small enough that a forged header is
 // refused rather than allocated.
-#include "engine/image_codec.h"
+#include "engine/assets/image_codec.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace ardel::engine::codec;

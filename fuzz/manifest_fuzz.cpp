@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "content/ab_loader.h"
-#include "engine/application.h"
-#include "engine/assets.h"
+#include "engine/base/application.h"
+#include "engine/assets/assets.h"
 #include "fuzz/fuzz_support.h"
 
 namespace fs = std::filesystem;

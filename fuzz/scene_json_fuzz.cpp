@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/application.h"
-#include "engine/assets.h"
-#include "engine/engine.h"
-#include "engine/time.h"
+#include "engine/base/application.h"
+#include "engine/assets/assets.h"
+#include "engine/scene/engine.h"
+#include "engine/scene/time.h"
 #include "fuzz/fuzz_support.h"
 #include "script/register.h"
 

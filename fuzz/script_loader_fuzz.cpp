@@ -7,7 +7,7 @@
 
 #include "bridge/lua_env.h"
 #include "content/encrypt.h"
-#include "content/common_utils.h"
+#include "core/common_utils.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

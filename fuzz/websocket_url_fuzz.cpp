@@ -1,7 +1,7 @@
 // The WebSocket client's URL parsing.
 #include <stdexcept>
 
-#include "engine/websocket_client.h"
+#include "engine/net/websocket_client.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

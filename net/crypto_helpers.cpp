@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "content/common_utils.h"
-#include "content/encrypt_key.h"
-#include "engine/resources.h"
+#include "core/common_utils.h"
+#include "core/config_text.h"
+#include "engine/assets/resources.h"
 
 namespace ardel {
 

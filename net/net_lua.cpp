@@ -3,7 +3,7 @@
 // callbacks are Lua functions, called on the main thread.
 #include "bridge/binding.h"
 #include "bridge/callback.h"
-#include "engine/http_client.h"
+#include "engine/net/http_client.h"
 #include "net/crypto_helpers.h"
 #include "net/net_manager.h"
 #include "net/net_websocket_comp.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "content/utf8.h"
-#include "engine/log.h"
-#include "script/common.h"
+#include "core/utf8.h"
+#include "engine/base/log.h"
+#include "core/common.h"
 
 namespace ardel {
 

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "content/common_utils.h"
-#include "engine/component.h"
-#include "engine/http_client.h"
-#include "engine/assets.h"
+#include "core/common_utils.h"
+#include "engine/scene/component.h"
+#include "engine/net/http_client.h"
+#include "engine/assets/assets.h"
 
 namespace ardel {
 

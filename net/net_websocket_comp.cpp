@@ -4,11 +4,11 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/component_registry.h"
-#include "engine/engine.h"
-#include "engine/log.h"
+#include "engine/scene/component_registry.h"
+#include "engine/scene/engine.h"
+#include "engine/base/log.h"
 #include "net/net_helper.h"
-#include "script/common.h"
+#include "core/common.h"
 
 namespace ardel {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/atomic_shared_ptr.h"
-#include "engine/component.h"
-#include "engine/object.h"
-#include "engine/websocket_client.h"
+#include "engine/base/atomic_shared_ptr.h"
+#include "engine/scene/component.h"
+#include "engine/scene/object.h"
+#include "engine/net/websocket_client.h"
 
 namespace ardel {
 

@@ -1,4 +1,4 @@
-#include "engine/component_registry.h"
+#include "engine/scene/component_registry.h"
 #include "net/net_manager.h"
 #include "net/net_websocket_comp.h"
 

@@ -7,8 +7,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "content/utf8.h"
-#include "engine/log.h"
+#include "core/utf8.h"
+#include "engine/base/log.h"
 
 namespace ardel {
 

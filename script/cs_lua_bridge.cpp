@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "bridge/modules.h"
-#include "content/res_manager.h"
-#include "engine/log.h"
-#include "engine/object.h"
+#include "core/script_hooks.h"
+#include "engine/base/log.h"
+#include "engine/scene/object.h"
 #include "script/lua_update_batch.h"
 
 namespace ardel {
@@ -28,7 +28,7 @@ BridgeState& S() {
 
 // The one loader every environment gets: module names go to the resource
 // manager exactly as written in require.
-std::optional<std::string> LoadScript(const std::string& name) { return ResManager::GetInstance()->LoadLua(name); }
+std::optional<std::string> LoadScript(const std::string& name) { return core::LoadScriptSource(name); }
 
 }  // namespace
 
@@ -45,12 +45,12 @@ void CSLuaBridge::Init() {
     if (s.luaEnv) return;
     s.luaEnv = std::make_unique<lua::LuaEnv>();
     // The resource manager's garbage collection step is this environment's full collection.
-    ResManager::SetGarbageCollector([] {
+    core::SetScriptGarbageCollector([] {
         if (auto* env = S().luaEnv.get()) env->FullGC();
     });
     lua::AddNativeModules(*s.luaEnv);
     s.luaEnv->AddLoader(&LoadScript);
-    auto bootstrap = ResManager::GetInstance()->LoadLua("engine.LuaCSBridge");
+    auto bootstrap = core::LoadScriptSource("engine.LuaCSBridge");
     if (!bootstrap) {
         throw std::runtime_error("the bootstrap script engine.LuaCSBridge fails the container check");
     }

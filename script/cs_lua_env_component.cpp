@@ -1,8 +1,8 @@
 #include "script/cs_lua_env_component.h"
 
-#include "engine/engine.h"
-#include "engine/log.h"
-#include "script/common.h"
+#include "engine/scene/engine.h"
+#include "engine/base/log.h"
+#include "core/common.h"
 #include "script/cs_lua_bridge.h"
 #include "script/lua_component.h"
 

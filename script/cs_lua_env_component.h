@@ -3,7 +3,7 @@
 // full script reset followed by a scene load.
 #include <string>
 
-#include "engine/component.h"
+#include "engine/scene/component.h"
 
 namespace ardel {
 

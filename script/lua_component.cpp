@@ -1,9 +1,9 @@
 #include "script/lua_component.h"
 
-#include "engine/engine.h"
-#include "engine/log.h"
+#include "engine/scene/engine.h"
+#include "engine/base/log.h"
 #include "script/cs_lua_bridge.h"
-#include "script/kiv_log.h"
+#include "core/kiv_log.h"
 #include "script/lua_update_batch.h"
 #include "script/scene_node_lua_comp_ext.h"
 

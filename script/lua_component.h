@@ -4,8 +4,8 @@
 #include <string>
 
 #include "bridge/lua_ref.h"
-#include "engine/component.h"
-#include "engine/frame_task.h"
+#include "engine/scene/component.h"
+#include "engine/tasks/frame_task.h"
 
 namespace ardel {
 

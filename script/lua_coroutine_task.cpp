@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/engine.h"
+#include "engine/scene/engine.h"
 #include "script/lua_component.h"
 
 namespace ardel {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bridge/lua_ref.h"
-#include "engine/animation.h"
+#include "engine/anim/animation.h"
 
 namespace ardel {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "engine/engine.h"
-#include "engine/log.h"
+#include "engine/scene/engine.h"
+#include "engine/base/log.h"
 #include "script/lua_component.h"
 
 namespace ardel {

@@ -1,7 +1,7 @@
 #include "script/register.h"
 
 #include "bridge/engine_classes_lua.h"
-#include "engine/ui_text.h"
+#include "engine/engine_classes.h"
 
 namespace ardel {
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "engine/component_registry.h"
-#include "engine/engine.h"
+#include "engine/scene/component_registry.h"
+#include "engine/scene/engine.h"
 #include "script/cs_lua_bridge.h"
 #include "script/lua_component.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "bridge/lua_ref.h"
-#include "engine/animation.h"
-#include "engine/movie_player.h"
-#include "engine/scene_object.h"
+#include "engine/anim/animation.h"
+#include "engine/anim/movie_player.h"
+#include "engine/scene/scene_object.h"
 
 namespace ardel {
 

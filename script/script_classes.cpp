@@ -1,4 +1,4 @@
-#include "engine/component_registry.h"
+#include "engine/scene/component_registry.h"
 #include "script/cs_lua_env_component.h"
 #include "script/lua_component.h"
 #include "script/lua_state_machine_comp.h"

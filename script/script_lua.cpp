@@ -1,22 +1,20 @@
 // Script bindings of the script host: Common, Kiv.Log, SingletonManager,
-// CSLuaEnvComponent, LuaComponent, LuaStateMachineComp, SceneNodeLuaCompExt,
-// ResManager's script loading.
+// CSLuaEnvComponent, LuaComponent, LuaStateMachineComp, SceneNodeLuaCompExt.
 #include <lua.hpp>
 
 #include "bridge/binding.h"
 #include "bridge/callback.h"
 #include "bridge/engine_classes_lua.h"
-#include "content/common_utils.h"
-#include "content/res_manager.h"
-#include "engine/engine.h"
-#include "script/common.h"
+#include "core/common_utils.h"
+#include "engine/scene/engine.h"
+#include "core/common.h"
 #include "script/cs_lua_bridge.h"
 #include "script/cs_lua_env_component.h"
-#include "script/kiv_log.h"
+#include "core/kiv_log.h"
 #include "script/lua_component.h"
 #include "script/lua_state_machine_comp.h"
 #include "script/scene_node_lua_comp_ext.h"
-#include "script/singleton.h"
+#include "core/singleton.h"
 
 namespace ardel {
 

@@ -7,7 +7,7 @@
 
 #include "bridge/binding.h"
 #include "bridge/lua_env.h"
-#include "engine/assets.h"
+#include "engine/assets/assets.h"
 
 namespace ardel::lua {
 namespace {

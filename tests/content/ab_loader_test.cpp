@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "content_fixture.h"
-#include "engine/zip_view.h"
+#include "engine/assets/zip_view.h"
 
 namespace ardel {
 namespace {

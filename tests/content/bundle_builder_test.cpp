@@ -6,7 +6,7 @@
 
 #include "content_fixture.h"
 #include "content/zip_utility.h"
-#include "engine/zip_view.h"
+#include "engine/assets/zip_view.h"
 
 namespace ardel {
 namespace {

@@ -1,4 +1,4 @@
-#include "content/common_utils.h"
+#include "core/common_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "content/utf8.h"
+#include "core/utf8.h"
 
 namespace ardel {
 namespace {

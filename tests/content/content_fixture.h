@@ -12,10 +12,10 @@
 
 #include "content/ab_loader.h"
 #include "content/bundle_builder.h"
-#include "engine/application.h"
-#include "engine/asset_bundle.h"
-#include "engine/engine.h"
-#include "engine/log.h"
+#include "engine/base/application.h"
+#include "engine/assets/asset_bundle.h"
+#include "engine/scene/engine.h"
+#include "engine/base/log.h"
 
 namespace ardel::testing {
 

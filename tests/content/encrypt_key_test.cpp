@@ -1,6 +1,6 @@
 // Key files are content: whatever they hold, reading one gives the key or a
 // std::runtime_error naming the file, never a JSON library exception.
-#include "content/encrypt_key.h"
+#include "core/config_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/engine.h"
+#include "engine/scene/engine.h"
 
 namespace ardel {
 namespace {

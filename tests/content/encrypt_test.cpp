@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "content/common_utils.h"
+#include "core/common_utils.h"
 #include "content/encrypt.h"
 #include "content/xxtea.h"
 

@@ -4,7 +4,7 @@
 #include "content/res_manager.h"
 #include "content/texture_codec_utils.h"
 #include "content_fixture.h"
-#include "engine/resources.h"
+#include "engine/assets/resources.h"
 
 namespace ardel {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "content/encrypt.h"
 #include "content/res_manager.h"
-#include "engine/application.h"
-#include "engine/engine.h"
-#include "engine/log.h"
+#include "engine/base/application.h"
+#include "engine/scene/engine.h"
+#include "engine/base/log.h"
 
 namespace ardel {
 namespace {

@@ -10,9 +10,9 @@
 #include "bridge/lua_env.h"
 #include "content/encrypt.h"
 #include "content/res_manager.h"
-#include "engine/application.h"
-#include "engine/engine.h"
-#include "engine/log.h"
+#include "engine/base/application.h"
+#include "engine/scene/engine.h"
+#include "engine/base/log.h"
 
 namespace ardel {
 namespace {

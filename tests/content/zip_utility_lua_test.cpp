@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "bridge/lua_env.h"
-#include "engine/engine.h"
-#include "engine/log.h"
+#include "engine/scene/engine.h"
+#include "engine/base/log.h"
 
 namespace ardel {
 namespace {

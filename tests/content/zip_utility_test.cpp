@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/log.h"
+#include "engine/base/log.h"
 
 namespace ardel {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "engine/asset_bundle.h"
-#include "engine/assets.h"
-#include "engine/zip_view.h"
+#include "engine/assets/asset_bundle.h"
+#include "engine/assets/assets.h"
+#include "engine/assets/zip_view.h"
 
 namespace ardel::engine {
 namespace {

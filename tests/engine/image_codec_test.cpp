@@ -1,6 +1,6 @@
 // The image and audio decoders: the pixels each PNG layout gives, JPEG and
 // Vorbis round trips, the decode limits and the refusals of damaged files.
-#include "engine/image_codec.h"
+#include "engine/assets/image_codec.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/assets.h"
+#include "engine/assets/assets.h"
 
 namespace ardel::engine::codec {
 namespace {

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <thread>
 
-#include "engine/engine.h"
-#include "script/singleton.h"
+#include "engine/scene/engine.h"
+#include "core/singleton.h"
 
 namespace ardel::engine {
 namespace {

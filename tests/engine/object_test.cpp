@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/object.h"
+#include "engine/scene/object.h"
 
 namespace ardel::engine {
 namespace {

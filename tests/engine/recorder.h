@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/component_registry.h"
-#include "engine/engine.h"
-#include "engine/log.h"
+#include "engine/scene/component_registry.h"
+#include "engine/scene/engine.h"
+#include "engine/base/log.h"
 
 namespace ardel::engine::testing {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/application.h"
-#include "engine/resources.h"
+#include "engine/base/application.h"
+#include "engine/assets/resources.h"
 #include "tests/engine/recorder.h"
 
 namespace ardel::engine::testing {

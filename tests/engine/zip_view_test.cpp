@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "engine/asset_bundle.h"
-#include "engine/zip_view.h"
+#include "engine/assets/asset_bundle.h"
+#include "engine/assets/zip_view.h"
 
 namespace ardel::engine {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/engine.h"
+#include "engine/scene/engine.h"
 
 #include <functional>
 #include <ostream>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/lua_env.h"
-#include "engine/engine.h"
+#include "engine/scene/engine.h"
 #include "events/event_center.h"
 
 namespace ardel {

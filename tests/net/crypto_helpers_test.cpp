@@ -11,8 +11,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "content/common_utils.h"
-#include "engine/application.h"
+#include "core/common_utils.h"
+#include "engine/base/application.h"
 #include "net/crypto_helpers.h"
 #include "net/net_manager.h"
 #include "support/net_peers.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/lua_env.h"
-#include "engine/log.h"
+#include "engine/base/log.h"
 
 namespace ardel {
 namespace {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <thread>
 
-#include "engine/component_registry.h"
-#include "engine/http_client.h"
-#include "engine/web_loader.h"
+#include "engine/scene/component_registry.h"
+#include "engine/net/http_client.h"
+#include "engine/net/web_loader.h"
 #include "net/net_manager.h"
 #include "net_fixture.h"
 #include "support/net_peers.h"

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/log.h"
+#include "engine/scene/engine.h"
+#include "engine/base/log.h"
 
 namespace ardel::nettest {
 

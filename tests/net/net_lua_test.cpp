@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/lua_env.h"
-#include "engine/application.h"
+#include "engine/base/application.h"
 #include "net/crypto_helpers.h"
 #include "net/net_manager.h"
 #include "net_fixture.h"

@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "engine/websocket_client.h"
+#include "engine/net/websocket_client.h"
 #include "net/net_helper.h"
 #include "net/net_websocket_comp.h"
 #include "net_fixture.h"

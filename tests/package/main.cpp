@@ -8,8 +8,8 @@
 
 #include "bridge/lua_env.h"
 #include "bridge/modules.h"
-#include "engine/engine.h"
-#include "engine/time.h"
+#include "engine/scene/engine.h"
+#include "engine/scene/time.h"
 #include "script/register.h"
 
 int main() {

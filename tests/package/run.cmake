@@ -20,7 +20,7 @@ file(REMOVE_RECURSE ${WORK})
 set(prefix ${WORK}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
 
-foreach(file include/ardel/engine/engine.h include/ardel/bridge/lua_env.h bin/ardel)
+foreach(file include/ardel/engine/scene/engine.h include/ardel/core/common.h include/ardel/bridge/lua_env.h bin/ardel)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()

@@ -18,9 +18,9 @@
 
 #include "bridge/binding.h"
 #include "content/encrypt.h"
-#include "engine/application.h"
-#include "engine/engine.h"
-#include "engine/log.h"
+#include "engine/base/application.h"
+#include "engine/scene/engine.h"
+#include "engine/base/log.h"
 #include "script/cs_lua_bridge.h"
 #include "script/cs_lua_env_component.h"
 

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/http_client.h"
+#include "engine/net/http_client.h"
 #include "net/net_websocket_comp.h"
 #include "support/net_peers.h"
 #include "tests/script/reset_fixture.h"

@@ -4,12 +4,12 @@
 #include <regex>
 #include <thread>
 
-#include "engine/component_registry.h"
-#include "engine/engine.h"
-#include "engine/log.h"
-#include "script/common.h"
-#include "script/kiv_log.h"
-#include "script/singleton.h"
+#include "engine/scene/component_registry.h"
+#include "engine/scene/engine.h"
+#include "engine/base/log.h"
+#include "core/common.h"
+#include "core/kiv_log.h"
+#include "core/singleton.h"
 
 namespace ardel {
 namespace {

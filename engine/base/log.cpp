@@ -1,0 +1,157 @@
+#include "engine/base/log.h"
+
+#include <cstdio>
+#include <memory>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace ardel::engine {
+
+namespace {
+
+struct ListenerSlot {
+    std::uint64_t id;
+    Log::Listener fn;
+};
+using ListenerList = std::vector<ListenerSlot>;
+
+struct LogState {
+    std::mutex lock;  // guards sink, listeners and nextId
+    Log::Sink sink;
+    std::shared_ptr<const ListenerList> listeners = std::make_shared<ListenerList>();
+    std::uint64_t nextId = 1;
+};
+
+// Never destroyed: threads that outlive main (a client's I/O thread at exit)
+// may still log while static objects are being torn down.
+LogState& State() {
+    static auto* state = new LogState;
+    return *state;
+}
+
+// A listener that logs must not recurse into itself forever.
+thread_local int t_depth = 0;
+
+}  // namespace
+
+std::string_view LogTypeName(LogType type) {
+    switch (type) {
+        case LogType::Error: return "Error";
+        case LogType::Assert: return "Assert";
+        case LogType::Warning: return "Warning";
+        case LogType::Log: return "Log";
+        case LogType::Exception: return "Exception";
+    }
+    return "Log";
+}
+
+void Log::WriteToStderr(const LogEntry& entry) {
+    std::string line;
+    switch (entry.type) {
+        case LogType::Log: break;
+        case LogType::Warning: line = "Warning: "; break;
+        case LogType::Error: line = "Error: "; break;
+        case LogType::Assert: line = "Assert: "; break;
+        case LogType::Exception: line = "Exception: "; break;
+    }
+    line += entry.condition;
+    line += '\n';
+    // A Lua traceback starts with the message itself; print it once.
+    std::string_view trace = entry.stackTrace;
+    if (trace.starts_with(entry.condition) && trace.substr(entry.condition.size()).starts_with('\n')) {
+        trace.remove_prefix(entry.condition.size() + 1);
+    }
+    if (!trace.empty()) {
+        line += trace;
+        if (line.back() != '\n') line += '\n';
+    }
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void Log::Info(std::string_view message) { Write(LogType::Log, message); }
+void Log::Warning(std::string_view message) { Write(LogType::Warning, message); }
+void Log::Error(std::string_view message, std::string_view stackTrace) {
+    Write(LogType::Error, message, stackTrace);
+}
+
+void Log::Exception(const std::exception& error) {
+    if (auto* traced = dynamic_cast<const TracedError*>(&error)) {
+        Write(LogType::Exception, traced->what(), traced->stackTrace());
+    } else {
+        Write(LogType::Exception, error.what());
+    }
+}
+
+void Log::Exception(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const std::exception& e) {
+        Exception(e);
+    } catch (...) {
+        Write(LogType::Exception, "unknown exception");
+    }
+}
+
+namespace {
+std::atomic<bool> s_infoEnabled{true};
+}  // namespace
+
+void Log::SetInfoEnabled(bool enabled) { s_infoEnabled.store(enabled, std::memory_order_relaxed); }
+bool Log::InfoEnabled() { return s_infoEnabled.load(std::memory_order_relaxed); }
+
+void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
+    if (type == LogType::Log && !InfoEnabled()) return;
+    LogEntry entry{std::string(message), std::string(stackTrace), type};
+    Sink sink;
+    std::shared_ptr<const ListenerList> listeners;
+    {
+        auto& st = State();
+        std::lock_guard guard(st.lock);
+        sink = st.sink;
+        listeners = st.listeners;
+    }
+    if (sink) {
+        sink(entry);
+    } else {
+        WriteToStderr(entry);
+    }
+    if (t_depth > 4) return;
+    ++t_depth;
+    for (const auto& slot : *listeners) {
+        try {
+            slot.fn(entry);
+        } catch (...) {
+            // A failing listener must not take the caller down with it.
+        }
+    }
+    --t_depth;
+}
+
+std::uint64_t Log::AddListener(Listener listener) {
+    auto& st = State();
+    std::lock_guard guard(st.lock);
+    auto next = std::make_shared<ListenerList>(*st.listeners);
+    std::uint64_t id = st.nextId++;
+    next->push_back({id, std::move(listener)});
+    st.listeners = std::move(next);
+    return id;
+}
+
+void Log::RemoveListener(std::uint64_t id) {
+    auto& st = State();
+    std::lock_guard guard(st.lock);
+    auto next = std::make_shared<ListenerList>();
+    for (const auto& slot : *st.listeners) {
+        if (slot.id != id) next->push_back(slot);
+    }
+    st.listeners = std::move(next);
+}
+
+void Log::SetSink(Sink sink) {
+    auto& st = State();
+    std::lock_guard guard(st.lock);
+    st.sink = std::move(sink);
+}
+
+}  // namespace ardel::engine

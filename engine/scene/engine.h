@@ -1,0 +1,190 @@
+#pragma once
+// The engine: the scene, the frame loop, deferred destruction, frame tasks,
+// scene loading and the main-thread queue. One engine runs at a time;
+// Engine::Current() reaches it from framework code.
+//
+// One Tick() is one frame: input hooks, fixed steps (FixedUpdate), Update,
+// task resumes, LateUpdate, UI rebuild hooks, GUI hooks, end-of-frame task
+// resumes, deferred destruction, a pending scene load, main-thread work.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/scene/component.h"
+#include "engine/tasks/frame_task.h"
+#include "engine/base/main_thread_queue.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/time.h"
+
+namespace ardel::engine {
+
+// Hook points of a frame: AfterUpdate runs right after the components' Update.
+enum class FramePhase { Input, AfterUpdate, UIRebuild, GUI };
+
+class Engine {
+public:
+    // Without a clock the engine runs on real time.
+    explicit Engine(std::unique_ptr<Clock> clock = nullptr);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The running engine; throws std::logic_error when there is none.
+    static Engine& Current();
+    static Engine* CurrentOrNull();
+    // Distinguishes engines over the life of the process.
+    std::uint64_t serial() const { return m_serial; }
+
+    // --- frame loop
+    void Tick();
+    const Time& time() const { return m_time; }
+    void SetTimeScale(double scale) { m_time.timeScale = scale; }
+    void SetClock(std::unique_ptr<Clock> clock);
+    Clock& clock() { return *m_clock; }
+    MainThreadQueue& mainThread() { return m_mainThread; }
+    bool inFrame() const { return m_inTick; }
+    std::uint64_t AddFrameHook(FramePhase phase, std::function<void()> hook);
+    void RemoveFrameHook(std::uint64_t id);
+    // OnApplicationPause(paused) to every live component.
+    void SetApplicationPaused(bool paused);
+    // Asks whoever runs the frames to stop after this frame, with an exit code.
+    void RequestQuit(int exitCode = 0) {
+        m_quitRequested = true;
+        m_exitCode = exitCode;
+    }
+    bool quitRequested() const { return m_quitRequested; }
+    int exitCode() const { return m_exitCode; }
+
+    // --- objects
+    SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
+    std::vector<SceneObject*> roots() const;
+    // First object active in the hierarchy with that name, searching the whole
+    // scene depth-first; a name with "/" is a path from a root.
+    SceneObject* Find(std::string_view name) const;
+    // Carried out at the end of the frame; until then lookups still find it.
+    void Destroy(Object* object);
+    // Carried out at once, inside the call.
+    void DestroyImmediate(Object* object);
+    // Marks the object's root to be kept when another scene loads.
+    void DontDestroyOnLoad(SceneObject* object);
+
+    // --- scenes and templates (JSON; see docs/architecture.md for the format)
+    // Finds a scene file by name; the default looks for "<content>/Scenes/<name>.json".
+    void SetSceneResolver(std::function<std::filesystem::path(std::string_view name)> resolver);
+    // Replaces the scene at the end of the current frame.
+    void LoadScene(std::string name);
+    // Replaces the scene now; throws SceneError for a bad file and keeps the old scene then.
+    void LoadSceneNow(const std::filesystem::path& file);
+    void LoadSceneNow(const nlohmann::json& scene, std::string sceneName, std::string sourceName);
+    // How deep objects of a scene or template may nest (default 256); deeper is a SceneError.
+    static void SetMaxObjectDepth(int depth) { s_maxObjectDepth = depth; }
+    const std::string& activeSceneName() const { return m_sceneName; }
+    // Builds an object tree from a template description; Awake runs for it
+    // (when its parent is active) before the call returns.
+    SceneObject* Instantiate(const nlohmann::json& description, SceneObject* parent = nullptr,
+                             std::string_view sourceName = "template");
+
+    // --- frame tasks (Component::StartTask is the usual way in)
+    TaskHandle StartTask(Component& owner, FrameTask task, std::string name);
+    void StopTask(const TaskHandle& task);
+    void StopTasks(const Component& owner, std::string_view name);
+    void StopAllTasks(const Component& owner);
+    std::size_t taskCount() const;
+
+private:
+    friend class Component;
+    friend class SceneObject;
+    friend class FrameTask;
+    friend class ExternalWait;
+    friend struct FrameTask::promise_type;
+
+    struct Hook {
+        std::uint64_t id;
+        FramePhase phase;
+        std::function<void()> fn;
+    };
+
+    template <class F>
+    void Invoke(F&& fn);
+    void Register(Component& c);
+    void Unregister(Component& c);
+    void ActivateComponent(Component& c);
+    void DeactivateComponent(Component& c, bool stopTasks);
+    void PropagateActive(SceneObject& obj);
+    void DestroyNow(SceneObject& obj);
+    void DestroyNow(Component& c);
+    void FreeGraveyard();
+    void CompactUpdateList();
+    void RunHooks(FramePhase phase);
+    void QueueStart(Component& c);
+    void RebuildPhaseLists();
+    void RunStarts();
+    template <class F>
+    void Walk(std::vector<Component*>& list, F&& call);
+    void RunFixedSteps();
+    void RunUpdate();
+    void RunLateUpdate();
+    void ProcessDestroyQueue();
+    void LoadPendingScene();
+    static inline int s_maxObjectDepth = 256;
+    std::unique_ptr<SceneObject> Build(const nlohmann::json& desc, std::string_view source,
+                                       const std::string& parentPath, bool& active, int depth = 1);
+    void AttachRoot(std::unique_ptr<SceneObject> obj);
+    std::unique_ptr<SceneObject> Detach(SceneObject& obj);
+
+    // tasks
+    void Resume(const std::shared_ptr<TaskState>& task);
+    void Finish(const std::shared_ptr<TaskState>& task);
+    void StopState(const std::shared_ptr<TaskState>& task);
+    void ResumeAfterUpdate();
+    void ResumeEndOfFrame();
+    void CompactTasks();
+    std::shared_ptr<TaskState> StartState(Component& owner, FrameTask task, std::string name);
+
+    std::uint64_t m_serial;
+    std::unique_ptr<Clock> m_clock;
+    Time m_time;
+    MainThreadQueue m_mainThread;
+    std::vector<std::unique_ptr<SceneObject>> m_roots;
+    std::vector<Component*> m_updateList;  // creation order; nullptr holes until compaction
+    std::size_t m_holes = 0;
+    // Per-phase walks: only the components whose update mask asks for the
+    // phase, in creation order; rebuilt when membership or a mask changes.
+    std::vector<Component*> m_fixedList, m_frameList, m_lateList;
+    bool m_phaseListsDirty = true;
+    std::vector<Handle<Component>> m_startQueue;
+    int m_iterating = 0;      // update-list walks in progress
+    int m_callbackDepth = 0;  // lifecycle callbacks and task bodies on the stack
+    std::vector<std::unique_ptr<Object>> m_graveyard;
+    std::vector<Handle<Object>> m_destroyQueue;
+    std::vector<Hook> m_hooks;
+    std::uint64_t m_nextHookId = 1;
+    std::vector<std::shared_ptr<TaskState>> m_tasks;
+    std::uint64_t m_nextTaskId = 1;
+    bool m_inEndOfFrame = false;
+    bool m_inTick = false;
+    bool m_quitRequested = false;
+    int m_exitCode = 0;
+    std::string m_sceneName;
+    std::string m_pendingScene;
+    bool m_hasPendingScene = false;
+    std::function<std::filesystem::path(std::string_view)> m_sceneResolver;
+};
+
+// A scene or template file that cannot be used: names the file (and the line
+// and column for malformed JSON, the object and the class for an unknown one).
+class SceneError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads a JSON file; malformed JSON throws SceneError "file:line:column: ...".
+nlohmann::json ReadJsonFile(const std::filesystem::path& file);
+
+}  // namespace ardel::engine
