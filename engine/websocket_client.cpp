@@ -232,8 +232,17 @@ private:
         if (!m_finished) Read();
     }
 
+    // Writes the outbox in order, one message at a time. The front message
+    // is the buffer on the wire, so it leaves the outbox only in the write's
+    // completion. A close asked for meanwhile waits for the last message.
     void Write() {
-        if (m_writing || m_outbox.empty() || m_state != State::Open) return;
+        if (m_writing || m_finished || m_closeStarted) return;
+        State s = m_state;
+        if (s != State::Open && s != State::Closing) return;
+        if (m_outbox.empty()) {
+            if (m_closeRequested) StartClose();
+            return;
+        }
         m_writing = true;
         m_ws->binary(m_outbox.front().second);
         m_ws->async_write(asio::buffer(m_outbox.front().first),
@@ -264,14 +273,17 @@ private:
         m_closeRequested = true;
         m_closeCode = code;
         m_closeReason = std::move(reason);
-        m_outbox.clear();
         State s = m_state;
         if (s == State::Open) {
+            // The messages sent before the close go out first, whole; Write
+            // starts the close handshake after the last of them.
             m_state = State::Closing;
             m_pingTimer.cancel();
-            StartClose();
+            Write();
         } else if (s == State::Connecting) {
-            // Abandon the attempt; the step that fails reports the close.
+            // Abandon the attempt and what was queued for it (nothing of it
+            // has been written); the step that fails reports the close.
+            m_outbox.clear();
             m_resolver.cancel();
             beast::get_lowest_layer(*m_ws).cancel();
         } else if (s == State::Created) {
@@ -281,6 +293,8 @@ private:
     }
 
     void StartClose() {
+        if (m_closeStarted) return;
+        m_closeStarted = true;
         // A pending read also completes with "closed"; whichever comes first reports.
         websocket::close_reason why(m_closeCode);
         // A close frame carries at most 123 bytes of reason.
@@ -333,6 +347,7 @@ private:
     bool m_pinging = false;
     bool m_finished = false;
     bool m_closeRequested = false;
+    bool m_closeStarted = false;  // the close frame is on its way
     std::uint16_t m_closeCode = 1000;
     std::string m_closeReason;
 };

@@ -9,6 +9,7 @@
 import asyncio
 import hashlib
 import itertools
+import os
 import sys
 
 import websockets
@@ -47,10 +48,13 @@ async def handler(ws, path=None):
 
 
 async def main():
+    parent = os.getppid()
     async with websockets.serve(handler, "127.0.0.1", 0, ping_interval=None, max_size=None) as server:
         port = server.sockets[0].getsockname()[1]
         print(port, flush=True)
-        await asyncio.Future()
+        # A test that crashes cannot kill us: leave with it.
+        while os.getppid() == parent:
+            await asyncio.sleep(0.5)
 
 
 asyncio.run(main())
