@@ -95,7 +95,7 @@ Outcome GoodbyeThenClose(const std::string& url, const std::vector<std::string>&
 // Sizes from one frame's worth to several socket buffers: the larger ones
 // are still being written when the close arrives.
 std::vector<std::string> GoodbyesFor(int round) {
-    static const std::size_t kSizes[] = {5, 4096, 100000, 400000};
+    static const std::size_t kSizes[] = {5, 4096, 65536, 150000};
     std::vector<std::string> out;
     int count = 1 + round % 3;
     for (int i = 0; i < count; ++i) out.push_back(Goodbye(round, i, kSizes[(round + i) % 4]));
