@@ -137,12 +137,14 @@ TEST_F(DrainTest, CallbacksSendAndCloseDuringABurstWithoutDeadlock) {
     std::vector<std::string> texts;
     bool closed = false;
     comp->OnOpen([&](const std::string&) { comp->Send(std::string_view("!burst 400 64")); });
+    // The server answers the text only after the whole burst.
     comp->OnData([&](const std::string&) {
-        ++data;
-        if (data == 100) comp->Send(std::string_view("!text in the middle"));
-        if (data == 400) comp->Close();
+        if (++data == 100) comp->Send(std::string_view("!text in the middle"));
     });
-    comp->OnMessage([&](const std::string& s) { texts.push_back(s); });
+    comp->OnMessage([&](const std::string& s) {
+        texts.push_back(s);
+        comp->Close();
+    });
     comp->OnClose([&](const std::string&) { closed = true; });
     comp->Open(server.url());
     ASSERT_TRUE(TickUntil([&] { return closed; }));
