@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "engine/scene/component_registry.h"
@@ -144,35 +145,55 @@ std::size_t NetWebSocketComp::queued() const {
 }
 
 void NetWebSocketComp::Update() {
+    if (m_isPause) return;
     auto queue = m_queue.load();
-    // Held for the whole drain, callbacks included: a client thread that
-    // queues meanwhile waits, and its event comes next frame.
-    std::lock_guard guard(queue->m_msgQueueLock);
-    while (!queue->m_msgQueue.empty() && !m_isPause) {
-        NetEventMessage event = std::move(queue->m_msgQueue.front());
-        queue->m_msgQueue.pop_front();
-        // A copy: the callback may replace itself, or reset this component.
-        switch (event.type) {
-            case Type::onOpen:
-                if (auto cb = m_onOpen) cb(event.msg.value_or(std::string()));
-                break;
-            case Type::onClose:
-                if (auto cb = m_onClose) cb(event.msg.value_or(std::string()));
-                break;
-            case Type::onError:
-                if (auto cb = m_onError) cb(event.msg.value_or(std::string()));
-                break;
-            case Type::onMessage:
-                if (auto cb = m_onMessage) cb(event.msg.value_or(std::string()));
-                break;
-            case Type::onData:
-                if (auto cb = m_onData) cb(event.data.value_or(std::string()));
-                break;
-        }
-        // A callback that reset or destroyed this component has discarded
-        // the old queue with it.
-        if (m_queue.load() != queue || destroyed()) break;
+    // This frame delivers what was queued before the drain starts. The lock
+    // is held only to take it: callbacks run without it, so the client's
+    // thread never waits for script code, and a callback may queue events,
+    // send, close or exit the process without waiting for that thread.
+    std::deque<NetEventMessage> batch;
+    {
+        std::lock_guard guard(queue->m_msgQueueLock);
+        batch.swap(queue->m_msgQueue);
     }
+    // What a pause or a failing callback leaves undelivered goes back to the
+    // head of the queue, ahead of what arrived meanwhile. A callback that
+    // reset or destroyed this component has discarded the old queue with it.
+    auto giveBack = [&] {
+        if (batch.empty() || m_queue.load() != queue || destroyed()) return;
+        std::lock_guard guard(queue->m_msgQueueLock);
+        std::move(queue->m_msgQueue.begin(), queue->m_msgQueue.end(), std::back_inserter(batch));
+        queue->m_msgQueue.swap(batch);
+    };
+    try {
+        while (!batch.empty() && !m_isPause) {
+            NetEventMessage event = std::move(batch.front());
+            batch.pop_front();
+            // A copy: the callback may replace itself, or reset this component.
+            switch (event.type) {
+                case Type::onOpen:
+                    if (auto cb = m_onOpen) cb(event.msg.value_or(std::string()));
+                    break;
+                case Type::onClose:
+                    if (auto cb = m_onClose) cb(event.msg.value_or(std::string()));
+                    break;
+                case Type::onError:
+                    if (auto cb = m_onError) cb(event.msg.value_or(std::string()));
+                    break;
+                case Type::onMessage:
+                    if (auto cb = m_onMessage) cb(event.msg.value_or(std::string()));
+                    break;
+                case Type::onData:
+                    if (auto cb = m_onData) cb(event.data.value_or(std::string()));
+                    break;
+            }
+            if (m_queue.load() != queue || destroyed()) return;
+        }
+    } catch (...) {
+        giveBack();
+        throw;
+    }
+    giveBack();
 }
 
 // ---------------------------------------------------------------- NetWebSocket

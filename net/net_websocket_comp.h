@@ -2,7 +2,8 @@
 // The script-facing WebSocket connection: one NetWebSocketComp on the root's
 // "NetWebSocketComp" node. Client events are queued on the client's thread
 // and handed to the callbacks, in arrival order, by the per-frame update on
-// the main thread. NetWebSocket is a plain object over the component.
+// the main thread; the callbacks run outside the queue's lock. NetWebSocket
+// is a plain object over the component.
 #include <cstdint>
 #include <deque>
 #include <functional>

@@ -13,8 +13,10 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -39,9 +41,11 @@ public:
     IoThread()
         : m_io(std::make_unique<asio::io_context>()),
           m_work(asio::make_work_guard(*m_io)),
-          m_thread([io = m_io.get()] {
+          m_stopped(m_stoppedPromise->get_future()),
+          m_thread([io = m_io.get(), stopped = m_stoppedPromise] {
               io->run();
               OPENSSL_thread_stop();  // this thread's TLS random state
+              stopped->set_value();
           }) {}
     ~IoThread() {
         m_work.reset();
@@ -50,8 +54,7 @@ public:
         if (m_thread.get_id() == std::this_thread::get_id()) {
             // The last connection let go on the I/O thread itself (at exit):
             // run() is still on this stack, so the context must outlive us.
-            m_thread.detach();
-            (void)m_io.release();
+            Abandon();
         } else {
             m_thread.join();
         }
@@ -60,13 +63,16 @@ public:
 
     static std::shared_ptr<IoThread> Get() {
         static std::mutex lock;  // guards instance
-        // Kept for the whole process and stopped at exit from the main thread,
-        // so the thread never runs on while static objects are torn down and
-        // its TLS state is released; connections still open at exit stay
-        // parked in the stopped context.
+        // Kept for the whole process and stopped at exit, so the thread never
+        // runs on while static objects are torn down and its TLS state is
+        // released; connections still open at exit stay parked in the
+        // stopped context.
         static auto* instance = new std::shared_ptr<IoThread>();
         std::lock_guard guard(lock);
         if (!*instance) {
+            // OpenSSL cleans up in an exit handler of its own: registered
+            // first, it runs after ours, once the thread is done with TLS.
+            OPENSSL_init_ssl(0, nullptr);
             *instance = std::make_shared<IoThread>();
             std::atexit([] {
                 std::lock_guard g(lock);
@@ -76,15 +82,36 @@ public:
         return *instance;
     }
 
+    // At exit, from whichever thread calls exit: a script callback on the
+    // main thread, say. The I/O thread is only waited for a bounded time: the
+    // exiting thread may hold what it waits for, and a process that is
+    // ending must not hang on it.
     void Shutdown() {
         m_work.reset();
         m_io->stop();
-        if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
+        if (!m_thread.joinable() || m_thread.get_id() == std::this_thread::get_id()) return;
+        if (m_stopped.wait_for(kExitWait) == std::future_status::ready) {
+            m_thread.join();
+        } else {
+            // Straight to stderr: the log's sink may be gone by now.
+            std::fputs("ardel: the WebSocket I/O thread did not stop at exit; left running\n", stderr);
+            Abandon();
+        }
     }
 
+    static constexpr std::chrono::seconds kExitWait{3};
+
 private:
+    // Leaves the thread running in a context that is never freed.
+    void Abandon() {
+        m_thread.detach();
+        (void)m_io.release();
+    }
+
     std::unique_ptr<asio::io_context> m_io;
     asio::executor_work_guard<asio::io_context::executor_type> m_work;
+    std::shared_ptr<std::promise<void>> m_stoppedPromise = std::make_shared<std::promise<void>>();
+    std::future<void> m_stopped;
     std::thread m_thread;
 };
 
@@ -232,8 +259,17 @@ private:
         if (!m_finished) Read();
     }
 
+    // Writes the outbox in order, one message at a time. The front message
+    // is the buffer on the wire, so it leaves the outbox only in the write's
+    // completion. A close asked for meanwhile waits for the last message.
     void Write() {
-        if (m_writing || m_outbox.empty() || m_state != State::Open) return;
+        if (m_writing || m_finished || m_closeStarted) return;
+        State s = m_state;
+        if (s != State::Open && s != State::Closing) return;
+        if (m_outbox.empty()) {
+            if (m_closeRequested) StartClose();
+            return;
+        }
         m_writing = true;
         m_ws->binary(m_outbox.front().second);
         m_ws->async_write(asio::buffer(m_outbox.front().first),
@@ -264,14 +300,17 @@ private:
         m_closeRequested = true;
         m_closeCode = code;
         m_closeReason = std::move(reason);
-        m_outbox.clear();
         State s = m_state;
         if (s == State::Open) {
+            // The messages sent before the close go out first, whole; Write
+            // starts the close handshake after the last of them.
             m_state = State::Closing;
             m_pingTimer.cancel();
-            StartClose();
+            Write();
         } else if (s == State::Connecting) {
-            // Abandon the attempt; the step that fails reports the close.
+            // Abandon the attempt and what was queued for it (nothing of it
+            // has been written); the step that fails reports the close.
+            m_outbox.clear();
             m_resolver.cancel();
             beast::get_lowest_layer(*m_ws).cancel();
         } else if (s == State::Created) {
@@ -281,6 +320,8 @@ private:
     }
 
     void StartClose() {
+        if (m_closeStarted) return;
+        m_closeStarted = true;
         // A pending read also completes with "closed"; whichever comes first reports.
         websocket::close_reason why(m_closeCode);
         // A close frame carries at most 123 bytes of reason.
@@ -333,6 +374,7 @@ private:
     bool m_pinging = false;
     bool m_finished = false;
     bool m_closeRequested = false;
+    bool m_closeStarted = false;  // the close frame is on its way
     std::uint16_t m_closeCode = 1000;
     std::string m_closeReason;
 };

@@ -44,9 +44,12 @@ public:
     virtual void SetPingInterval(std::chrono::milliseconds interval) = 0;
     // Starts connecting and returns at once. Only the first call counts.
     virtual void Connect() = 0;
-    // Queued and sent in call order; dropped unless the connection opens.
+    // Queued and sent in call order; dropped unless the connection opens,
+    // and dropped when sent after Close().
     virtual void Send(std::string bytes, bool binary = true) = 0;
-    // Starts the close handshake (or abandons a connection still being made).
+    // Starts the close handshake once the messages sent before it are
+    // written, each whole; abandons a connection still being made, with the
+    // messages queued for it.
     virtual void Close(std::uint16_t code = 1000, std::string reason = {}) = 0;
 
     // Applies to connections created afterwards.
