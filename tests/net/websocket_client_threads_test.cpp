@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/websocket_client.h"
+#include "engine/net/websocket_client.h"
 #include "support/net_peers.h"
 
 namespace ardel {

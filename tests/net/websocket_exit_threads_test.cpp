@@ -108,7 +108,7 @@ TEST(WebSocketExitTest, OsExitFromADataCallbackDuringABurstEndsTheProcessWithIts
     int hangs = 0, stuck = 0, wrong = 0;
     for (int round = 0; round < kRounds; ++round) {
         auto log = dir / ("round" + std::to_string(round) + ".log");
-        RunResult r = RunWithDeadline({ardel, "lua", (dir / "exit.lua").string(), "--frames", "100000000"}, log, 20s);
+        RunResult r = RunWithDeadline({ardel, "lua", "--frames", "100000000", (dir / "exit.lua").string()}, log, 20s);
         if (r.hung) {
             ++hangs;
         } else if (Read(log).find("did not stop at exit") != std::string::npos) {
