@@ -184,6 +184,8 @@ struct UnzipOptions {
 int RunUnzip(const UnzipOptions& opts) {
     std::error_code ec;
     if (!fs::is_regular_file(opts.archive, ec)) throw UsageError("no such archive: " + opts.archive);
+    // libzip opens an empty file as an archive without entries; it is no archive at all.
+    if (fs::file_size(opts.archive, ec) == 0 && !ec) throw UsageError(opts.archive + " is empty, not a zip archive");
     const std::string password = opts.password.Resolve();
     std::size_t entries = 0;
     std::string current;

@@ -126,6 +126,9 @@ Bytes EncryptContainer(std::span<const std::uint8_t> plain, const Key& key) {
 
 std::optional<Bytes> DecryptContainer(std::span<const std::uint8_t> data, const Key& key) {
     if (data.empty()) return Bytes{};
+    // Encryption makes at least two words (data and length); a single word
+    // would pass the length check as empty content and empty the file.
+    if (data.size() <= 4) return std::nullopt;
     Bytes out = WordBuffer(data, 0);
     const std::size_t n = out.size() / 4;
     LittleEndianBytes block{out.data()};

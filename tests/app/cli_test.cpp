@@ -73,7 +73,14 @@ TEST_F(CliTest, CommandLineErrorsAreOnePlainLine) {
         std::string expected;
     };
     Write("a.lua", "print(1)");
+    Write("empty.zip", "");
     const Case cases[] = {
+        {"frames beyond 64 bits", "run . --frames 18446744073709551617", 2,
+         "ardel: --frames must be a whole number, not '18446744073709551617'\n"},
+        {"frame time not a number", "run . --fixed-frame-time nan", 2,
+         "ardel: --fixed-frame-time must be a number of seconds, not 'nan'\n"},
+        {"empty archive", "unzip " + (dir / "empty.zip").string() + " " + (dir / "out").string(), 2,
+         "ardel: " + (dir / "empty.zip").string() + " is empty, not a zip archive\n"},
         {"unknown command", "bogus", 2, "ardel: unknown command 'bogus' (ardel --help lists the commands)\n"},
         {"no command", "", 2, "ardel: give a command (ardel --help lists them)\n"},
         {"missing argument", "run", 2, "ardel: CONTENT is required\n"},
@@ -381,6 +388,13 @@ TEST_F(CliTest, EncryptRefusesFilesAlreadyEncryptedWithTheKey) {
     EXPECT_EQ(RunArdel("decrypt " + tree + key).code, 0);
     EXPECT_EQ(RunArdel("decrypt " + tree + key).code, 0);
     EXPECT_EQ(Read("t/a.lua"), "print('a')");
+
+    // Four zero bytes are no container: an error, and the file stays as it was.
+    Write("z/four.lua", std::string(4, '\0'));
+    auto four = RunArdel("decrypt " + (dir / "z").string() + key);
+    EXPECT_EQ(four.code, 1) << four.output;
+    EXPECT_THAT(four.output, HasSubstr("four.lua"));
+    EXPECT_EQ(Read("z/four.lua"), std::string(4, '\0'));
 }
 
 TEST_F(CliTest, ReModuleIsBuiltIn) {

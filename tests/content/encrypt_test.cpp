@@ -222,8 +222,9 @@ TEST(XxteaContainer, WrongKeyOrPlainFileIsRejected) {
 
 TEST(XxteaContainer, OneWordFile) {
     const auto key = xxtea::MakeKey("k");
-    // A one-word block is not enciphered, so only a zero length word passes.
-    EXPECT_EQ(xxtea::DecryptContainer(Bytes{0, 0, 0, 0}, key), Bytes{});
+    // Encryption never makes a one-word file; four zero bytes once passed the
+    // length check as empty content, and `ardel decrypt` emptied the file.
+    EXPECT_FALSE(xxtea::DecryptContainer(Bytes{0, 0, 0, 0}, key).has_value());
     EXPECT_FALSE(xxtea::DecryptContainer(Bytes{1, 0, 0, 0}, key).has_value());
     EXPECT_FALSE(xxtea::DecryptContainer(Bytes{0xFF, 0xFF, 0xFF, 0xFF}, key).has_value());
     EXPECT_FALSE(xxtea::DecryptContainer(Bytes{7}, key).has_value());
