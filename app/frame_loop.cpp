@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <thread>
 
+#include <unistd.h>
+
 #include "app/command.h"
 #include "engine/scene/engine.h"
 #include "engine/base/log.h"
@@ -14,7 +16,32 @@ namespace ardel::app {
 namespace {
 
 std::atomic<bool> g_stop{false};
-void OnSignal(int) { g_stop.store(true); }
+
+// Seconds a frame gets to end after Ctrl-C or SIGTERM before the process goes anyway.
+constexpr unsigned kStopGraceSeconds = 3;
+
+void Say(const char* text) {
+    std::size_t n = 0;
+    while (text[n]) ++n;
+    // Best effort: nothing to do in a signal handler if stderr is gone.
+    if (::write(STDERR_FILENO, text, n) < 0) return;
+}
+
+// The loop stops after the frame in progress. A frame that never ends (a
+// script stuck in a loop) must not keep the process: a second signal, or
+// the grace running out, ends it at once. Only async-signal-safe calls here.
+void OnSignal(int sig) {
+    if (g_stop.exchange(true)) {
+        Say("ardel: stopped at once (second signal)\n");
+        ::_exit(128 + sig);
+    }
+    ::alarm(kStopGraceSeconds);
+}
+
+void OnGraceOver(int) {
+    Say("ardel: the frame did not end within 3 s of the signal; stopped\n");
+    ::_exit(128 + SIGTERM);
+}
 
 std::string Seconds(double s) {
     char buf[32];
@@ -50,6 +77,7 @@ LoopResult RunFrames(engine::Engine& engine, const LoopOptions& options) {
     g_stop.store(false);
     auto oldInt = std::signal(SIGINT, OnSignal);
     auto oldTerm = std::signal(SIGTERM, OnSignal);
+    auto oldAlarm = std::signal(SIGALRM, OnGraceOver);
     const bool bounded = options.frames >= 0;
     const auto start = std::chrono::steady_clock::now();
     const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -81,8 +109,10 @@ LoopResult RunFrames(engine::Engine& engine, const LoopOptions& options) {
             }
         }
     }
+    ::alarm(0);
     std::signal(SIGINT, oldInt);
     std::signal(SIGTERM, oldTerm);
+    std::signal(SIGALRM, oldAlarm);
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (result.exitCode != 0) return result;
     if (engine.quitRequested()) {

@@ -1,5 +1,7 @@
 #include "engine/anim/animation.h"
 
+#include <cmath>
+
 #include <stdexcept>
 
 #include "engine/scene/component_registry.h"
@@ -221,7 +223,10 @@ void Animation::Update() {
         s.time += dt * s.speed;
         if (s.time >= s.length) {
             if (s.loop && s.length > 0) {
-                while (s.time >= s.length) s.time -= s.length;
+                // One step, not a loop of subtractions: a tiny length would never end
+                // (in float, time - length can equal time).
+                s.time = std::fmod(s.time, s.length);
+                if (!(s.time >= 0.0f && s.time < s.length)) s.time = 0.0f;
             } else {
                 s.time = s.length;
                 s.enabled = false;

@@ -14,6 +14,16 @@
 
 namespace {
 
+// For a text inside single quotes of sh -c '...'.
+std::string ShellQuoted(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        if (ch == '\'') out += "'\\''";
+        else out += ch;
+    }
+    return out;
+}
+
 namespace fs = std::filesystem;
 using ardel_test::RunArdel;
 using ::testing::HasSubstr;
@@ -395,6 +405,43 @@ TEST_F(CliTest, EncryptRefusesFilesAlreadyEncryptedWithTheKey) {
     EXPECT_EQ(four.code, 1) << four.output;
     EXPECT_THAT(four.output, HasSubstr("four.lua"));
     EXPECT_EQ(Read("z/four.lua"), std::string(4, '\0'));
+}
+
+// A frame that never ends (a script stuck in a loop) cannot hold the process
+// after Ctrl-C or SIGTERM: the grace runs out, or a second signal ends it.
+TEST_F(CliTest, SignalsEndAFrameThatNeverEnds) {
+    struct Case {
+        const char* name;
+        const char* signals;  // shell run after the frame has started
+        const char* message;
+        double atMost;        // seconds from the first signal
+    };
+    const Case cases[] = {
+        {"grace", "kill -TERM $p", "did not end within 3 s of the signal", 6},
+        {"second signal", "kill -INT $p; sleep 0.3; kill -INT $p", "stopped at once (second signal)", 2},
+    };
+    const std::string stuck =
+        ardel_test::ArdelPath() +
+        " lua --realtime -e 'CS.SceneObject(\"s\"):AddComponent(\"LuaComponent\"):YieldAndCallback(0.2, "
+        "function() print(\"stuck\"); io.stdout:flush(); while true do end end)'";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script = "(" + stuck + " 2>&1 & p=$!; sleep 1; start=$(date +%s%N); " + c.signals +
+                                   "; wait $p; rc=$?; end=$(date +%s%N); echo \"rc=$rc took=$(( (end - start) / 1000000 ))\")";
+        FILE* pipe = popen(("sh -c '" + ShellQuoted(script) + "' 2>&1").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buf[512];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+        pclose(pipe);
+        EXPECT_THAT(out, HasSubstr("stuck"));
+        EXPECT_THAT(out, HasSubstr(c.message));
+        const auto at = out.find("took=");
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_LT(std::stod(out.substr(at + 5)) / 1000, c.atMost) << out;  // milliseconds
+        EXPECT_THAT(out, ::testing::ContainsRegex("rc=1[34][0-9]"));
+    }
 }
 
 TEST_F(CliTest, ReModuleIsBuiltIn) {
