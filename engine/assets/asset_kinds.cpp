@@ -10,7 +10,8 @@ namespace ardel::engine {
 
 namespace {
 
-// The built-in kinds. A new kind is one file in kinds/ and one line here.
+// The built-in kinds. A new kind is one file in kinds/, its declaration in
+// kinds/builtin_kinds.h and one line here.
 // The order settles which file a resource path without its ending finds
 // when several exist: compound endings (".sprite.json") come first, the
 // rest in this order.
