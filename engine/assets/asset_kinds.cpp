@@ -57,9 +57,8 @@ struct Registry {
                 std::any_of(e.ending.begin(), e.ending.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
                 refuse("ending '" + std::string(e.ending) + "' is not a lower-case \".x\"");
             }
-            auto claimed = [&](std::string_view x) { return x == e.ending; };
-            if (std::count_if(info.endings.begin(), info.endings.end(), [&](const AssetEnding& o) { return claimed(o.ending); }) > 1 ||
-                std::any_of(endings.begin(), endings.end(), [&](const EndingOf& o) { return claimed(o.ending); })) {
+            if (std::count_if(info.endings.begin(), info.endings.end(), [&](const AssetEnding& o) { return o.ending == e.ending; }) > 1 ||
+                std::any_of(endings.begin(), endings.end(), [&](const EndingOf& o) { return o.ending == e.ending; })) {
                 refuse("ending '" + std::string(e.ending) + "' is claimed twice");
             }
         }

@@ -84,7 +84,7 @@ TEST(AssetKindRegistryTest, RegisterRefusesWhatWouldMakeEndingsAmbiguous) {
         {"no name", {unused, "", {{".x9"}}, decode}},
         {"no ending", {unused, "x", {}, decode}},
         {"no decoder", {unused, "x", {{".x9"}}, nullptr}},
-        {"ending of another kind", {unused, "x", {{".PNG"}}, decode}},
+        {"ending of another kind", {unused, "x", {{".jpeg"}}, decode}},
         {"upper case", {unused, "x", {{".X9"}}, decode}},
         {"no dot", {unused, "x", {{"x9"}}, decode}},
         {"ending twice in one kind", {unused, "x", {{".x9"}, {".x9"}}, decode}},
