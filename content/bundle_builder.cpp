@@ -121,11 +121,6 @@ void WriteFolder(const fs::path& target, const std::vector<std::pair<fs::path, s
     }
     fs::remove_all(temp, ec);  // now the old output
 }
-
-bool IsJsonKind(AssetKind k) {
-    return k == AssetKind::Template || k == AssetKind::Sprite || k == AssetKind::SpriteAtlas || k == AssetKind::Material ||
-           k == AssetKind::AnimationClip || k == AssetKind::AnimatorController;
-}
 }  // namespace
 
 std::vector<BuiltBundle> Build(const fs::path& src, const fs::path& out, const std::optional<std::string>& module) {
@@ -189,7 +184,7 @@ std::vector<BuiltBundle> Build(const fs::path& src, const fs::path& out, const s
                 if (!assetNames.insert(kind->assetName).second) {
                     throw BuildError("two assets named '" + kind->assetName + "' in " + dir.string());
                 }
-                if (IsJsonKind(kind->kind)) {
+                if (kind->jsonObject) {  // a description: refuse one that is no JSON object now, not at load
                     try {
                         auto checked = nlohmann::json::parse(ReadAll(f));
                         if (!checked.is_object()) throw BuildError(f.string() + ": expected a JSON object");

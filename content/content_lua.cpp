@@ -16,22 +16,9 @@ struct TextureCodecStatics {};
 
 void RegisterContentBindings() {
     using engine::Asset;
-    lua::Enum<ResType>("ResType")
-        .Value("Lua", ResType::Lua)
-        .Value("Text", ResType::Text)
-        .Value("SceneObject", ResType::SceneObject)
-        .Value("SceneTemplate", ResType::SceneTemplate)
-        .Value("Texture", ResType::Texture)
-        .Value("Sprite", ResType::Sprite)
-        .Value("Atlas", ResType::Atlas)
-        .Value("Material", ResType::Material)
-        .Value("Animation", ResType::Animation)
-        .Value("Controller", ResType::Controller)
-        .Value("Audio", ResType::Audio)
-        .Value("Font", ResType::Font)
-        .Value("TextAsset", ResType::TextAsset)
-        .Value("SpriteAtlas", ResType::SpriteAtlas)
-        .Value("MaxNum", ResType::MaxNum);
+    lua::Enum<ResType> resType("ResType");
+    for (const auto& t : ResTypes()) resType.Value(std::string(t.name), t.type);
+    resType.Value("MaxNum", ResType::MaxNum);
 
     lua::Class<Asset>("Asset").Base<engine::Object>();
     lua::Class<engine::TextAsset>("TextAsset")

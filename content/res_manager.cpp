@@ -83,24 +83,31 @@ engine::FrameTask ReleaseThenCollect(std::shared_ptr<engine::AsyncOperation> rel
 
 bool ResManager::UnloadDirectly = true;
 
+namespace {
+using K = engine::AssetKind;
+constexpr ResTypeInfo kResTypes[] = {
+    {ResType::Lua, "Lua", K::TextAsset},
+    {ResType::Text, "Text", K::TextAsset},
+    {ResType::SceneObject, "SceneObject", K::Template},
+    {ResType::SceneTemplate, "SceneTemplate", K::Template},
+    {ResType::Texture, "Texture", K::Texture},
+    {ResType::Sprite, "Sprite", K::Sprite},
+    {ResType::Atlas, "Atlas", K::Template},
+    {ResType::Material, "Material", K::Material},
+    {ResType::Animation, "Animation", K::AnimationClip},
+    {ResType::Controller, "Controller", K::AnimatorController},
+    {ResType::Audio, "Audio", K::AudioClip},
+    {ResType::Font, "Font", K::Font},
+    {ResType::TextAsset, "TextAsset", K::TextAsset},
+    {ResType::SpriteAtlas, "SpriteAtlas", K::SpriteAtlas},
+};
+}  // namespace
+
+std::span<const ResTypeInfo> ResTypes() { return kResTypes; }
+
 std::optional<engine::AssetKind> BuiltInKindOf(ResType type) {
-    using K = engine::AssetKind;
-    switch (type) {
-        case ResType::Lua:
-        case ResType::Text:
-        case ResType::TextAsset: return K::TextAsset;
-        case ResType::SceneObject:
-        case ResType::SceneTemplate:
-        case ResType::Atlas: return K::Template;
-        case ResType::Texture: return K::Texture;
-        case ResType::Sprite: return K::Sprite;
-        case ResType::Material: return K::Material;
-        case ResType::Animation: return K::AnimationClip;
-        case ResType::Controller: return K::AnimatorController;
-        case ResType::Audio: return K::AudioClip;
-        case ResType::Font: return K::Font;
-        case ResType::SpriteAtlas: return K::SpriteAtlas;
-        case ResType::MaxNum: break;
+    for (const auto& t : kResTypes) {
+        if (t.type == type) return t.kind;
     }
     return std::nullopt;
 }

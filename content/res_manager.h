@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,16 @@ enum class ResType : std::int32_t {
     SpriteAtlas = 13,
     MaxNum = 14,
 };
+
+// Every ResType but MaxNum: its script name and the built-in resource kind
+// it asks for. The script binding reads this list, so a new type is its
+// value above and its line in the list (res_manager.cpp).
+struct ResTypeInfo {
+    ResType type;
+    std::string_view name;
+    engine::AssetKind kind;
+};
+std::span<const ResTypeInfo> ResTypes();
 
 // The built-in resource kind a ResType asks for; absent for MaxNum and
 // numbers outside the list.

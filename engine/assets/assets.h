@@ -4,8 +4,9 @@
 // destroyed) shared through std::shared_ptr; the asset store keeps every
 // loaded asset until UnloadUnusedAssets finds nothing else holding it.
 //
-// Files map to kinds by their ending (see AssetKindOfFile); the JSON kinds
-// are described in the README's content section.
+// Files map to kinds by their ending (see AssetKindOfFile); each kind's
+// endings and decoder are in engine/assets/kinds/, listed in the registry of
+// asset_kinds.h. The JSON kinds are described in the README's content section.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -288,6 +289,8 @@ public:
 struct KindOfFile {
     AssetKind kind;
     std::string assetName;
+    // The ending names a JSON object description (".sprite.json", not ".json").
+    bool jsonObject = false;
 };
 std::optional<KindOfFile> AssetKindOfFile(std::string_view fileName);
 // The endings that hold a kind, most specific first.
@@ -302,7 +305,7 @@ std::shared_ptr<Asset> DecodeAsset(std::string name, AssetKind kind, std::string
                                    const AssetResolver& resolve, std::string_view source);
 
 // Audio file bytes to samples (WAV: PCM 8/16/24/32-bit or 32-bit float; OGG
-// Vorbis). Throws AssetError.
+// Vorbis). Throws AssetError. In kinds/audio_kind.cpp.
 std::shared_ptr<AudioClip> DecodeAudio(std::string name, std::string_view bytes, std::string_view source);
 
 // The asset store ---------------------------------------------------------

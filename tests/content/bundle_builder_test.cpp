@@ -6,6 +6,7 @@
 
 #include "content_fixture.h"
 #include "content/zip_utility.h"
+#include "engine/assets/asset_kinds.h"
 #include "engine/assets/zip_view.h"
 
 namespace ardel {
@@ -114,6 +115,31 @@ TEST_F(BundleBuilderTest, ErrorsNameTheCulpritAndWriteNothing) {
     }
     EXPECT_THROW(bundle_tool::Build(dir / "missing", dir / "out", "vesk"), bundle_tool::BuildError);
     EXPECT_THROW(bundle_tool::Build(Src({{"a/A.txt", "a"}}), dir / "out", "../up"), bundle_tool::BuildError);
+}
+
+// Which files must be JSON objects comes from their kinds, a kind added at
+// run time included.
+TEST_F(BundleBuilderTest, DescriptionsTheirKindsNameAreCheckedAsJsonObjects) {
+    const auto probe = static_cast<engine::AssetKind>(1000);
+    if (!engine::AssetKinds::Find(probe)) {
+        engine::AssetKinds::Register({probe, "probe", {{".probe.json", true}, {".probe"}},
+                                      [](std::string name, std::string_view bytes, const engine::AssetResolver&,
+                                         std::string_view) -> std::shared_ptr<engine::Asset> {
+                                          return std::make_shared<engine::TextAsset>(std::move(name), std::string(bytes));
+                                      }});
+    }
+    for (const char* file : {"a/S.sprite.json", "a/C.controller.json", "a/P.probe.json"}) {
+        SCOPED_TRACE(file);
+        try {
+            bundle_tool::Build(Src({{file, "[1]"}}), dir / "out", "vesk");
+            ADD_FAILURE() << "no error";
+        } catch (const bundle_tool::BuildError& e) {
+            EXPECT_THAT(e.what(), HasSubstr("expected a JSON object"));
+        }
+    }
+    // Plain files of JSON-looking endings are packed as they are.
+    auto built = bundle_tool::Build(Src({{"a/T.json", "[1]"}, {"a/F.font.json", "[1]"}, {"a/P.probe", "[1]"}}), dir / "out", "vesk");
+    EXPECT_TRUE(std::any_of(built.begin(), built.end(), [](const bundle_tool::BuiltBundle& b) { return b.assets == 3; }));
 }
 
 TEST_F(BundleBuilderTest, RebuildReplacesTheOutputWhole) {
