@@ -96,11 +96,11 @@ private:
 class ZipProgress : public ZipUtility::ZipCallback {
 public:
     explicit ZipProgress(Progress& progress) : m_progress(progress) {}
-    bool OnPreZip(const ZipEntry& entry) override {
+    bool OnPreZip(const ArchiveEntry& entry) override {
         m_open.insert(entry.name);
         return true;
     }
-    void OnPostZip(const ZipEntry& entry) override {
+    void OnPostZip(const ArchiveEntry& entry) override {
         m_open.erase(entry.name);
         m_progress.Step(entry.name);
     }
@@ -123,12 +123,12 @@ private:
 class UnzipProgress : public ZipUtility::UnzipCallback {
 public:
     explicit UnzipProgress(Progress& progress) : m_progress(progress) {}
-    bool OnPreUnzip(const ZipEntry& entry) override {
+    bool OnPreUnzip(const ArchiveEntry& entry) override {
         m_current = entry.name;
         if (entry.isDirectory) m_progress.Step(entry.name);
         return true;
     }
-    void OnPostUnzip(const ZipEntry& entry) override { m_progress.Step(entry.name); }
+    void OnPostUnzip(const ArchiveEntry& entry) override { m_progress.Step(entry.name); }
     const std::string& current() const { return m_current; }
 
 private:

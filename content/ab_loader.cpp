@@ -1,6 +1,7 @@
 #include "content/ab_loader.h"
 
 #include <fstream>
+#include <optional>
 
 #include "engine/base/application.h"
 #include "engine/scene/engine.h"
@@ -13,13 +14,29 @@ using engine::AssetBundle;
 using engine::BundleManifest;
 using engine::Log;
 
-std::string AbLoader::Hall = "vesk";
-std::string AbLoader::Default = "default";
-std::string AbLoader::CurrentModule = "vesk";
-AbLoader::Manifests AbLoader::manifests;
-std::unique_ptr<AbLoader::Cache> AbLoader::ab_cache;
-
 namespace {
+
+using Cache = AbLoader::Cache;
+
+// Main thread only, like every AbLoader call.
+struct LoaderState {
+    std::string currentModule = AbLoader::Hall;
+    AbLoader::Manifests manifests;
+    std::optional<Cache> cache;  // none before Init
+};
+
+LoaderState& State() {
+    static LoaderState state;
+    return state;
+}
+
+// The cache, created on first use by a load.
+Cache& LoadCache() {
+    auto& cache = State().cache;
+    if (!cache) cache.emplace();
+    return *cache;
+}
+
 // The view itself when it has no upper-case letter (the usual case, and no
 // allocation), else a lower-cased copy in `buffer`.
 std::string_view Lower(std::string_view s, std::string& buffer) {
@@ -97,38 +114,44 @@ std::shared_ptr<AssetBundle> AbLoader::OpenBundleFile(std::string_view name) {
     return bundle;
 }
 
+const std::string& AbLoader::CurrentModule() { return State().currentModule; }
+void AbLoader::SetCurrentModule(std::string module) { State().currentModule = std::move(module); }
+
 AssetBundle* AbLoader::LoadAB(std::string_view module, std::string_view bundleName) {
-    if (!ab_cache) ab_cache = std::make_unique<Cache>();
+    Cache& cache = LoadCache();
     std::string buffer;
     std::string_view key = Lower(bundleName, buffer);
-    if (auto it = ab_cache->find(key); it != ab_cache->end()) return it->second.get();
+    if (auto it = cache.find(key); it != cache.end()) return it->second.get();
     auto bundle = OpenBundleFile(module, key);
     if (!bundle) return nullptr;  // not cached: the next request tries again
     auto* raw = bundle.get();
-    ab_cache->emplace(std::string(key), std::move(bundle));
+    cache.emplace(std::string(key), std::move(bundle));
     return raw;
 }
 
 AssetBundle* AbLoader::LoadAB(std::string_view bundleName) {
-    if (!ab_cache) ab_cache = std::make_unique<Cache>();
+    Cache& cache = LoadCache();
     std::string buffer;
     std::string_view key = Lower(bundleName, buffer);
-    if (auto it = ab_cache->find(key); it != ab_cache->end()) return it->second.get();
+    if (auto it = cache.find(key); it != cache.end()) return it->second.get();
     auto bundle = OpenBundleFile(key);
     if (!bundle) return nullptr;
     auto* raw = bundle.get();
-    ab_cache->emplace(std::string(key), std::move(bundle));
+    cache.emplace(std::string(key), std::move(bundle));
     return raw;
 }
 
+const AbLoader::Manifests& AbLoader::RegisteredManifests() { return State().manifests; }
+
 const std::pair<std::string, std::shared_ptr<BundleManifest>>* AbLoader::FindManifest(std::string_view module) {
-    for (const auto& entry : manifests) {
+    for (const auto& entry : State().manifests) {
         if (entry.first == module) return &entry;
     }
     return nullptr;
 }
 
-void AbLoader::Register(const std::string& module, std::shared_ptr<BundleManifest> manifest) {
+void AbLoader::RegisterManifest(const std::string& module, std::shared_ptr<BundleManifest> manifest) {
+    auto& manifests = State().manifests;
     for (auto& entry : manifests) {
         if (entry.first == module) {
             entry.second = std::move(manifest);  // keeps its place in the order
@@ -161,7 +184,7 @@ void AbLoader::LoadAssetBundleAsMainFest(const std::string& moduleName, const st
         return;
     }
     Log::Info("LoadAssetBundleAsMainFest moduleName==" + moduleName);
-    Register(moduleName, TakeManifest(*bundle));
+    RegisterManifest(moduleName, TakeManifest(*bundle));
 }
 
 void AbLoader::LoadDefaultAssetBundleAsMainFest() {
@@ -171,21 +194,21 @@ void AbLoader::LoadDefaultAssetBundleAsMainFest() {
         return;
     }
     Log::Info("LoadAssetBundleAsMainFest moduleName==" + Default);
-    Register(Default, TakeManifest(*bundle));
+    RegisterManifest(Default, TakeManifest(*bundle));
 }
 
 void AbLoader::Init() {
-    ab_cache = std::make_unique<Cache>();
+    State().cache.emplace();
     LoadAssetBundleAsMainFest(Hall, "res");
     LoadDefaultAssetBundleAsMainFest();
     if (FindManifest(Default)) {
-        CurrentModule = Default;
+        SetCurrentModule(Default);
     } else if (FindManifest(Hall)) {
-        CurrentModule = Hall;
+        SetCurrentModule(Hall);
     }
 }
 
-std::shared_ptr<engine::Asset> AbLoader::_LoadFromBundleImmediate(std::string_view module, std::string_view name) {
+std::shared_ptr<engine::Asset> AbLoader::LoadFromModule(std::string_view module, std::string_view name) {
     const auto* entry = FindManifest(module);
     if (!entry || !entry->second) return nullptr;
     for (const auto& dep : entry->second->GetAllDependencies(name)) LoadAB(module, dep);
@@ -194,20 +217,21 @@ std::shared_ptr<engine::Asset> AbLoader::_LoadFromBundleImmediate(std::string_vi
 }
 
 std::shared_ptr<engine::Asset> AbLoader::LoadFromBundleImmediate(std::string_view module, std::string_view name) {
-    if (auto asset = _LoadFromBundleImmediate(module, name)) return asset;
+    if (auto asset = LoadFromModule(module, name)) return asset;
     std::string lowered = LowerCopy(name);
-    for (const auto& [other, manifest] : manifests) {
-        if (other == CurrentModule || !manifest) continue;
+    for (const auto& [other, manifest] : State().manifests) {
+        if (other == CurrentModule() || !manifest) continue;
         const auto& all = manifest->GetAllAssetBundles();
-        if (std::find(all.begin(), all.end(), lowered) != all.end()) return _LoadFromBundleImmediate(other, name);
+        if (std::find(all.begin(), all.end(), lowered) != all.end()) return LoadFromModule(other, name);
     }
     return nullptr;
 }
 
 std::shared_ptr<engine::Asset> AbLoader::LoadFromBundleImmediate(std::string_view name) {
-    const auto* entry = FindManifest(CurrentModule);
+    const std::string& current = CurrentModule();
+    const auto* entry = FindManifest(current);
     if (!entry) {
-        Log::Info("LoadFromBundleImmediate manifest is null module= " + CurrentModule + "  name" + std::string(name));
+        Log::Info("LoadFromBundleImmediate manifest is null module= " + current + "  name" + std::string(name));
         return nullptr;
     }
     if (!entry->second) return nullptr;
@@ -222,14 +246,16 @@ engine::SceneObject* AbLoader::load(std::string_view moduleName, std::string_vie
     return engine::Engine::Current().Instantiate(tmpl->description(), nullptr, tmpl->source());
 }
 
-void AbLoader::_UnLoadAB(std::string_view /*module*/, std::string_view bundleName, bool flag) {
-    if (!ab_cache) return;
+// The cache key alone names the bundle: the module plays no part.
+void AbLoader::UnloadCached(std::string_view bundleName, bool unloadAllLoadedObjects) {
+    auto& cache = State().cache;
+    if (!cache) return;
     std::string buffer;
-    auto it = ab_cache->find(Lower(bundleName, buffer));
-    if (it == ab_cache->end()) return;
+    auto it = cache->find(Lower(bundleName, buffer));
+    if (it == cache->end()) return;
     auto bundle = std::move(it->second);
-    ab_cache->erase(it);
-    bundle->Unload(flag);
+    cache->erase(it);
+    bundle->Unload(unloadAllLoadedObjects);
 }
 
 void AbLoader::UnLoadAB(std::string_view module, std::string_view bundleName, bool /*unloadAllLoadedObjects*/) {
@@ -240,8 +266,8 @@ void AbLoader::UnLoadAB(std::string_view module, std::string_view bundleName, bo
     }
     if (!entry->second) return;
     // Loaded objects are never destroyed this way, whatever the caller asked.
-    for (const auto& dep : entry->second->GetAllDependencies(bundleName)) _UnLoadAB(module, dep, false);
-    _UnLoadAB(module, bundleName, false);
+    for (const auto& dep : entry->second->GetAllDependencies(bundleName)) UnloadCached(dep, false);
+    UnloadCached(bundleName, false);
 }
 
 void AbLoader::UnLoadAB(std::string_view module, const std::vector<std::string>& abList, bool /*unloadAllLoadedObjects*/) {
@@ -249,29 +275,25 @@ void AbLoader::UnLoadAB(std::string_view module, const std::vector<std::string>&
 }
 
 void AbLoader::UnLoadAllAB(bool unloadAllLoadedObjects) {
-    if (!ab_cache) return;
-    for (const auto& [key, bundle] : *ab_cache) Log::Info("UnLoadAllAB key " + key);
-    for (const auto& [key, bundle] : *ab_cache) {
+    auto& cache = State().cache;
+    if (!cache) return;
+    for (const auto& [key, bundle] : *cache) Log::Info("UnLoadAllAB key " + key);
+    for (const auto& [key, bundle] : *cache) {
         Log::Info("UnLoadAllAB value " + (bundle ? bundle->ToString() : std::string("null")));
         if (bundle) bundle->Unload(unloadAllLoadedObjects);
     }
-    ab_cache->clear();
+    cache->clear();
 }
 
 std::vector<std::string> AbLoader::GetAllABList() {
     std::vector<std::string> out;
-    if (!ab_cache) return out;
-    out.reserve(ab_cache->size());
-    for (const auto& [key, bundle] : *ab_cache) out.push_back(key);
+    const auto& cache = State().cache;
+    if (!cache) return out;
+    out.reserve(cache->size());
+    for (const auto& [key, bundle] : *cache) out.push_back(key);
     return out;
 }
 
-void AbLoader::Reset() {
-    Hall = "vesk";
-    Default = "default";
-    CurrentModule = "vesk";
-    manifests.clear();
-    ab_cache.reset();
-}
+void AbLoader::Reset() { State() = LoaderState{}; }
 
 }  // namespace ardel

@@ -28,16 +28,24 @@ public:
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
     };
+    // Lower-case bundle name to loaded bundle, shared by all modules.
     using Cache = std::unordered_map<std::string, std::shared_ptr<engine::AssetBundle>, StringHash, std::equal_to<>>;
     // Module name to manifest, in registration order; a null manifest is an
     // entry whose manifest bundle had no manifest first.
     using Manifests = std::vector<std::pair<std::string, std::shared_ptr<engine::BundleManifest>>>;
 
-    static std::string Hall;
-    static std::string Default;
-    static std::string CurrentModule;
-    static Manifests manifests;
-    static std::unique_ptr<Cache> ab_cache;  // created by Init
+    // The main module, and the name the module-less manifest is registered under.
+    static inline const std::string Hall = "vesk";
+    static inline const std::string Default = "default";
+
+    // The module resource loading tries first ("vesk" until Init or a caller
+    // chooses another).
+    static const std::string& CurrentModule();
+    static void SetCurrentModule(std::string module);
+
+    static const Manifests& RegisteredManifests();
+    // Registers (or replaces in place) the manifest of a module.
+    static void RegisterManifest(const std::string& module, std::shared_ptr<engine::BundleManifest> manifest);
 
     static void Init();
     static void LoadAssetBundleAsMainFest(const std::string& moduleName, const std::string& name);
@@ -70,13 +78,12 @@ public:
     static void Reset();
 
 private:
-    static std::shared_ptr<engine::Asset> _LoadFromBundleImmediate(std::string_view module, std::string_view name);
+    static std::shared_ptr<engine::Asset> LoadFromModule(std::string_view module, std::string_view name);
     static engine::AssetBundle* LoadAB(std::string_view module, std::string_view bundleName);
     static engine::AssetBundle* LoadAB(std::string_view bundleName);
     static std::shared_ptr<engine::AssetBundle> OpenBundleFile(std::string_view moduleName, std::string_view name);
     static std::shared_ptr<engine::AssetBundle> OpenBundleFile(std::string_view name);
-    static void _UnLoadAB(std::string_view module, std::string_view bundleName, bool flag);
-    static void Register(const std::string& module, std::shared_ptr<engine::BundleManifest> manifest);
+    static void UnloadCached(std::string_view bundleName, bool unloadAllLoadedObjects);
 };
 
 }  // namespace ardel

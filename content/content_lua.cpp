@@ -99,8 +99,8 @@ void RegisterContentBindings() {
         .Method("UnloadUnusedAssets", [](ResManager& r) { r.UnloadUnusedAssets(); });
 
     lua::Class<AbLoaderStatics>("AbLoader")
-        .StaticProperty("CurrentModule", [] { return AbLoader::CurrentModule; },
-                        [](const std::string& m) { AbLoader::CurrentModule = m; })
+        .StaticProperty("CurrentModule", [] { return AbLoader::CurrentModule(); },
+                        [](const std::string& m) { AbLoader::SetCurrentModule(m); })
         .StaticProperty("Hall", [] { return AbLoader::Hall; })
         .StaticProperty("Default", [] { return AbLoader::Default; })
         .Static("Init", [] { AbLoader::Init(); })

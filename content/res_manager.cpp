@@ -115,7 +115,7 @@ std::optional<engine::AssetKind> BuiltInKindOf(ResType type) {
 engine::Object* ResManager::Load(ResType type, std::string_view name) { return Load(type, name, nullptr); }
 
 engine::Object* ResManager::Load(ResType type, std::string_view name, engine::SceneObject* parent) {
-    std::shared_ptr<engine::Asset> asset = AbLoader::LoadFromBundleImmediate(AbLoader::CurrentModule, name);
+    std::shared_ptr<engine::Asset> asset = AbLoader::LoadFromBundleImmediate(AbLoader::CurrentModule(), name);
     if (!asset) {
         if (auto kind = BuiltInKindOf(type)) asset = engine::Resources::Load(name, *kind);
     }
@@ -175,7 +175,7 @@ std::string ResManager::LoadEncryptJson(std::string_view bytes) {
 
 void ResManager::LoadModuleRes(const std::string& module) { AbLoader::LoadAssetBundleAsMainFest(module, "res"); }
 
-void ResManager::SetCurrentModule(const std::string& module) { AbLoader::CurrentModule = module; }
+void ResManager::SetCurrentModule(const std::string& module) { AbLoader::SetCurrentModule(module); }
 
 void ResManager::UnloadUnusedAssets() {
     if (UnloadDirectly) {

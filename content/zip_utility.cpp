@@ -27,28 +27,28 @@ using engine::Log;
 
 // ---- callbacks -------------------------------------------------------------
 
-bool ZipUtility::ZipCallback::OnPreZip(const ZipEntry&) { return true; }
-void ZipUtility::ZipCallback::OnPostZip(const ZipEntry&) {}
+bool ZipUtility::ZipCallback::OnPreZip(const ArchiveEntry&) { return true; }
+void ZipUtility::ZipCallback::OnPostZip(const ArchiveEntry&) {}
 void ZipUtility::ZipCallback::OnFinished(bool) {}
 
-bool ZipUtility::UnzipCallback::OnPreUnzip(const ZipEntry&) { return true; }
-void ZipUtility::UnzipCallback::OnPostUnzip(const ZipEntry&) {}
+bool ZipUtility::UnzipCallback::OnPreUnzip(const ArchiveEntry&) { return true; }
+void ZipUtility::UnzipCallback::OnPostUnzip(const ArchiveEntry&) {}
 void ZipUtility::UnzipCallback::OnFinished(bool) {}
 
-bool ZipUtility::ZipLuaCallback::OnPreZip(const ZipEntry& _entry) {
+bool ZipUtility::ZipLuaCallback::OnPreZip(const ArchiveEntry& _entry) {
     return OnPreZipCB ? OnPreZipCB(_entry) : true;
 }
-void ZipUtility::ZipLuaCallback::OnPostZip(const ZipEntry& _entry) {
+void ZipUtility::ZipLuaCallback::OnPostZip(const ArchiveEntry& _entry) {
     if (OnPostZipCB) OnPostZipCB(_entry);
 }
 void ZipUtility::ZipLuaCallback::OnFinished(bool _result) {
     if (OnFinishedCB) OnFinishedCB(_result);
 }
 
-bool ZipUtility::UnzipLuaCallback::OnPreUnzip(const ZipEntry& _entry) {
+bool ZipUtility::UnzipLuaCallback::OnPreUnzip(const ArchiveEntry& _entry) {
     return OnPreUnzipCB ? OnPreUnzipCB(_entry) : true;
 }
-void ZipUtility::UnzipLuaCallback::OnPostUnzip(const ZipEntry& _entry) {
+void ZipUtility::UnzipLuaCallback::OnPostUnzip(const ArchiveEntry& _entry) {
     if (OnPostUnzipCB) OnPostUnzipCB(_entry);
 }
 void ZipUtility::UnzipLuaCallback::OnFinished(bool _result) {
@@ -276,7 +276,7 @@ struct Packer {
     }
 
     bool ZipFile(const fs::path& _filePathName, const std::string& _parentRelPath) {
-        ZipEntry entry;
+        ArchiveEntry entry;
         try {
             entry.name = JoinRel(_parentRelPath, _filePathName.filename().string());
             entry.dateTime = entryTime;
@@ -302,7 +302,7 @@ struct Packer {
     }
 
     bool ZipDirectory(const fs::path& _path, const std::string& _parentRelPath) {
-        ZipEntry entry;
+        ArchiveEntry entry;
         std::vector<fs::path> folders;
         std::string relPath;
         try {
@@ -624,7 +624,7 @@ bool UnzipStream(std::unique_ptr<std::istream> stream, const std::string& output
         zip_stat_t st;
         if (zip_stat_index(archive.get(), index, 0, &st) != 0)
             throw ZipReaderError(ArchiveErrorText(archive.get()));
-        ZipEntry entry;
+        ArchiveEntry entry;
         entry.name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "";
         if (entry.name.empty()) continue;
         entry.isDirectory = entry.name.back() == '/';
@@ -722,12 +722,6 @@ bool ZipUtility::Zip(const std::vector<std::string>* _fileOrDirectoryArray,
     return finish(true);
 }
 
-bool ZipUtility::ZipByLua(const std::vector<std::string>* _fileOrDirectoryArray,
-                          const std::string& _outputPathName, const std::string& _password,
-                          ZipLuaCallback* _zipCallback) {
-    return Zip(_fileOrDirectoryArray, _outputPathName, _password, _zipCallback);
-}
-
 bool ZipUtility::UnzipFile(std::unique_ptr<std::istream> _inputStream, const std::string& _outputPath,
                            const std::string& _password, UnzipCallback* _unzipCallback) {
     UnzipFinisher finish{_unzipCallback};
@@ -762,16 +756,6 @@ bool ZipUtility::UnzipFile(const std::vector<std::uint8_t>* _fileBytes, const st
     }
     return UnzipStream(std::make_unique<MemoryStream>(_fileBytes->data(), _fileBytes->size()),
                        _outputPath, _password, finish);
-}
-
-bool ZipUtility::UnzipFileByLua(const std::string& _filePathName, const std::string& _outputPath,
-                                const std::string& _password, UnzipLuaCallback* _unzipCallback) {
-    return UnzipFile(_filePathName, _outputPath, _password, _unzipCallback);
-}
-
-bool ZipUtility::UnzipFileByLua(const std::vector<std::uint8_t>* _fileBytes, const std::string& _outputPath,
-                                const std::string& _password, UnzipLuaCallback* _unzipCallback) {
-    return UnzipFile(_fileBytes, _outputPath, _password, _unzipCallback);
 }
 
 }  // namespace ardel

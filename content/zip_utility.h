@@ -14,8 +14,8 @@
 
 namespace ardel {
 
-// One archive entry as callbacks see it.
-struct ZipEntry {
+// One archive entry as the packing and unpacking callbacks see it.
+struct ArchiveEntry {
     std::string name;        // relative, "/"-separated; folders end with "/"
     std::int64_t size = -1;  // uncompressed bytes; -1 while not known yet
     std::time_t dateTime = 0;
@@ -35,9 +35,9 @@ public:
         virtual ~ZipCallback() = default;
         // Asked before an entry is written; false skips it (a folder with
         // everything in it).
-        virtual bool OnPreZip(const ZipEntry& _entry);
+        virtual bool OnPreZip(const ArchiveEntry& _entry);
         // Told after a file's bytes, or a folder with all its content, were written.
-        virtual void OnPostZip(const ZipEntry& _entry);
+        virtual void OnPostZip(const ArchiveEntry& _entry);
         virtual void OnFinished(bool _result);
 
     protected:
@@ -49,8 +49,8 @@ public:
     class UnzipCallback {
     public:
         virtual ~UnzipCallback() = default;
-        virtual bool OnPreUnzip(const ZipEntry& _entry);
-        virtual void OnPostUnzip(const ZipEntry& _entry);
+        virtual bool OnPreUnzip(const ArchiveEntry& _entry);
+        virtual void OnPostUnzip(const ArchiveEntry& _entry);
         virtual void OnFinished(bool _result);
 
     protected:
@@ -59,36 +59,32 @@ public:
         UnzipCallback& operator=(const UnzipCallback&) = default;
     };
 
-    // The script-facing callbacks: each override calls its field when set.
+    using EntryFilter = std::function<bool(const ArchiveEntry&)>;
+    using EntryAction = std::function<void(const ArchiveEntry&)>;
+    using ResultAction = std::function<void(bool)>;
+
+    // Callbacks made of functions: each override calls its field when set.
     // An empty field answers true for the pre-entry question and does nothing
     // otherwise. The Lua glue fills the fields from script functions.
     class ZipLuaCallback : public ZipCallback {
     public:
-        using BOOL_ZipEntryDelegate = std::function<bool(const ZipEntry&)>;
-        using ZipEntryAction = std::function<void(const ZipEntry&)>;
-        using BoolAction = std::function<void(bool)>;
+        EntryFilter OnPreZipCB;
+        EntryAction OnPostZipCB;
+        ResultAction OnFinishedCB;
 
-        BOOL_ZipEntryDelegate OnPreZipCB;
-        ZipEntryAction OnPostZipCB;
-        BoolAction OnFinishedCB;
-
-        bool OnPreZip(const ZipEntry& _entry) override;
-        void OnPostZip(const ZipEntry& _entry) override;
+        bool OnPreZip(const ArchiveEntry& _entry) override;
+        void OnPostZip(const ArchiveEntry& _entry) override;
         void OnFinished(bool _result) override;
     };
 
     class UnzipLuaCallback : public UnzipCallback {
     public:
-        using BOOL_ZipEntryDelegate = std::function<bool(const ZipEntry&)>;
-        using ZipEntryAction = std::function<void(const ZipEntry&)>;
-        using BoolAction = std::function<void(bool)>;
+        EntryFilter OnPreUnzipCB;
+        EntryAction OnPostUnzipCB;
+        ResultAction OnFinishedCB;
 
-        BOOL_ZipEntryDelegate OnPreUnzipCB;
-        ZipEntryAction OnPostUnzipCB;
-        BoolAction OnFinishedCB;
-
-        bool OnPreUnzip(const ZipEntry& _entry) override;
-        void OnPostUnzip(const ZipEntry& _entry) override;
+        bool OnPreUnzip(const ArchiveEntry& _entry) override;
+        void OnPostUnzip(const ArchiveEntry& _entry) override;
         void OnFinished(bool _result) override;
     };
 
@@ -100,9 +96,6 @@ public:
     static bool Zip(const std::vector<std::string>* _fileOrDirectoryArray,
                     const std::string& _outputPathName, const std::string& _password,
                     ZipCallback* _zipCallback);
-    static bool ZipByLua(const std::vector<std::string>* _fileOrDirectoryArray,
-                         const std::string& _outputPathName, const std::string& _password,
-                         ZipLuaCallback* _zipCallback);
 
     // Unpacks an archive file. Reader errors are logged and reported as false.
     static bool UnzipFile(const std::string& _filePathName, const std::string& _outputPath,
@@ -117,12 +110,6 @@ public:
     static bool UnzipFile(std::unique_ptr<std::istream> _inputStream,
                           const std::string& _outputPath, const std::string& _password,
                           UnzipCallback* _unzipCallback);
-
-    static bool UnzipFileByLua(const std::string& _filePathName, const std::string& _outputPath,
-                               const std::string& _password, UnzipLuaCallback* _unzipCallback);
-    static bool UnzipFileByLua(const std::vector<std::uint8_t>* _fileBytes,
-                               const std::string& _outputPath, const std::string& _password,
-                               UnzipLuaCallback* _unzipCallback);
 
     ZipUtility() = delete;
 };

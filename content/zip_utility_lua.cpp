@@ -1,4 +1,6 @@
-// Script bindings of ZipUtility and its script callback classes.
+// Script bindings of ZipUtility and its script callback classes. The ...ByLua
+// operations exist for scripts only: Zip and UnzipFile, limited to the
+// function-field callbacks.
 //   local cb = CS.ZipUtility.UnzipLuaCallback()
 //   cb.OnPostUnzipCB = function(entry) print(entry.name, entry.size) end
 //   CS.ZipUtility.UnzipFileByLua(path, outDir, "", cb)
@@ -19,33 +21,33 @@ std::vector<std::uint8_t> BytesOf(const std::string& s) { return std::vector<std
 
 // Once a script reset has let go of the function, the question is answered
 // as for an absent callback: the entry is taken.
-std::function<bool(const ZipEntry&)> PreEntry(lua::LuaFunction f) {
-    return lua::ToFunction<bool, const ZipEntry&>(std::move(f), true);
+ZipUtility::EntryFilter PreEntry(lua::LuaFunction f) {
+    return lua::ToFunction<bool, const ArchiveEntry&>(std::move(f), true);
 }
 }  // namespace
 
 void RegisterZipBindings() {
-    lua::Class<ZipEntry>("ZipEntry")
-        .Property("name", [](const ZipEntry& e) { return e.name; })
-        .Property("size", [](const ZipEntry& e) { return static_cast<double>(e.size); });
+    lua::Class<ArchiveEntry>("ZipEntry")
+        .Property("name", [](const ArchiveEntry& e) { return e.name; })
+        .Property("size", [](const ArchiveEntry& e) { return static_cast<double>(e.size); });
 
     lua::Class<ZipStatics>("ZipUtility")
         .Static("ZipByLua",
                 [](std::optional<std::vector<std::string>> paths, const std::string& out, std::optional<std::string> password,
                    std::shared_ptr<ZipCB> cb) {
-                    return ZipUtility::ZipByLua(paths ? &*paths : nullptr, out, password.value_or(""), cb.get());
+                    return ZipUtility::Zip(paths ? &*paths : nullptr, out, password.value_or(""), cb.get());
                 })
         .Static("UnzipFileByLua",
                 [](const std::string& file, const std::string& out, std::optional<std::string> password,
                    std::shared_ptr<UnzipCB> cb) {
-                    return ZipUtility::UnzipFileByLua(file, out, password.value_or(""), cb.get());
+                    return ZipUtility::UnzipFile(file, out, password.value_or(""), cb.get());
                 })
         .Static("UnzipBytesByLua",
                 [](std::optional<std::string> bytes, const std::string& out, std::optional<std::string> password,
                    std::shared_ptr<UnzipCB> cb) {
                     std::optional<std::vector<std::uint8_t>> buffer;
                     if (bytes) buffer = BytesOf(*bytes);
-                    return ZipUtility::UnzipFileByLua(buffer ? &*buffer : nullptr, out, password.value_or(""), cb.get());
+                    return ZipUtility::UnzipFile(buffer ? &*buffer : nullptr, out, password.value_or(""), cb.get());
                 })
         // The forms with a native callback base, which the Lua callbacks are.
         .Static("Zip",
@@ -70,9 +72,9 @@ void RegisterZipBindings() {
         .Property("OnPreZipCB", [](const ZipCB& c) { return static_cast<bool>(c.OnPreZipCB); },
                   [](ZipCB& c, lua::LuaFunction f) { c.OnPreZipCB = PreEntry(std::move(f)); })
         .Property("OnPostZipCB", [](const ZipCB& c) { return static_cast<bool>(c.OnPostZipCB); },
-                  [](ZipCB& c, std::function<void(const ZipEntry&)> f) { c.OnPostZipCB = std::move(f); })
+                  [](ZipCB& c, ZipUtility::EntryAction f) { c.OnPostZipCB = std::move(f); })
         .Property("OnFinishedCB", [](const ZipCB& c) { return static_cast<bool>(c.OnFinishedCB); },
-                  [](ZipCB& c, std::function<void(bool)> f) { c.OnFinishedCB = std::move(f); });
+                  [](ZipCB& c, ZipUtility::ResultAction f) { c.OnFinishedCB = std::move(f); });
 
     lua::Class<UnzipCB>("ZipUtility.UnzipLuaCallback")
         .Base<ZipUtility::UnzipCallback>()
@@ -80,9 +82,9 @@ void RegisterZipBindings() {
         .Property("OnPreUnzipCB", [](const UnzipCB& c) { return static_cast<bool>(c.OnPreUnzipCB); },
                   [](UnzipCB& c, lua::LuaFunction f) { c.OnPreUnzipCB = PreEntry(std::move(f)); })
         .Property("OnPostUnzipCB", [](const UnzipCB& c) { return static_cast<bool>(c.OnPostUnzipCB); },
-                  [](UnzipCB& c, std::function<void(const ZipEntry&)> f) { c.OnPostUnzipCB = std::move(f); })
+                  [](UnzipCB& c, ZipUtility::EntryAction f) { c.OnPostUnzipCB = std::move(f); })
         .Property("OnFinishedCB", [](const UnzipCB& c) { return static_cast<bool>(c.OnFinishedCB); },
-                  [](UnzipCB& c, std::function<void(bool)> f) { c.OnFinishedCB = std::move(f); });
+                  [](UnzipCB& c, ZipUtility::ResultAction f) { c.OnFinishedCB = std::move(f); });
 }
 
 }  // namespace ardel

@@ -3,6 +3,7 @@
 // callbacks are Lua functions, called on the main thread.
 #include "bridge/binding.h"
 #include "bridge/callback.h"
+#include "core/common_utils.h"
 #include "engine/net/http_client.h"
 #include "net/crypto_helpers.h"
 #include "net/net_manager.h"
@@ -110,15 +111,16 @@ void RegisterNetBindings() {
             return NormalHttpManager::NewHttpPost(url, MapOf(form), MapOf(headers), std::move(cb));
         });
 
+    // Common's text and Base64 helpers are offered here as well.
     lua::Class<HttpUtil>("HttpUtil")
         .Static("GetMD5", [](std::optional<std::string> msg) { return HttpUtil::GetMD5(View(msg)); })
         .Static("NowUnix", [] { return static_cast<double>(HttpUtil::NowUnix()); })
-        .Static("GetBytesUTF8", [](const std::string& s) { return HttpUtil::GetBytesUTF8(s); })
-        .Static("URLBase64Encode", [](const std::string& s) { return HttpUtil::URLBase64Encode(s); })
-        .Static("URLBase64Decode", [](const std::string& s) { return HttpUtil::URLBase64Decode(s); })
-        .Static("RemoveBOMRetString", [](std::optional<std::string> b) { return HttpUtil::RemoveBOMRetString(View(b)); })
-        .Static("RemoveBOMRetByte", [](std::optional<std::string> b) { return HttpUtil::RemoveBOMRetByte(View(b)); })
-        .Static("GetPathAndQueryFromURL", [](const std::string& url) { return HttpUtil::GetPathAndQueryFromURL(url); });
+        .Static("GetBytesUTF8", [](const std::string& s) { return Common::GetBytesUTF8(s); })
+        .Static("URLBase64Encode", [](const std::string& s) { return Common::URLBase64Encode(s); })
+        .Static("URLBase64Decode", [](const std::string& s) { return Common::URLBase64Decode(s); })
+        .Static("RemoveBOMRetString", [](std::optional<std::string> b) { return Common::RemoveBOMRetString(View(b)); })
+        .Static("RemoveBOMRetByte", [](std::optional<std::string> b) { return Common::RemoveBOMRetByte(View(b)); })
+        .Static("GetPathAndQueryFromURL", [](const std::string& url) { return Common::GetPathAndQueryFromURL(url); });
 
     lua::Class<AESHelper>("AESHelper")
         .Static("InitCore", [] { AESHelper::InitCore(); })

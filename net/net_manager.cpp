@@ -7,6 +7,7 @@
 #include "core/utf8.h"
 #include "engine/base/log.h"
 #include "core/common.h"
+#include "core/common_utils.h"
 
 namespace ardel {
 

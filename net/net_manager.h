@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/common_utils.h"
 #include "engine/scene/component.h"
 #include "engine/net/http_client.h"
 #include "engine/assets/assets.h"
@@ -107,23 +106,14 @@ public:
                                       const std::optional<StringMap>& headerCntr, HttpRespCallback cb);
 };
 
+// The request-building helpers of its own; scripts also find Common's text
+// and Base64 helpers under this name (bound in the glue).
 class HttpUtil {
 public:
     // 32 lower-case hex digits of the MD5 of msg. Throws for an absent text.
     static std::string GetMD5(std::optional<std::string_view> msg);
     // Seconds since the Unix epoch, rounded to the nearest (ties to even).
     static std::int64_t NowUnix();
-
-    static std::string GetBytesUTF8(std::string_view str) { return Common::GetBytesUTF8(str); }
-    static std::optional<std::string> RemoveBOMRetString(std::optional<std::string_view> buffer) {
-        return Common::RemoveBOMRetString(buffer);
-    }
-    static std::optional<std::string> RemoveBOMRetByte(std::optional<std::string_view> buffer) {
-        return Common::RemoveBOMRetByte(buffer);
-    }
-    static Common::ParsedUrl GetPathAndQueryFromURL(std::string_view url) { return Common::GetPathAndQueryFromURL(url); }
-    static std::string URLBase64Encode(std::string_view bytes) { return Common::URLBase64Encode(bytes); }
-    static std::string URLBase64Decode(std::string_view text) { return Common::URLBase64Decode(text); }
 };
 
 }  // namespace ardel

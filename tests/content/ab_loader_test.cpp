@@ -66,9 +66,9 @@ TEST_F(AbLoaderTest, CurrentModuleAfterInit) {
         AbLoader::Reset();
         if (c.vesk) Bundles({{"a/A.txt", "a"}}, "vesk");
         if (c.moduleLess) Bundles({{"a/A.txt", "a"}}, std::nullopt);
-        AbLoader::CurrentModule = "unchanged";
+        AbLoader::SetCurrentModule("unchanged");
         AbLoader::Init();
-        EXPECT_EQ(AbLoader::CurrentModule, c.expected);
+        EXPECT_EQ(AbLoader::CurrentModule(), c.expected);
     }
     EXPECT_TRUE(Logged("LoadAssetBundleAsMainFest moduleName==default"));
     EXPECT_TRUE(Logged("LoadAssetBundleAsMainFest is null moduleName==vesk"));
@@ -117,7 +117,7 @@ TEST_F(AbLoaderTest, FallbackToOtherModulesSkipsCurrentModule) {
     AbLoader::Init();
     AbLoader::LoadAssetBundleAsMainFest("m2", "res");
     AbLoader::LoadAssetBundleAsMainFest("m3", "res");
-    AbLoader::CurrentModule = "m3";
+    AbLoader::SetCurrentModule("m3");
     EXPECT_EQ(Text(AbLoader::LoadFromBundleImmediate("vesk", "extra")), "from m2");
     EXPECT_EQ(Text(AbLoader::LoadFromBundleImmediate("vesk", "EXTRA")), "from m2");
     EXPECT_EQ(AbLoader::LoadFromBundleImmediate("vesk", "cur"), nullptr);
@@ -128,10 +128,10 @@ TEST_F(AbLoaderTest, FallbackToOtherModulesSkipsCurrentModule) {
 TEST_F(AbLoaderTest, ModuleLessLoadUsesCurrentModulesManifest) {
     Bundles({{"a/A.txt", "module-less a"}, {"b/B.txt", "b"}, {"a/bundle.json", R"({"dependencies": ["b"]})"}}, std::nullopt);
     AbLoader::Init();
-    ASSERT_EQ(AbLoader::CurrentModule, "default");
+    ASSERT_EQ(AbLoader::CurrentModule(), "default");
     EXPECT_EQ(Text(AbLoader::LoadFromBundleImmediate("a")), "module-less a");
     EXPECT_THAT(AbLoader::GetAllABList(), UnorderedElementsAre("a", "b"));
-    AbLoader::CurrentModule = "ghost";
+    AbLoader::SetCurrentModule("ghost");
     EXPECT_EQ(AbLoader::LoadFromBundleImmediate("a"), nullptr);
     EXPECT_TRUE(Logged("LoadFromBundleImmediate manifest is null module= ghost  namea"));
 }
@@ -170,12 +170,12 @@ TEST_F(AbLoaderTest, EmptyManifestRegistersButFindsNothing) {
     const auto* vesk = AbLoader::FindManifest("vesk");
     ASSERT_NE(vesk, nullptr);
     EXPECT_EQ(vesk->second, nullptr);
-    EXPECT_EQ(AbLoader::CurrentModule, "vesk");
+    EXPECT_EQ(AbLoader::CurrentModule(), "vesk");
     EXPECT_EQ(AbLoader::LoadFromBundleImmediate("vesk", "a"), nullptr);
     // A later registration replaces it in place.
     AbLoader::LoadAssetBundleAsMainFest("m2", "res");
     EXPECT_EQ(Text(AbLoader::LoadFromBundleImmediate("vesk", "a")), "a");
-    EXPECT_EQ(AbLoader::manifests.front().first, "vesk");
+    EXPECT_EQ(AbLoader::RegisteredManifests().front().first, "vesk");
 }
 
 TEST_F(AbLoaderTest, LoadInstantiatesOnlyTemplates) {
@@ -213,7 +213,7 @@ TEST_F(AbLoaderTest, NamesCannotLeaveTheResFolder) {
     Bundles({{"a/A.txt", "a"}}, "vesk");
     Put(dir / "data/upd/vesk/secret", engine::WriteStoredZip({{"S.txt", "outside"}}));
     AbLoader::Init();
-    AbLoader::manifests.emplace_back("probe", std::make_shared<engine::BundleManifest>(
+    AbLoader::RegisterManifest("probe", std::make_shared<engine::BundleManifest>(
                                                   "m", std::vector<std::pair<std::string, std::vector<std::string>>>{{"../secret", {}}}));
     EXPECT_EQ(AbLoader::LoadFromBundleImmediate("vesk", "../secret"), nullptr);
     EXPECT_EQ(AbLoader::LoadFromBundleImmediate("probe", "../secret"), nullptr);

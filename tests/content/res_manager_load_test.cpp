@@ -103,7 +103,7 @@ TEST_F(ResManagerLoadTest, ModulesAreChosenByScripts) {
     auto& res = Res();
     res.LoadModuleRes("m2");
     res.SetCurrentModule("m2");
-    EXPECT_EQ(AbLoader::CurrentModule, "m2");
+    EXPECT_EQ(AbLoader::CurrentModule(), "m2");
     EXPECT_EQ(res.LoadText("greeting"), "from m2");
     EXPECT_EQ(res.LoadText("only2"), "only in m2");
     res.SetCurrentModule("unregistered");
@@ -252,7 +252,7 @@ TEST(DemoContentTest, LoadsTheWelcomePanelAndTheBuiltInText) {
     engine::Log::SetSink([](const engine::LogEntry&) {});
     engine.CreateObject("Ardel");
     auto& res = *ResManager::GetInstance();
-    EXPECT_EQ(AbLoader::CurrentModule, "vesk");
+    EXPECT_EQ(AbLoader::CurrentModule(), "vesk");
     auto* panel = res.LoadUI("ui/welcome", nullptr);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->name(), "WelcomePanel");

@@ -44,7 +44,7 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
     return {text.begin(), text.end()};
 }
 
-struct ArchiveEntry {
+struct ListedEntry {
     std::string name;
     std::uint64_t size;
     std::time_t mtime;
@@ -53,11 +53,11 @@ struct ArchiveEntry {
 };
 
 // Reads an archive's central directory with libzip itself.
-std::vector<ArchiveEntry> ListArchive(const fs::path& path) {
+std::vector<ListedEntry> ListArchive(const fs::path& path) {
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
     EXPECT_NE(archive, nullptr) << "libzip error " << error;
-    std::vector<ArchiveEntry> entries;
+    std::vector<ListedEntry> entries;
     if (!archive) return entries;
     for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
         zip_stat_t st;
@@ -68,7 +68,7 @@ std::vector<ArchiveEntry> ListArchive(const fs::path& path) {
     return entries;
 }
 
-std::vector<std::string> Names(const std::vector<ArchiveEntry>& entries) {
+std::vector<std::string> Names(const std::vector<ListedEntry>& entries) {
     std::vector<std::string> names;
     for (const auto& e : entries) names.push_back(e.name);
     return names;
@@ -98,11 +98,11 @@ struct Recorder {
 class RecordingZipCallback : public ZipUtility::ZipCallback {
 public:
     explicit RecordingZipCallback(Recorder& r) : m_r(r) {}
-    bool OnPreZip(const ZipEntry& e) override {
+    bool OnPreZip(const ArchiveEntry& e) override {
         m_r.events.push_back("pre " + e.name);
         return e.name != m_r.skip;
     }
-    void OnPostZip(const ZipEntry& e) override { m_r.events.push_back("post " + e.name); }
+    void OnPostZip(const ArchiveEntry& e) override { m_r.events.push_back("post " + e.name); }
     void OnFinished(bool result) override { m_r.events.push_back(result ? "finished true" : "finished false"); }
 
 private:
@@ -112,11 +112,11 @@ private:
 class RecordingUnzipCallback : public ZipUtility::UnzipCallback {
 public:
     explicit RecordingUnzipCallback(Recorder& r) : m_r(r) {}
-    bool OnPreUnzip(const ZipEntry& e) override {
+    bool OnPreUnzip(const ArchiveEntry& e) override {
         m_r.events.push_back("pre " + e.name);
         return e.name != m_r.skip;
     }
-    void OnPostUnzip(const ZipEntry& e) override { m_r.events.push_back("post " + e.name); }
+    void OnPostUnzip(const ArchiveEntry& e) override { m_r.events.push_back("post " + e.name); }
     void OnFinished(bool result) override { m_r.events.push_back(result ? "finished true" : "finished false"); }
 
 private:
@@ -340,20 +340,20 @@ TEST_F(ZipUtilityTest, ScriptCallbackForwardsToSetFieldsAndDefaultsWhenEmpty) {
     ZipUtility::ZipLuaCallback cb;
     std::vector<std::string> paths{dir.string()};
     // No fields set: every entry is packed.
-    ASSERT_TRUE(ZipUtility::ZipByLua(&paths, (m_root / "a.zip").string(), "", &cb));
+    ASSERT_TRUE(ZipUtility::Zip(&paths, (m_root / "a.zip").string(), "", &cb));
     EXPECT_EQ(ListArchive(m_root / "a.zip").size(), 4u);
 
-    cb.OnPreZipCB = [&](const ZipEntry& e) { return e.name != "dir/sub/"; };
-    cb.OnPostZipCB = [&](const ZipEntry& e) { seen.push_back(e.name); };
+    cb.OnPreZipCB = [&](const ArchiveEntry& e) { return e.name != "dir/sub/"; };
+    cb.OnPostZipCB = [&](const ArchiveEntry& e) { seen.push_back(e.name); };
     cb.OnFinishedCB = [&](bool ok) { seen.push_back(ok ? "ok" : "failed"); };
-    ASSERT_TRUE(ZipUtility::ZipByLua(&paths, (m_root / "b.zip").string(), "", &cb));
+    ASSERT_TRUE(ZipUtility::Zip(&paths, (m_root / "b.zip").string(), "", &cb));
     EXPECT_THAT(seen, ElementsAre("dir/x.lua", "dir/", "ok"));
 
     seen.clear();
     ZipUtility::UnzipLuaCallback ucb;
-    ucb.OnPreUnzipCB = [&](const ZipEntry& e) { return e.name != "dir/x.lua"; };
+    ucb.OnPreUnzipCB = [&](const ArchiveEntry& e) { return e.name != "dir/x.lua"; };
     ucb.OnFinishedCB = [&](bool ok) { seen.push_back(ok ? "ok" : "failed"); };
-    ASSERT_TRUE(ZipUtility::UnzipFileByLua((m_root / "a.zip").string(), (m_root / "out").string(), "", &ucb));
+    ASSERT_TRUE(ZipUtility::UnzipFile((m_root / "a.zip").string(), (m_root / "out").string(), "", &ucb));
     EXPECT_FALSE(fs::exists(m_root / "out" / "dir" / "x.lua"));
     EXPECT_TRUE(fs::exists(m_root / "out" / "dir" / "sub" / "y.txt"));
     EXPECT_THAT(seen, ElementsAre("ok"));
@@ -568,7 +568,7 @@ TEST_F(ZipUtilityTest, FinishedIsToldOnceEvenWhenItsHandlerFails) {
         told.push_back(ok);
         throw std::runtime_error("script error in OnFinished");
     };
-    EXPECT_FALSE(ZipUtility::UnzipFileByLua(archive.string(), (m_root / "out").string(), "", &cb));
+    EXPECT_FALSE(ZipUtility::UnzipFile(archive.string(), (m_root / "out").string(), "", &cb));
     EXPECT_THAT(told, ElementsAre(true));
     ASSERT_EQ(m_log.size(), 1u);
     EXPECT_THAT(m_log[0], HasSubstr("script error in OnFinished"));

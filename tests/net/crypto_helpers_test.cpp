@@ -190,7 +190,6 @@ TEST(HttpUtilTest, DigestAndTime) {
     auto after = std::time(nullptr);
     EXPECT_GE(now, before);
     EXPECT_LE(now, after + 1);
-    EXPECT_EQ(HttpUtil::URLBase64Encode("\xfb\xff"), "-_8");
 }
 
 }  // namespace

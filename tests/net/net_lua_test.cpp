@@ -47,6 +47,36 @@ TEST(NetLuaTest, ScriptsHandTheSessionKeyToAServer) {
     EXPECT_EQ(again, AESHelper::GetKey());
 }
 
+// HttpUtil's text and Base64 helpers are Common's, bound under a second
+// name: each must give Common's answer, and the right one.
+TEST(NetLuaTest, HttpUtilTextHelpersAnswerAsCommon) {
+    lua::LuaEnv env;
+    auto report = env.Run<std::string>(R"(
+        local function show(v)
+            if type(v) == "userdata" then return v.Host .. ":" .. v.Port .. v.PathAndQuery end
+            return tostring(v)
+        end
+        local cases = {
+            { "URLBase64Encode", "\251\255", "-_8" },
+            { "URLBase64Decode", "-_8", "\251\255" },
+            { "GetBytesUTF8", "h\195\169llo", "h\195\169llo" },
+            { "RemoveBOMRetString", "\239\187\191abc", "abc" },
+            { "RemoveBOMRetString", nil, "nil" },
+            { "RemoveBOMRetByte", "\239\187\191abc", "abc" },
+            { "GetPathAndQueryFromURL", "http://h:81/p?q=1", "h:81/p?q=1" },
+        }
+        local bad = {}
+        for _, c in ipairs(cases) do
+            local name, arg, want = c[1], c[2], c[3]
+            local got, common = show(CS.HttpUtil[name](arg)), show(CS.Common[name](arg))
+            if got ~= want or common ~= want then
+                bad[#bad + 1] = name .. ": HttpUtil " .. got .. ", Common " .. common .. ", want " .. want
+            end
+        end
+        return table.concat(bad, "; "))", "httputil");
+    EXPECT_EQ(report, "");
+}
+
 class NetLuaResources : public nettest::NetFixture {
 public:
     NetLuaResources() : dir(testpeers::MakeTempDir("net-lua")), old(engine::Application::contentPath()) {

@@ -102,10 +102,10 @@ TEST_F(ResetTest, ZipCallbacksKeptPastTheResetAreNeverCalled) {
 
     // The old functions are not called; their questions are answered as for
     // absent callbacks, so the entries are taken.
-    EXPECT_TRUE(ZipUtility::UnzipFileByLua(archive, (dir / "after").string(), "", unzipCb.get()));
+    EXPECT_TRUE(ZipUtility::UnzipFile(archive, (dir / "after").string(), "", unzipCb.get()));
     EXPECT_TRUE(fs::exists(dir / "after/a.txt"));
     const std::string again = (dir / "again.zip").string();
-    EXPECT_TRUE(ZipUtility::ZipByLua(&paths, again, "", zipCb.get()));
+    EXPECT_TRUE(ZipUtility::Zip(&paths, again, "", zipCb.get()));
     EXPECT_TRUE(ZipUtility::UnzipFile(again, (dir / "again").string(), "", nullptr));
     EXPECT_TRUE(fs::exists(dir / "again/a.txt"));
     EXPECT_THAT(Probe::Take(), IsEmpty());
