@@ -4,14 +4,12 @@
 #include <stdexcept>
 
 #include "engine/base/application.h"
-#include "engine/scene/component_registry.h"
 #include "engine/base/log.h"
 
 namespace ardel::engine {
 
 namespace {
 Engine* g_current = nullptr;
-constexpr double kTimeEpsilon = 1e-9;
 }  // namespace
 
 // ---------------------------------------------------------------- lifecycle
@@ -438,6 +436,18 @@ void Engine::Tick() {
     m_tasks.Compact();
 }
 
+void Engine::SetApplicationPaused(bool paused) {
+    std::size_t n = m_updateList.size();
+    ++m_iterating;
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = m_updateList[i];
+        if (!c || !c->m_live) continue;
+        Invoke([&] { c->OnApplicationPause(paused); });
+    }
+    --m_iterating;
+    FreeGraveyard();
+}
+
 // ---------------------------------------------------------------- frame tasks
 
 TaskHandle Engine::StartTask(Component& owner, FrameTask task, std::string name) {
@@ -453,18 +463,6 @@ void Engine::StopTasks(const Component& owner, std::string_view name) { m_tasks.
 void Engine::StopAllTasks(const Component& owner) { m_tasks.StopAll(owner); }
 
 std::size_t Engine::taskCount() const { return m_tasks.count(); }
-
-void Engine::SetApplicationPaused(bool paused) {
-    std::size_t n = m_updateList.size();
-    ++m_iterating;
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = m_updateList[i];
-        if (!c || !c->m_live) continue;
-        Invoke([&] { c->OnApplicationPause(paused); });
-    }
-    --m_iterating;
-    FreeGraveyard();
-}
 
 // ---------------------------------------------------------------- scenes
 

@@ -1,6 +1,7 @@
 #pragma once
-// The engine: the scene, the frame loop, deferred destruction, frame tasks,
-// scene loading and the main-thread queue. One engine runs at a time;
+// The engine: the scene, the frame loop, deferred destruction and the
+// main-thread queue; it drives the frame-task scheduler (engine/tasks/) and
+// the scene loader (scene_loader.h). One engine runs at a time;
 // Engine::Current() reaches it from framework code.
 //
 // One Tick() is one frame: input hooks, fixed steps (FixedUpdate), Update,

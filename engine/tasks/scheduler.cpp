@@ -10,10 +10,6 @@
 
 namespace ardel::engine {
 
-namespace {
-constexpr double kTimeEpsilon = 1e-9;
-}  // namespace
-
 TaskState::~TaskState() {
     if (handle) handle.destroy();
 }
