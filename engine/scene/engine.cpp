@@ -1,73 +1,27 @@
 #include "engine/scene/engine.h"
 
 #include <algorithm>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 
 #include "engine/base/application.h"
-#include "engine/scene/component_registry.h"
 #include "engine/base/log.h"
 
 namespace ardel::engine {
 
 namespace {
 Engine* g_current = nullptr;
-constexpr double kTimeEpsilon = 1e-9;
 }  // namespace
 
-// ---------------------------------------------------------------- component
-
-Component::Component() = default;
-
-Component::~Component() {
-    if (m_engine) m_engine->Unregister(*this);
-}
-
-Engine& Component::engine() const {
-    if (!m_engine) throw std::logic_error("component is not attached to a scene object");
-    return *m_engine;
-}
-
-void Component::SetUpdateMask(unsigned char mask) {
-    if (mask == m_updateMask) return;
-    m_updateMask = mask;
-    if (m_engine) m_engine->m_phaseListsDirty = true;
-}
-
-std::string_view Component::className() const { return m_class ? std::string_view(m_class->fullName) : ""; }
-
-void Component::SetEnabled(bool enabled) {
-    if (m_enabled == enabled) return;
-    m_enabled = enabled;
-    if (!m_engine || !m_owner) return;
-    if (enabled) {
-        if (m_owner->activeInHierarchy() && m_awoken && !m_live && !destroy_pending()) {
-            m_live = true;
-            if (!m_started) m_engine->QueueStart(*this);
-            m_engine->Invoke([this] { OnEnable(); });
-        }
-    } else if (m_live) {
-        m_live = false;
-        m_engine->Invoke([this] { OnDisable(); });
-    }
-}
-
-TaskHandle Component::StartTask(FrameTask task, std::string name) {
-    return engine().StartTask(*this, std::move(task), std::move(name));
-}
-void Component::StopTask(std::string_view name) { engine().StopTasks(*this, name); }
-void Component::StopTask(const TaskHandle& task) { engine().StopTask(task); }
-void Component::StopAllTasks() { engine().StopAllTasks(*this); }
-
-// ---------------------------------------------------------------- engine
+// ---------------------------------------------------------------- lifecycle
 
 namespace {
 std::uint64_t g_nextSerial = 1;
 }
 
-Engine::Engine(std::unique_ptr<Clock> clock) : m_serial(g_nextSerial++), m_clock(clock ? std::move(clock) : std::make_unique<RealClock>()) {
+Engine::Engine(std::unique_ptr<Clock> clock)
+    : m_serial(g_nextSerial++),
+      m_clock(clock ? std::move(clock) : std::make_unique<RealClock>()),
+      m_tasks(m_time, m_inTick, m_callbackDepth) {
     if (g_current) throw std::logic_error("an engine is already running");
     g_current = this;
     m_sceneResolver = [](std::string_view name) {
@@ -76,7 +30,7 @@ Engine::Engine(std::unique_ptr<Clock> clock) : m_serial(g_nextSerial++), m_clock
 }
 
 Engine::~Engine() {
-    for (auto& task : std::vector(m_tasks)) StopState(task);
+    m_tasks.StopEvery();
     // Tear the scene down with the usual callbacks, last root first.
     while (!m_roots.empty()) {
         SceneObject& obj = *m_roots.back();
@@ -89,7 +43,7 @@ Engine::~Engine() {
     }
     m_callbackDepth = 0;
     FreeGraveyard();
-    m_tasks.clear();
+    m_tasks.Clear();
     g_current = nullptr;
 }
 
@@ -102,18 +56,7 @@ Engine* Engine::CurrentOrNull() { return g_current; }
 
 void Engine::SetClock(std::unique_ptr<Clock> clock) { m_clock = std::move(clock); }
 
-// Runs engine-called code: counted as a callback (so memory of objects it
-// destroys outlives it), and its exceptions are logged, not propagated.
-template <class F>
-void Engine::Invoke(F&& fn) {
-    ++m_callbackDepth;
-    try {
-        fn();
-    } catch (...) {
-        Log::Exception(std::current_exception());
-    }
-    --m_callbackDepth;
-}
+void Engine::ReportCallbackError(std::exception_ptr error) { Log::Exception(error); }
 
 void Engine::Register(Component& c) {
     c.m_slot = m_updateList.size();
@@ -481,16 +424,16 @@ void Engine::Tick() {
     RunFixedSteps();
     RunUpdate();
     RunHooks(FramePhase::AfterUpdate);
-    ResumeAfterUpdate();
+    m_tasks.ResumeAfterUpdate();
     RunLateUpdate();
     RunHooks(FramePhase::UIRebuild);
     RunHooks(FramePhase::GUI);
-    ResumeEndOfFrame();
+    m_tasks.ResumeEndOfFrame();
     ProcessDestroyQueue();
     LoadPendingScene();
     m_mainThread.Drain();
     FreeGraveyard();
-    CompactTasks();
+    m_tasks.Compact();
 }
 
 void Engine::SetApplicationPaused(bool paused) {
@@ -507,356 +450,34 @@ void Engine::SetApplicationPaused(bool paused) {
 
 // ---------------------------------------------------------------- frame tasks
 
-TaskState::~TaskState() {
-    if (handle) handle.destroy();
-}
-
-std::shared_ptr<TaskState> Engine::StartState(Component& owner, FrameTask task, std::string name) {
-    if (owner.destroyed() || owner.destroy_pending() || !owner.m_owner || !owner.m_owner->m_activeInHierarchy) {
-        throw std::logic_error("cannot start frame task '" + name + "': object '" +
-                               (owner.m_owner ? owner.m_owner->name() : owner.name()) +
-                               "' is inactive or destroyed");
-    }
-    auto h = task.Release();
-    if (!h) throw std::invalid_argument("cannot start an empty frame task");
-    auto state = std::make_shared<TaskState>();
-    state->handle = h;
-    state->owner = Handle<Component>(&owner);
-    state->ownerId = owner.control().get();
-    state->name = std::move(name);
-    state->id = m_nextTaskId++;
-    h.promise().state = state.get();
-    m_tasks.push_back(state);
-    return state;
-}
-
 TaskHandle Engine::StartTask(Component& owner, FrameTask task, std::string name) {
-    auto state = StartState(owner, std::move(task), std::move(name));
-    Resume(state);
-    return TaskHandle(state);
+    return m_tasks.Start(owner, std::move(task), std::move(name));
 }
 
-void Engine::Resume(const std::shared_ptr<TaskState>& task) {
-    if (task->done || task->running) return;
-    task->wait = WaitKind::None;
-    task->predicate = nullptr;
-    task->awaited.reset();
-    task->running = true;
-    ++m_callbackDepth;
-    task->handle.resume();
-    --m_callbackDepth;
-    task->running = false;
-    if (task->error) {
-        auto error = std::exchange(task->error, nullptr);
-        Log::Exception(error);
-    }
-    if (task->stopRequested || task->handle.done()) Finish(task);
+void Engine::StopTask(const TaskHandle& task) {
+    if (auto state = task.state()) m_tasks.Stop(state);
 }
 
-void Engine::Finish(const std::shared_ptr<TaskState>& task) {
-    if (task->done) return;
-    task->done = true;
-    auto waiters = std::move(task->waiters);
-    task->awaited.reset();
-    task->predicate = nullptr;
-    if (task->handle) {
-        // Destroying the frame runs its locals' destructors; keep it inside a callback.
-        ++m_callbackDepth;
-        auto h = std::exchange(task->handle, {});
-        h.destroy();
-        --m_callbackDepth;
-    }
-    for (auto& w : waiters) {
-        auto waiter = w.lock();
-        if (waiter && !waiter->done && waiter->wait == WaitKind::Task && waiter->awaited == task) Resume(waiter);
-    }
-}
+void Engine::StopTasks(const Component& owner, std::string_view name) { m_tasks.StopNamed(owner, name); }
 
-void Engine::StopState(const std::shared_ptr<TaskState>& task) {
-    if (task->done) return;
-    if (task->running) {
-        task->stopRequested = true;  // finished once it reaches its next wait
-        return;
-    }
-    Finish(task);
-}
+void Engine::StopAllTasks(const Component& owner) { m_tasks.StopAll(owner); }
 
-void Engine::StopTask(const TaskHandle& handle) {
-    if (auto state = handle.state()) StopState(state);
-}
-
-void Engine::StopTasks(const Component& owner, std::string_view name) {
-    for (auto& task : std::vector(m_tasks)) {
-        if (task->ownerId == owner.control().get() && task->name == name) StopState(task);
-    }
-}
-
-void Engine::StopAllTasks(const Component& owner) {
-    bool any = false;
-    for (auto& task : m_tasks) {
-        if (task->ownerId == owner.control().get() && !task->done) any = true;
-    }
-    if (!any) return;
-    for (auto& task : std::vector(m_tasks)) {
-        if (task->ownerId == owner.control().get()) StopState(task);
-    }
-}
-
-std::size_t Engine::taskCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(m_tasks.begin(), m_tasks.end(), [](const auto& t) { return !t->done; }));
-}
-
-void Engine::ResumeAfterUpdate() {
-    auto snapshot = m_tasks;
-    for (auto& task : snapshot) {
-        if (task->done || task->running) continue;
-        if (!task->owner) {
-            StopState(task);
-            continue;
-        }
-        if (task->waitFrame >= m_time.frameCount) continue;
-        bool ready = false;
-        switch (task->wait) {
-            case WaitKind::NextFrame: ready = true; break;
-            case WaitKind::Seconds: ready = m_time.time + kTimeEpsilon >= task->until; break;
-            case WaitKind::Until:
-                try {
-                    ready = task->predicate && task->predicate();
-                } catch (...) {
-                    Log::Exception(std::current_exception());
-                    StopState(task);
-                }
-                break;
-            default: break;
-        }
-        if (ready && !task->done) Resume(task);
-    }
-}
-
-void Engine::ResumeEndOfFrame() {
-    m_inEndOfFrame = true;
-    auto snapshot = m_tasks;
-    for (auto& task : snapshot) {
-        if (task->done || task->running || task->wait != WaitKind::EndOfFrame) continue;
-        if (!task->owner) {
-            StopState(task);
-            continue;
-        }
-        if (task->waitFrame <= m_time.frameCount) Resume(task);
-    }
-    m_inEndOfFrame = false;
-}
-
-void Engine::CompactTasks() {
-    std::erase_if(m_tasks, [](const auto& t) { return t->done; });
-}
-
-void ExternalWait::Wake() {
-    auto state = m_state.lock();
-    m_state.reset();
-    Engine* engine = Engine::CurrentOrNull();
-    if (!state || !engine || state->done || state->wait != WaitKind::External) return;
-    engine->Resume(state);
-}
-
-FrameTask::promise_type::WaitAwaiter FrameTask::promise_type::await_transform(wait::Seconds w) {
-    auto& engine = Engine::Current();
-    state->wait = WaitKind::Seconds;
-    state->waitFrame = engine.m_time.frameCount;
-    state->until = engine.m_time.time + w.seconds;
-    return {state};
-}
-
-FrameTask::promise_type::WaitAwaiter FrameTask::promise_type::await_transform(wait::NextFrame) {
-    state->wait = WaitKind::NextFrame;
-    state->waitFrame = Engine::Current().m_time.frameCount;
-    return {state};
-}
-
-FrameTask::promise_type::WaitAwaiter FrameTask::promise_type::await_transform(wait::EndOfFrame) {
-    auto& engine = Engine::Current();
-    state->wait = WaitKind::EndOfFrame;
-    // Asked for during the end-of-frame pass itself: that is the next frame's end.
-    state->waitFrame = engine.m_time.frameCount + (engine.m_inEndOfFrame || !engine.m_inTick ? 1 : 0);
-    return {state};
-}
-
-FrameTask::promise_type::WaitAwaiter FrameTask::promise_type::await_transform(wait::Until w) {
-    if (!w.predicate) return {state, true};
-    state->wait = WaitKind::Until;
-    state->waitFrame = Engine::Current().m_time.frameCount;
-    state->predicate = std::move(w.predicate);
-    return {state};
-}
-
-FrameTask::promise_type::WaitAwaiter FrameTask::promise_type::await_transform(const TaskHandle& other) {
-    auto target = other.state();
-    if (!target || target->done || target.get() == state) return {state, true};
-    auto& engine = Engine::Current();
-    state->wait = WaitKind::Task;
-    state->awaited = target;
-    for (auto& t : engine.m_tasks) {
-        if (t.get() == state) {
-            target->waiters.push_back(t);
-            break;
-        }
-    }
-    return {state};
-}
-
-FrameTask::promise_type::WaitAwaiter FrameTask::promise_type::await_transform(ExternalWait& external) {
-    auto& engine = Engine::Current();
-    for (auto& t : engine.m_tasks) {
-        if (t.get() == state) {
-            external.m_state = t;
-            break;
-        }
-    }
-    state->wait = WaitKind::External;
-    state->waitFrame = engine.m_time.frameCount;
-    return {state};
-}
-
-FrameTask::promise_type::WaitAwaiter FrameTask::promise_type::await_transform(FrameTask&& child) {
-    auto& engine = Engine::Current();
-    Component* owner = state->owner.get();
-    if (!owner) return {state, true};
-    auto childState = engine.StartState(*owner, std::move(child), state->name);
-    engine.Resume(childState);
-    return await_transform(TaskHandle(childState));
-}
+std::size_t Engine::taskCount() const { return m_tasks.count(); }
 
 // ---------------------------------------------------------------- scenes
 
-nlohmann::json ReadJsonFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw SceneError(file.string() + ": cannot open file");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    try {
-        return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        // Turn the byte offset into a line and a column.
-        std::size_t offset = e.byte == 0 ? 0 : std::min<std::size_t>(e.byte - 1, text.size());
-        std::size_t line = 1, column = 1;
-        for (std::size_t i = 0; i < offset; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        std::string what = e.what();
-        auto pos = what.find("parse error");
-        if (pos != std::string::npos) what = what.substr(pos);
-        throw SceneError(file.string() + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                         ": malformed JSON: " + what);
-    } catch (const nlohmann::json::exception& e) {
-        // A number too large for any field, say: the parser gives no position for these.
-        throw SceneError(file.string() + ": malformed JSON: " + e.what());
-    }
+void Engine::SetSceneResolver(std::function<std::filesystem::path(std::string_view)> resolver) {
+    m_sceneResolver = std::move(resolver);
 }
 
-namespace {
-[[noreturn]] void Bad(std::string_view source, const std::string& where, const std::string& what) {
-    throw SceneError(std::string(source) + ": " + (where.empty() ? "" : "object '" + where + "': ") + what);
-}
-}  // namespace
+void Engine::LoadSceneNow(const std::filesystem::path& file) { SceneLoader(*this).LoadNow(file); }
 
-std::unique_ptr<SceneObject> Engine::Build(const nlohmann::json& desc, std::string_view source,
-                                           const std::string& parentPath, bool& active, int depth) {
-    if (!desc.is_object()) Bad(source, parentPath, "an object must be a JSON object");
-    // Objects nest by recursion here: a limit keeps a hostile file from exhausting the stack.
-    if (depth > s_maxObjectDepth) {
-        Bad(source, parentPath, "objects nest deeper than " + std::to_string(s_maxObjectDepth) + " levels");
-    }
-    if (!desc.contains("name") || !desc["name"].is_string()) Bad(source, parentPath, "an object needs a \"name\" text");
-    std::string name = desc["name"].get<std::string>();
-    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
-    for (const auto& [key, value] : desc.items()) {
-        if (key != "name" && key != "active" && key != "components" && key != "children" && key != "surviveSceneLoad") {
-            Bad(source, path, "unknown key \"" + key + "\"");
-        }
-        (void)value;
-    }
-    active = true;
-    if (desc.contains("active")) {
-        if (!desc["active"].is_boolean()) Bad(source, path, "\"active\" must be true or false");
-        active = desc["active"].get<bool>();
-    }
-    std::unique_ptr<SceneObject> obj(new SceneObject(*this, name));
-    obj->m_detached = true;
-    obj->m_activeSelf = false;
-    if (desc.contains("surviveSceneLoad")) {
-        if (!desc["surviveSceneLoad"].is_boolean()) Bad(source, path, "\"surviveSceneLoad\" must be true or false");
-        obj->m_surviveSceneLoad = desc["surviveSceneLoad"].get<bool>();
-    }
-    if (desc.contains("components")) {
-        const auto& comps = desc["components"];
-        if (!comps.is_array()) Bad(source, path, "\"components\" must be a list");
-        for (const auto& cd : comps) {
-            if (!cd.is_object() || !cd.contains("type") || !cd["type"].is_string()) {
-                Bad(source, path, "a component needs a \"type\" text");
-            }
-            std::string type = cd["type"].get<std::string>();
-            const auto* cls = ComponentRegistry::Instance().Find(type);
-            if (!cls) Bad(source, path, "unknown component class '" + type + "'");
-            if (!cls->create) Bad(source, path, "component class '" + type + "' cannot be instantiated");
-            static const nlohmann::json kNoFields = nlohmann::json::object();
-            const auto& fields = cd.contains("fields") ? cd["fields"] : kNoFields;
-            if (!fields.is_object()) Bad(source, path, "\"fields\" of '" + type + "' must be an object");
-            Component* c = nullptr;
-            try {
-                c = obj->AddComponent(*cls, fields);
-            } catch (const std::invalid_argument& e) {
-                Bad(source, path, e.what());
-            } catch (const std::out_of_range& e) {
-                Bad(source, path, e.what());
-            } catch (const nlohmann::json::exception& e) {
-                Bad(source, path, std::string("fields of '") + type + "': " + e.what());
-            }
-            if (cd.contains("enabled")) {
-                if (!cd["enabled"].is_boolean()) Bad(source, path, "\"enabled\" must be true or false");
-                if (c) c->m_enabled = cd["enabled"].get<bool>();
-            }
-        }
-    }
-    if (desc.contains("children")) {
-        const auto& kids = desc["children"];
-        if (!kids.is_array()) Bad(source, path, "\"children\" must be a list");
-        for (const auto& kd : kids) {
-            bool childActive = true;
-            auto child = Build(kd, source, path, childActive, depth + 1);
-            child->m_detached = false;
-            child->m_activeSelf = childActive;
-            child->m_parent = obj.get();
-            obj->m_children.push_back(std::move(child));
-        }
-    }
-    return obj;
+void Engine::LoadSceneNow(const nlohmann::json& scene, std::string sceneName, std::string sourceName) {
+    SceneLoader(*this).LoadNow(scene, std::move(sceneName), std::move(sourceName));
 }
 
 SceneObject* Engine::Instantiate(const nlohmann::json& description, SceneObject* parent, std::string_view sourceName) {
-    if (parent && (parent->destroyed() || parent->m_dying)) throw std::logic_error("cannot instantiate under a destroyed object");
-    bool active = true;
-    auto obj = Build(description, sourceName, parent ? parent->path() : std::string(), active);
-    SceneObject* raw = obj.get();
-    obj->m_detached = false;
-    if (parent) {
-        obj->m_parent = parent;
-        parent->m_children.push_back(std::move(obj));
-    } else {
-        m_roots.push_back(std::move(obj));
-    }
-    Handle<SceneObject> h(raw);
-    raw->m_activeSelf = active;
-    PropagateActive(*raw);
-    return h.get();
-}
-
-void Engine::SetSceneResolver(std::function<std::filesystem::path(std::string_view)> resolver) {
-    m_sceneResolver = std::move(resolver);
+    return SceneLoader(*this).Instantiate(description, parent, sourceName);
 }
 
 void Engine::LoadScene(std::string name) {
@@ -873,46 +494,6 @@ void Engine::LoadPendingScene() {
     } catch (const std::exception& e) {
         Log::Error("Scene '" + name + "' couldn't be loaded: " + e.what());
     }
-}
-
-void Engine::LoadSceneNow(const std::filesystem::path& file) {
-    if (!std::filesystem::exists(file)) throw SceneError(file.string() + ": no such scene file");
-    auto scene = ReadJsonFile(file);
-    LoadSceneNow(scene, file.stem().string(), file.string());
-}
-
-void Engine::LoadSceneNow(const nlohmann::json& scene, std::string sceneName, std::string sourceName) {
-    if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array()) {
-        throw SceneError(sourceName + ": a scene is a JSON object with an \"objects\" list");
-    }
-    // Build the whole new scene before touching the old one, so a bad file leaves it as it was.
-    std::vector<std::pair<std::unique_ptr<SceneObject>, bool>> built;
-    for (const auto& desc : scene["objects"]) {
-        bool active = true;
-        auto obj = Build(desc, sourceName, "", active);
-        built.emplace_back(std::move(obj), active);
-    }
-    std::vector<Handle<SceneObject>> old;
-    for (auto& r : m_roots) {
-        if (!r->m_surviveSceneLoad) old.emplace_back(r.get());
-    }
-    for (auto& h : old) {
-        if (SceneObject* o = h.get(); o && !o->m_dying) DestroyNow(*o);
-    }
-    m_sceneName = std::move(sceneName);
-    std::vector<std::pair<Handle<SceneObject>, bool>> added;
-    for (auto& [obj, active] : built) {
-        added.emplace_back(obj.get(), active);
-        obj->m_detached = false;
-        m_roots.push_back(std::move(obj));
-    }
-    for (auto& [h, active] : added) {
-        if (SceneObject* o = h.get()) {
-            o->m_activeSelf = active;
-            PropagateActive(*o);
-        }
-    }
-    FreeGraveyard();
 }
 
 }  // namespace ardel::engine

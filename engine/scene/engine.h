@@ -1,12 +1,14 @@
 #pragma once
-// The engine: the scene, the frame loop, deferred destruction, frame tasks,
-// scene loading and the main-thread queue. One engine runs at a time;
+// The engine: the scene, the frame loop, deferred destruction and the
+// main-thread queue; it drives the frame-task scheduler (engine/tasks/) and
+// the scene loader (scene_loader.h). One engine runs at a time;
 // Engine::Current() reaches it from framework code.
 //
 // One Tick() is one frame: input hooks, fixed steps (FixedUpdate), Update,
 // task resumes, LateUpdate, UI rebuild hooks, GUI hooks, end-of-frame task
 // resumes, deferred destruction, a pending scene load, main-thread work.
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,11 +18,13 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/scene/component.h"
-#include "engine/tasks/frame_task.h"
 #include "engine/base/main_thread_queue.h"
+#include "engine/scene/component.h"
+#include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
+#include "engine/tasks/frame_task.h"
+#include "engine/tasks/scheduler.h"
 
 namespace ardel::engine {
 
@@ -83,14 +87,14 @@ public:
     void LoadSceneNow(const std::filesystem::path& file);
     void LoadSceneNow(const nlohmann::json& scene, std::string sceneName, std::string sourceName);
     // How deep objects of a scene or template may nest (default 256); deeper is a SceneError.
-    static void SetMaxObjectDepth(int depth) { s_maxObjectDepth = depth; }
+    static void SetMaxObjectDepth(int depth) { SceneLoader::SetMaxObjectDepth(depth); }
     const std::string& activeSceneName() const { return m_sceneName; }
     // Builds an object tree from a template description; Awake runs for it
     // (when its parent is active) before the call returns.
     SceneObject* Instantiate(const nlohmann::json& description, SceneObject* parent = nullptr,
                              std::string_view sourceName = "template");
 
-    // --- frame tasks (Component::StartTask is the usual way in)
+    // --- frame tasks (Component::StartTask is the usual way in; TaskScheduler does the work)
     TaskHandle StartTask(Component& owner, FrameTask task, std::string name);
     void StopTask(const TaskHandle& task);
     void StopTasks(const Component& owner, std::string_view name);
@@ -98,11 +102,11 @@ public:
     std::size_t taskCount() const;
 
 private:
+    // Each keeps its part of the scene in step with the update lists and the
+    // active flags held here.
     friend class Component;
     friend class SceneObject;
-    friend class FrameTask;
-    friend class ExternalWait;
-    friend struct FrameTask::promise_type;
+    friend class SceneLoader;
 
     struct Hook {
         std::uint64_t id;
@@ -110,8 +114,19 @@ private:
         std::function<void()> fn;
     };
 
+    // Runs engine-called code: counted as a callback (so memory of objects it
+    // destroys outlives it), and its exceptions are logged, not propagated.
     template <class F>
-    void Invoke(F&& fn);
+    void Invoke(F&& fn) {
+        ++m_callbackDepth;
+        try {
+            fn();
+        } catch (...) {
+            ReportCallbackError(std::current_exception());
+        }
+        --m_callbackDepth;
+    }
+    static void ReportCallbackError(std::exception_ptr error);
     void Register(Component& c);
     void Unregister(Component& c);
     void ActivateComponent(Component& c);
@@ -132,20 +147,8 @@ private:
     void RunLateUpdate();
     void ProcessDestroyQueue();
     void LoadPendingScene();
-    static inline int s_maxObjectDepth = 256;
-    std::unique_ptr<SceneObject> Build(const nlohmann::json& desc, std::string_view source,
-                                       const std::string& parentPath, bool& active, int depth = 1);
     void AttachRoot(std::unique_ptr<SceneObject> obj);
     std::unique_ptr<SceneObject> Detach(SceneObject& obj);
-
-    // tasks
-    void Resume(const std::shared_ptr<TaskState>& task);
-    void Finish(const std::shared_ptr<TaskState>& task);
-    void StopState(const std::shared_ptr<TaskState>& task);
-    void ResumeAfterUpdate();
-    void ResumeEndOfFrame();
-    void CompactTasks();
-    std::shared_ptr<TaskState> StartState(Component& owner, FrameTask task, std::string name);
 
     std::uint64_t m_serial;
     std::unique_ptr<Clock> m_clock;
@@ -165,9 +168,6 @@ private:
     std::vector<Handle<Object>> m_destroyQueue;
     std::vector<Hook> m_hooks;
     std::uint64_t m_nextHookId = 1;
-    std::vector<std::shared_ptr<TaskState>> m_tasks;
-    std::uint64_t m_nextTaskId = 1;
-    bool m_inEndOfFrame = false;
     bool m_inTick = false;
     bool m_quitRequested = false;
     int m_exitCode = 0;
@@ -175,16 +175,7 @@ private:
     std::string m_pendingScene;
     bool m_hasPendingScene = false;
     std::function<std::filesystem::path(std::string_view)> m_sceneResolver;
+    TaskScheduler m_tasks;  // after what it refers to: the time, the frame flag, the callback depth
 };
-
-// A scene or template file that cannot be used: names the file (and the line
-// and column for malformed JSON, the object and the class for an unknown one).
-class SceneError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Reads a JSON file; malformed JSON throws SceneError "file:line:column: ...".
-nlohmann::json ReadJsonFile(const std::filesystem::path& file);
 
 }  // namespace ardel::engine

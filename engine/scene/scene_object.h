@@ -59,6 +59,7 @@ public:
 
 private:
     friend class Engine;
+    friend class SceneLoader;  // builds trees detached from the scene
     SceneObject(Engine& engine, std::string name);
     Component* Attach(std::unique_ptr<Component> component, const ComponentClass* cls,
                       const nlohmann::json* fields);

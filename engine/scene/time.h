@@ -8,6 +8,9 @@
 
 namespace ardel::engine {
 
+// Slack for comparing game times built up by adding frame deltas (fixed steps, timed waits).
+inline constexpr double kTimeEpsilon = 1e-9;
+
 class Clock {
 public:
     virtual ~Clock() = default;

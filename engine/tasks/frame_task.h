@@ -26,8 +26,8 @@
 namespace ardel::engine {
 
 class Component;
-class Engine;
 class FrameTask;
+class TaskScheduler;
 
 namespace wait {
 // Resumes after Update of the first later frame whose game time reached now + seconds.
@@ -46,8 +46,11 @@ struct Until {
 
 enum class WaitKind { None, NextFrame, Seconds, EndOfFrame, Until, Task, External };
 
-struct TaskState {
+// One started task. The scheduler holds it; its promise reaches it directly
+// (weak_from_this() for a waiter list or an ExternalWait).
+struct TaskState : std::enable_shared_from_this<TaskState> {
     std::coroutine_handle<> handle;
+    TaskScheduler* scheduler = nullptr;  // cleared when the scheduler goes away
     Handle<Component> owner;
     const ObjectControl* ownerId = nullptr;  // owner identity, kept after destruction
     std::string name;

@@ -145,6 +145,45 @@ TEST_F(FrameTaskTest, CancellationNeverRunsTheCodeAfterTheWait) {
     EXPECT_EQ(engine.taskCount(), 0u);
 }
 
+// Each task hands its own state to what it awaits: with many tasks alive at
+// once, a wake or a finished task must resume exactly the task that waits on it.
+TEST_F(FrameTaskTest, ManyConcurrentTasksEachResumeTheirOwnWaiter) {
+    constexpr int kTasks = 1000;
+    std::vector<ExternalWait> wakes(kTasks);
+    std::vector<int> woken;
+    std::vector<TaskHandle> workers;
+    for (int i = 0; i < kTasks; ++i) {
+        workers.push_back(owner->StartTask([](ExternalWait& wake, std::vector<int>& log, int index) -> FrameTask {
+            co_await wake;
+            log.push_back(index);
+            co_await wait::NextFrame{};
+        }(wakes[i], woken, i)));
+    }
+    std::vector<std::int64_t> finishedAt(kTasks, -1);
+    std::vector<TaskHandle> waiters;
+    for (int i = 0; i < kTasks; ++i) {
+        waiters.push_back(owner->StartTask([](FrameTaskTest& t, TaskHandle worker, std::int64_t& at) -> FrameTask {
+            co_await worker;
+            at = t.engine.time().frameCount;
+        }(*this, workers[i], finishedAt[i])));
+    }
+    for (int i = kTasks - 1; i >= 0; --i) {
+        ASSERT_TRUE(wakes[i].waiting());
+        wakes[i].Wake();
+        wakes[i].Wake();  // a second wake finds nothing waiting
+    }
+    std::vector<int> expected;
+    for (int i = kTasks - 1; i >= 0; --i) expected.push_back(i);
+    EXPECT_EQ(woken, expected);
+    for (int i = 0; i < kTasks; i += 2) owner->StopTask(waiters[i]);
+    engine.Tick();
+    for (int i = 0; i < kTasks; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(finishedAt[i], i % 2 == 0 ? -1 : 1);
+    }
+    EXPECT_EQ(engine.taskCount(), 0u);
+}
+
 TEST_F(FrameTaskTest, StartingOnAnInactiveObjectFails) {
     owner->sceneObject()->SetActive(false);
     EXPECT_THROW(owner->StartTask(AfterNextFrame()), std::logic_error);
