@@ -1,5 +1,7 @@
 #include "bridge/binding.h"
 
+#include <cxxabi.h>
+
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -193,13 +195,15 @@ void PushEngine(lua_State* L, engine::Object* object, const ClassInfo* staticCls
     Cache(L, key);
 }
 
-void PushCallError(lua_State* L, const Callable* c) {
-    static const Callable unnamed = [] {
-        Callable u;
-        u.name = "?";
-        return u;
-    }();
-    if (!c) c = &unnamed;
+bool PushCallError(lua_State* L, const ErrorSite& site) {
+    // LuaJIT raises its errors as foreign exceptions, which have no C++ type.
+    if (!abi::__cxa_current_exception_type()) return false;
+    Callable named;  // a site outside the binder: only its name
+    const Callable* c = site.member(L);
+    if (!c) {
+        named.name = site.name() ? site.name() : "?";
+        c = &named;
+    }
     std::string message;
     try {
         throw;
@@ -224,6 +228,7 @@ void PushCallError(lua_State* L, const Callable* c) {
         message = "unknown C++ exception in '" + c->name + "'";
     }
     lua_pushlstring(L, message.data(), message.size());
+    return true;
 }
 
 namespace {
@@ -261,16 +266,7 @@ int DispatchThunk(lua_State* L) {
         PushNoOverload(L, *set);
         return lua_error(L);
     }
-    int results = 0;
-    bool failed = false;
-    try {
-        results = pick->invoke(L, pick);
-    } catch (...) {
-        PushCallError(L, pick);
-        failed = true;
-    }
-    if (failed) return lua_error(L);
-    return results;
+    return Guarded(L, pick, [L, pick] { return pick->invoke(L, pick); });
 }
 
 namespace {
@@ -532,6 +528,10 @@ void InstallBindings(lua_State* L) {
 }
 
 }  // namespace detail
+
+const Callable* ErrorSite::member(lua_State* L) const {
+    return m_running ? detail::CallableOf(L) : m_member;
+}
 
 bool IsNull(lua_State* L, int idx) {
     if (lua_isnoneornil(L, idx)) return true;

@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/guard.h"
 #include "bridge/stack.h"
 
 namespace ardel::lua {
@@ -91,10 +92,6 @@ struct SelfError {
     std::string got;
 };
 struct DestroyedError {};
-
-// Called inside a catch block: pushes the message for the exception in flight.
-// `c` may be null (a function installed without its Callable).
-void PushCallError(lua_State* L, const Callable* c);
 
 template <class F>
 struct FnTraits : FnTraits<decltype(&F::operator())> {
@@ -245,18 +242,17 @@ int Thunk(lua_State* L) {
     // Invokers with the function compiled in never read the upvalue on the
     // success path: every API call counts on the lean path.
     const Callable* c = Invoker::kNeedsCallable ? CallableOf(L) : nullptr;
-    int results = 0;
-    bool failed = false;
-    // The error is raised only after the C++ scope is left: lua_error must
-    // not unwind over live C++ objects.
-    try {
-        results = Invoker::Invoke(L, c);
-    } catch (...) {
-        PushCallError(L, CallableOf(L));
-        failed = true;
-    }
-    if (failed) return lua_error(L);
-    return results;
+    return Guarded(L, ErrorSite::RunningMember(), [L, c] { return Invoker::Invoke(L, c); });
+}
+
+// A member that reads the Lua stack itself (RawMethod, a raw Static): the
+// function sits in the Callable's storage and runs inside the guard.
+inline int RawThunk(lua_State* L) {
+    return Guarded(L, ErrorSite::RunningMember(), [L] {
+        lua_CFunction f = nullptr;
+        std::memcpy(&f, CallableOf(L)->storage, sizeof f);
+        return f(L);
+    });
 }
 
 // Picks an overload by count, then by types; shared by every overloaded member.
@@ -369,27 +365,6 @@ std::unique_ptr<Callable> MakeCallable(std::string name, const ClassInfo* owner,
 
 }  // namespace detail
 
-// The body of a member written as a plain lua_CFunction (a raw Static, or a
-// method installed by hand): a C++ exception it throws becomes the Lua error
-// a bound member raises, naming the member, so an ArgError from Stack<T>::get
-// reads "bad argument #1 to 'On' (function expected, got number)". Use these
-// conversions rather than luaL_check*, whose messages cannot name a member
-// called through pcall or a tail call ("bad argument #2 to '?'"). The error
-// is raised after the C++ scope is left.
-template <class F>
-int RawCall(lua_State* L, F&& body) {
-    int results = 0;
-    bool failed = false;
-    try {
-        results = body();
-    } catch (...) {
-        detail::PushCallError(L, detail::CallableOf(L));
-        failed = true;
-    }
-    if (failed) return lua_error(L);
-    return results;
-}
-
 template <class T>
 class Class {
 public:
@@ -433,7 +408,15 @@ public:
         return *this;
     }
 
-    // A plain lua_CFunction is installed as it is (no overloads of it).
+    // A member that reads the Lua stack itself: self at 1, its arguments
+    // from 2 on (as error messages count them). A C++ exception it throws
+    // becomes a Lua error naming the member, as Guarded does; it has no
+    // overloads and replaces a member of the same name.
+    Class& RawMethod(const std::string& name, lua_CFunction f) {
+        InstallRaw(m_info->methods[name], name, f, true);
+        return *this;
+    }
+
     // The lean form: the member function is compiled into the closure.
     template <auto F>
     Class& Method(const std::string& name) {
@@ -453,12 +436,8 @@ public:
     template <class F>
     Class& Static(const std::string& name, F f) {
         if constexpr (std::is_convertible_v<F, lua_CFunction> && std::is_pointer_v<F>) {
-            auto c = std::make_unique<Callable>();
-            c->name = name;
-            c->owner = m_info;
-            c->direct = f;
-            m_info->statics[name].clear();
-            m_info->statics[name].push_back(std::move(c));
+            // Reads the Lua stack itself, as a RawMethod does.
+            InstallRaw(m_info->statics[name], name, f, false);
         } else {
             using Inv = detail::FreeInvoker<F>;
             m_info->statics[name].push_back(detail::MakeCallable<Inv>(name, m_info, false, 1, std::move(f)));
@@ -519,6 +498,19 @@ public:
     const ClassInfo* info() const { return m_info; }
 
 private:
+    void InstallRaw(Overloads& set, const std::string& name, lua_CFunction f, bool member) {
+        auto c = std::make_unique<Callable>();
+        c->name = name;
+        c->owner = m_info;
+        c->member = member;
+        c->first = member ? 2 : 1;
+        c->direct = &detail::RawThunk;
+        static_assert(sizeof f <= sizeof c->storage);
+        std::memcpy(c->storage, &f, sizeof f);
+        set.clear();
+        set.push_back(std::move(c));
+    }
+
     ClassInfo* m_info;
 };
 

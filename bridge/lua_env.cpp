@@ -4,6 +4,8 @@
 #include <string>
 #include <stdexcept>
 
+#include "bridge/guard.h"
+
 namespace ardel::lua {
 
 namespace detail {
@@ -29,15 +31,10 @@ int InitState(lua_State* L) {
     lua_pushliteral(L, "");
     lua_setfield(L, -2, "cpath");
     lua_pop(L, 1);
-    bool failed = false;
-    try {
+    return Guarded(L, "LuaEnv", [L] {
         detail::InstallBindings(L);
-    } catch (const std::exception& e) {
-        lua_pushstring(L, e.what());
-        failed = true;
-    }
-    if (failed) return lua_error(L);
-    return 0;
+        return 0;
+    });
 }
 
 int CollectStep(lua_State* L) {
@@ -180,25 +177,13 @@ int LuaEnv::RunLoader(lua_State* L) {
     const auto* loader = static_cast<const Loader*>(lua_touserdata(L, lua_upvalueindex(1)));
     std::size_t nameLen = 0;
     const char* name = luaL_checklstring(L, 1, &nameLen);
-    enum { kMissing, kFound, kFailed } outcome = kMissing;
-    // No C++ object may be alive when lua_error unwinds, hence this scope.
-    {
-        try {
-            std::optional<std::string> bytes = (*loader)(std::string(name, nameLen));
-            if (bytes) {
-                lua_pushlstring(L, bytes->data(), bytes->size());
-                outcome = kFound;
-            }
-        } catch (const std::exception& e) {
-            lua_pushstring(L, e.what());
-            outcome = kFailed;
-        } catch (...) {
-            lua_pushliteral(L, "unknown error in a script loader");
-            outcome = kFailed;
-        }
-    }
-    if (outcome == kFailed) return lua_error(L);
-    if (outcome == kMissing) {
+    const int found = Guarded(L, "require", [&] {
+        std::optional<std::string> bytes = (*loader)(std::string(name, nameLen));
+        if (!bytes) return 0;
+        lua_pushlstring(L, bytes->data(), bytes->size());
+        return 1;
+    });
+    if (!found) {
         lua_pushfstring(L, "\n\tno file '%s' (not found by the script loader)", name);
         return 1;
     }

@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bridge/guard.h"
 #include "bridge/modules.h"
 
 namespace ardel::lua {
@@ -42,21 +43,6 @@ public:
 PbState* StateOf(lua_State* L) { return static_cast<PbState*>(lua_touserdata(L, lua_upvalueindex(1))); }
 
 std::string TypeName(lua_State* L, int idx) { return luaL_typename(L, idx); }
-
-// Runs body(); a C++ exception becomes a Lua error once body's scope is left.
-template <class F>
-int Guarded(lua_State* L, F body) {
-    int results = 0;
-    bool failed = false;
-    try {
-        results = body();
-    } catch (const std::exception& e) {
-        lua_pushstring(L, e.what());
-        failed = true;
-    }
-    if (failed) return lua_error(L);
-    return results;
-}
 
 // ---- encode ----
 
@@ -218,7 +204,7 @@ const gp::Descriptor* FindType(PbState& st, lua_State* L, const char* fn) {
 
 int Encode(lua_State* L) {
     PbState* st = StateOf(L);
-    return Guarded(L, [&] {
+    return Guarded(L, "pb.encode", [&] {
         const gp::Descriptor* d = FindType(*st, L, "pb.encode");
         if (lua_type(L, 2) != LUA_TTABLE) Expected(L, 2, d->full_name(), "table");
         std::unique_ptr<gp::Message> msg(st->factory.GetPrototype(d)->New());
@@ -316,7 +302,7 @@ void PushMessage(lua_State* L, const gp::Message& msg) {
 
 int Decode(lua_State* L) {
     PbState* st = StateOf(L);
-    return Guarded(L, [&] {
+    return Guarded(L, "pb.decode", [&] {
         const gp::Descriptor* d = FindType(*st, L, "pb.decode");
         if (lua_type(L, 2) != LUA_TSTRING) {
             throw PbError("pb.decode: " + d->full_name() + ": expected string, got " + TypeName(L, 2));
@@ -349,7 +335,7 @@ public:
 
 int Load(lua_State* L) {
     PbState* st = StateOf(L);
-    return Guarded(L, [&] {
+    return Guarded(L, "pb.load", [&] {
         if (lua_type(L, 1) != LUA_TSTRING) {
             throw PbError("pb.load: expected descriptor set bytes, got " + TypeName(L, 1));
         }
@@ -403,15 +389,10 @@ int StateGc(lua_State* L) {
 }  // namespace
 
 int OpenPb(lua_State* L) {
-    bool failed = false;
-    try {
-        void* ud = lua_newuserdata(L, sizeof(PbState));
-        new (ud) PbState();
-    } catch (const std::exception& e) {
-        lua_pushstring(L, e.what());
-        failed = true;
-    }
-    if (failed) return lua_error(L);
+    Guarded(L, "pb", [L] {
+        new (lua_newuserdata(L, sizeof(PbState))) PbState();
+        return 1;
+    });
     lua_newtable(L);  // the state's metatable
     lua_pushcfunction(L, &StateGc);
     lua_setfield(L, -2, "__gc");

@@ -10,10 +10,13 @@
 #include <lua.hpp>
 
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "bridge/binding.h"
 #include "bridge/lua_ref.h"
+#include "bridge/scalar.h"
 #include "events/event_action.h"
 #include "events/event_center.h"
 #include "events/event_emitter.h"
@@ -28,24 +31,18 @@ using V = EventValue;
 // Lua value <-> event value: scalars and strings as themselves, anything else
 // (tables, functions, userdata) by reference in the object slot.
 V ToValue(lua_State* L, int idx) {
-    switch (lua_type(L, idx)) {
-        case LUA_TNONE:
-        case LUA_TNIL: return V();
-        case LUA_TBOOLEAN: return V(lua_toboolean(L, idx) != 0);
-        case LUA_TNUMBER: {
-            double d = lua_tonumber(L, idx);
-            if (d == static_cast<double>(static_cast<std::int64_t>(d)) && d > -9.2e18 && d < 9.2e18) {
-                return V(static_cast<std::int64_t>(d));
-            }
-            return V(d);
-        }
-        case LUA_TSTRING: {
-            std::size_t n = 0;
-            const char* s = lua_tolstring(L, idx, &n);
-            return V(std::string(s, n));
-        }
-        default: return V(std::make_shared<lua::LuaRef>(L, idx, lua::kCallback));
+    if (auto scalar = lua::ToScalar(L, idx)) {
+        return std::visit(
+            [](auto& v) -> V {
+                if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::monostate>) {
+                    return V();
+                } else {
+                    return V(std::move(v));
+                }
+            },
+            *scalar);
     }
+    return V(std::make_shared<lua::LuaRef>(L, idx, lua::kCallback));
 }
 
 nlohmann::json JsonFrom(lua_State* L, int idx, int depth = 0);
@@ -84,15 +81,18 @@ void PushJson(lua_State* L, const nlohmann::json& j) {
 nlohmann::json JsonFrom(lua_State* L, int idx, int depth) {
     if (depth > 64) throw std::invalid_argument("json: nesting too deep (a cycle?)");
     idx = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
+    if (auto scalar = lua::ToScalar(L, idx)) {
+        return std::visit(
+            [](auto& v) -> nlohmann::json {
+                if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::monostate>) {
+                    return nullptr;
+                } else {
+                    return std::move(v);
+                }
+            },
+            *scalar);
+    }
     switch (lua_type(L, idx)) {
-        case LUA_TNIL: return nullptr;
-        case LUA_TBOOLEAN: return lua_toboolean(L, idx) != 0;
-        case LUA_TNUMBER: {
-            double d = lua_tonumber(L, idx);
-            if (d == static_cast<double>(static_cast<std::int64_t>(d))) return static_cast<std::int64_t>(d);
-            return d;
-        }
-        case LUA_TSTRING: return std::string(lua_tostring(L, idx));
         case LUA_TTABLE: {
             auto n = lua_objlen(L, idx);
             if (n > 0) {
@@ -188,12 +188,6 @@ std::vector<V> ArgsFrom(lua_State* L, int first) {
     return out;
 }
 
-// Runs fn; a C++ exception becomes a Lua error naming the member.
-template <class F>
-int Guarded(lua_State* L, F&& fn) {
-    return lua::RawCall(L, std::forward<F>(fn));
-}
-
 // A text argument, numbers converted as luaL_checkstring does.
 std::string TextArg(lua_State* L, int idx) {
     if (lua_type(L, idx) != LUA_TSTRING && lua_type(L, idx) != LUA_TNUMBER) lua::detail::ThrowArg(L, idx, "string");
@@ -202,25 +196,10 @@ std::string TextArg(lua_State* L, int idx) {
     return std::string(s, n);
 }
 
-// Installs a member that reads the Lua stack itself (no argument conversion).
-void Raw(const std::string& cls, const char* member, lua_CFunction f) {
-    auto* info = const_cast<lua::ClassInfo*>(lua::FindClass(cls));
-    auto c = std::make_unique<lua::Callable>();
-    c->name = member;
-    c->owner = info;
-    c->member = true;  // self at 1: arguments count from 2 in messages
-    c->first = 2;
-    c->direct = f;
-    info->methods[member].clear();
-    info->methods[member].push_back(std::move(c));
-}
-
 template <class A, void (A::*Op)(const typename A::ListenerType&), class... Args>
 int Subscribe(lua_State* L) {
-    return Guarded(L, [&] {
-        (lua::Stack<A>::pointer(L, 1)->*Op)(ScriptListener<Args...>(L, 2, 3));
-        return 0;
-    });
+    (lua::Stack<A>::pointer(L, 1)->*Op)(ScriptListener<Args...>(L, 2, 3));
+    return 0;
 }
 
 template <class... Args>
@@ -230,22 +209,20 @@ void BindAction(const std::string& name) {
     auto on = &Subscribe<A, &A::On, Args...>;
     auto once = &Subscribe<A, &A::Once, Args...>;
     auto remove = &Subscribe<A, &A::RemoveListener, Args...>;
-    auto emit = [](lua_State* L) {
-        return Guarded(L, [&] {
-            auto* self = lua::Stack<A>::pointer(L, 1);
-            auto args = ArgsFrom<Args...>(L, 2);
-            static_cast<IEventAction*>(self)->Emit(std::span<const V>(args));
-            return 0;
-        });
+    lua_CFunction emit = [](lua_State* L) {
+        auto* self = lua::Stack<A>::pointer(L, 1);
+        auto args = ArgsFrom<Args...>(L, 2);
+        static_cast<IEventAction*>(self)->Emit(std::span<const V>(args));
+        return 0;
     };
     lua::Class<A>(name)
         .template Constructor<>()
         .Method("RemoveAllListeners", [](A& a) { a.RemoveAllListeners(); })
-        .Method("RemoveAllListenersByObj", [](A& a, lua::LuaRef target) { a.RemoveAllListenersByObj(target.pointer()); });
-    Raw(name, "On", on);
-    Raw(name, "Once", once);
-    Raw(name, "RemoveListener", remove);
-    Raw(name, "Emit", +emit);
+        .Method("RemoveAllListenersByObj", [](A& a, lua::LuaRef target) { a.RemoveAllListenersByObj(target.pointer()); })
+        .RawMethod("On", on)
+        .RawMethod("Once", once)
+        .RawMethod("RemoveListener", remove)
+        .RawMethod("Emit", emit);
 }
 
 // emitter:On(name, shape, fn[, target]) and friends.
@@ -253,75 +230,66 @@ enum class Op { On, Once, Remove };
 
 template <Op op>
 int EmitterListen(lua_State* L) {
-    return Guarded(L, [&] {
-        auto* e = lua::Stack<IEventEmitter>::pointer(L, 1);
-        std::string name = TextArg(L, 2);
-        std::string shape = TextArg(L, 3);
-        auto apply = [&](auto listener) {
-            if constexpr (op == Op::On) e->On(name, listener);
-            if constexpr (op == Op::Once) e->Once(name, listener);
-            if constexpr (op == Op::Remove) e->RemoveListener(name, listener);
-        };
-        if (shape == "void") {
-            apply(ScriptListener<>(L, 4, 5));
-        } else if (shape == "int") {
-            apply(ScriptListener<int>(L, 4, 5));
-        } else if (shape == "string") {
-            apply(ScriptListener<std::string>(L, 4, 5));
-        } else if (shape == "params") {
-            apply(ScriptListener<std::shared_ptr<EventParams>>(L, 4, 5));
-        } else if (shape == "sceneObject") {
-            apply(ScriptListener<SceneObject>(L, 4, 5));
-        } else if (shape == "json") {
-            apply(ScriptListener<nlohmann::json>(L, 4, 5));
-        } else {
-            throw std::invalid_argument("unknown listener shape '" + shape +
-                                        "' (void, int, string, params, sceneObject or json)");
-        }
-        return 0;
-    });
+    auto* e = lua::Stack<IEventEmitter>::pointer(L, 1);
+    std::string name = TextArg(L, 2);
+    std::string shape = TextArg(L, 3);
+    auto apply = [&](auto listener) {
+        if constexpr (op == Op::On) e->On(name, listener);
+        if constexpr (op == Op::Once) e->Once(name, listener);
+        if constexpr (op == Op::Remove) e->RemoveListener(name, listener);
+    };
+    if (shape == "void") {
+        apply(ScriptListener<>(L, 4, 5));
+    } else if (shape == "int") {
+        apply(ScriptListener<int>(L, 4, 5));
+    } else if (shape == "string") {
+        apply(ScriptListener<std::string>(L, 4, 5));
+    } else if (shape == "params") {
+        apply(ScriptListener<std::shared_ptr<EventParams>>(L, 4, 5));
+    } else if (shape == "sceneObject") {
+        apply(ScriptListener<SceneObject>(L, 4, 5));
+    } else if (shape == "json") {
+        apply(ScriptListener<nlohmann::json>(L, 4, 5));
+    } else {
+        throw std::invalid_argument("unknown listener shape '" + shape +
+                                    "' (void, int, string, params, sceneObject or json)");
+    }
+    return 0;
 }
 
 int EmitterEmit(lua_State* L) {
-    return Guarded(L, [&] {
-        auto* e = lua::Stack<IEventEmitter>::pointer(L, 1);
-        std::string name = TextArg(L, 2);
-        std::vector<V> args;
-        auto action = e->Find(name);
-        bool json = action && dynamic_cast<EventAction<nlohmann::json>*>(action.get());
-        bool object = action && dynamic_cast<EventAction<SceneObject>*>(action.get());
-        for (int i = 3; i <= lua_gettop(L); ++i) {
-            if (json && lua_istable(L, i)) {
-                args.push_back(V::Box(JsonFrom(L, i)));
-            } else if (object && lua_isuserdata(L, i)) {
-                args.push_back(V::Box(SceneObject(lua::Stack<engine::SceneObject*>::get(L, i))));
-            } else if (lua_isuserdata(L, i) && lua::Stack<EventParams>::is(L, i)) {
-                args.emplace_back(lua::Stack<std::shared_ptr<EventParams>>::get(L, i));
-            } else {
-                args.push_back(ToValue(L, i));
-            }
+    auto* e = lua::Stack<IEventEmitter>::pointer(L, 1);
+    std::string name = TextArg(L, 2);
+    std::vector<V> args;
+    auto action = e->Find(name);
+    bool json = action && dynamic_cast<EventAction<nlohmann::json>*>(action.get());
+    bool object = action && dynamic_cast<EventAction<SceneObject>*>(action.get());
+    for (int i = 3; i <= lua_gettop(L); ++i) {
+        if (json && lua_istable(L, i)) {
+            args.push_back(V::Box(JsonFrom(L, i)));
+        } else if (object && lua_isuserdata(L, i)) {
+            args.push_back(V::Box(SceneObject(lua::Stack<engine::SceneObject*>::get(L, i))));
+        } else if (lua_isuserdata(L, i) && lua::Stack<EventParams>::is(L, i)) {
+            args.emplace_back(lua::Stack<std::shared_ptr<EventParams>>::get(L, i));
+        } else {
+            args.push_back(ToValue(L, i));
         }
-        e->Emit(name, args);
-        return 0;
-    });
+    }
+    e->Emit(name, args);
+    return 0;
 }
 
 int ParamsGet(lua_State* L) {
-    return Guarded(L, [&] {
-        auto* p = lua::Stack<EventParams>::pointer(L, 1);
-        PushValue(L, p->Get(ToValue(L, 2)));
-        return 1;
-    });
+    auto* p = lua::Stack<EventParams>::pointer(L, 1);
+    PushValue(L, p->Get(ToValue(L, 2)));
+    return 1;
 }
 
 int ParamsSet(lua_State* L) {
-    return Guarded(L, [&] {
-        auto* p = lua::Stack<EventParams>::pointer(L, 1);
-        p->Set(ToValue(L, 2), ToValue(L, 3));
-        return 0;
-    });
+    auto* p = lua::Stack<EventParams>::pointer(L, 1);
+    p->Set(ToValue(L, 2), ToValue(L, 3));
+    return 0;
 }
-
 
 }  // namespace
 
@@ -332,9 +300,10 @@ void RegisterEventBindings() {
     BindAction<V, V, V>("EventAction3");
     BindAction<V, V, V, V>("EventAction4");
 
-    lua::Class<EventParams>("EventParams").Constructor<>();
-    Raw("EventParams", "Get", &ParamsGet);
-    Raw("EventParams", "Set", &ParamsSet);
+    lua::Class<EventParams>("EventParams")
+        .Constructor<>()
+        .RawMethod("Get", &ParamsGet)
+        .RawMethod("Set", &ParamsSet);
 
     lua::Class<IEventEmitter>("IEventEmitter")
         .Constructor<>()
@@ -342,11 +311,11 @@ void RegisterEventBindings() {
         .Method("RemoveAllListenersByObj", [](IEventEmitter& e, lua::LuaRef target) {
             e.RemoveAllListenersByObj(target.pointer());
         })
-        .Method("Clear", [](IEventEmitter& e) { e.Clear(); });
-    Raw("IEventEmitter", "On", &EmitterListen<Op::On>);
-    Raw("IEventEmitter", "Once", &EmitterListen<Op::Once>);
-    Raw("IEventEmitter", "RemoveListener", &EmitterListen<Op::Remove>);
-    Raw("IEventEmitter", "Emit", &EmitterEmit);
+        .Method("Clear", [](IEventEmitter& e) { e.Clear(); })
+        .RawMethod("On", &EmitterListen<Op::On>)
+        .RawMethod("Once", &EmitterListen<Op::Once>)
+        .RawMethod("RemoveListener", &EmitterListen<Op::Remove>)
+        .RawMethod("Emit", &EmitterEmit);
 
     lua::Class<EventCenter>("EventCenter")
         .Base<IEventEmitter>()

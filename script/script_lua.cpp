@@ -5,6 +5,7 @@
 #include "bridge/binding.h"
 #include "bridge/callback.h"
 #include "bridge/engine_classes_lua.h"
+#include "bridge/scalar.h"
 #include "core/common_utils.h"
 #include "engine/scene/engine.h"
 #include "core/common.h"
@@ -36,25 +37,14 @@ Kiv::LogArgs ArgsFrom(lua_State* L, int idx) {
     auto n = static_cast<int>(lua_objlen(L, idx));
     for (int i = 1; i <= n; ++i) {
         lua_rawgeti(L, idx, i);
-        switch (lua_type(L, -1)) {
-            case LUA_TNIL: out.emplace_back(std::monostate{}); break;
-            case LUA_TBOOLEAN: out.emplace_back(lua_toboolean(L, -1) != 0); break;
-            case LUA_TNUMBER: {
-                double d = lua_tonumber(L, -1);
-                if (d == static_cast<double>(static_cast<std::int64_t>(d)) && d > -9.2e18 && d < 9.2e18) {
-                    out.emplace_back(static_cast<std::int64_t>(d));
-                } else {
-                    out.emplace_back(d);
-                }
-                break;
-            }
-            default: {
-                lua_getglobal(L, "tostring");
-                lua_pushvalue(L, -2);
-                lua_call(L, 1, 1);
-                out.emplace_back(std::string(lua_tostring(L, -1) ? lua_tostring(L, -1) : ""));
-                lua_pop(L, 1);
-            }
+        if (auto scalar = lua::ToScalar(L, -1)) {
+            out.push_back(std::move(*scalar));
+        } else {
+            lua_getglobal(L, "tostring");
+            lua_pushvalue(L, -2);
+            lua_call(L, 1, 1);
+            out.emplace_back(std::string(lua_tostring(L, -1) ? lua_tostring(L, -1) : ""));
+            lua_pop(L, 1);
         }
         lua_pop(L, 1);
     }
@@ -73,27 +63,25 @@ std::string OptText(lua_State* L, int idx) {
 // Kiv.Log.Info(message, module[, obj]) or Kiv.Log.Info(module, format, {args}).
 template <int Level>
 int KivLogCall(lua_State* L) {
-    return lua::RawCall(L, [L] {
-        std::string a = OptText(L, 1);
-        std::string b = OptText(L, 2);
-        if (lua_gettop(L) >= 3 && lua_istable(L, 3)) {
-            auto args = ArgsFrom(L, 3);
-            switch (Level) {
-                case 1: Kiv::Log::Debug(a, b, args); break;
-                case 2: Kiv::Log::Info(a, b, args); break;
-                case 3: Kiv::Log::Waring(a, b, args); break;
-                default: Kiv::Log::Error(a, b, args); break;
-            }
-        } else {
-            switch (Level) {
-                case 1: Kiv::Log::Debug(a, b); break;
-                case 2: Kiv::Log::Info(a, b); break;
-                case 3: Kiv::Log::Waring(a, b); break;
-                default: Kiv::Log::Error(a, b); break;
-            }
+    std::string a = OptText(L, 1);
+    std::string b = OptText(L, 2);
+    if (lua_gettop(L) >= 3 && lua_istable(L, 3)) {
+        auto args = ArgsFrom(L, 3);
+        switch (Level) {
+            case 1: Kiv::Log::Debug(a, b, args); break;
+            case 2: Kiv::Log::Info(a, b, args); break;
+            case 3: Kiv::Log::Waring(a, b, args); break;
+            default: Kiv::Log::Error(a, b, args); break;
         }
-        return 0;
-    });
+    } else {
+        switch (Level) {
+            case 1: Kiv::Log::Debug(a, b); break;
+            case 2: Kiv::Log::Info(a, b); break;
+            case 3: Kiv::Log::Waring(a, b); break;
+            default: Kiv::Log::Error(a, b); break;
+        }
+    }
+    return 0;
 }
 
 // What a script hands YieldAndCallback: nil (next frame), seconds,

@@ -160,6 +160,7 @@ TEST(LuaEnvTest, LoaderMissesAndFailuresReachTheRequiringScript) {
     env.AddLoader([](const std::string& name) -> std::optional<std::string> {
         if (name == "broken") throw std::runtime_error("cannot decrypt broken");
         if (name == "syntax") return "return = 1";
+        if (name == "odd") throw 42;  // not a std::exception
         return std::nullopt;
     });
     const struct {
@@ -169,6 +170,7 @@ TEST(LuaEnvTest, LoaderMissesAndFailuresReachTheRequiringScript) {
         {"nowhere", "no file 'nowhere' (not found by the script loader)"},
         {"broken", "cannot decrypt broken"},
         {"syntax", "syntax:1:"},
+        {"odd", "unknown C++ exception in 'require'"},
     };
     for (const auto& c : cases) {
         env.Globals().Set("name", c.module);

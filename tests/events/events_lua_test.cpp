@@ -6,6 +6,10 @@
 #include "engine/scene/engine.h"
 #include "events/event_center.h"
 
+#include <optional>
+#include <string>
+#include <tuple>
+
 namespace ardel {
 namespace {
 
@@ -147,6 +151,47 @@ TEST_F(EventsLuaTest, ErrorsReachTheScript) {
         } catch (const lua::LuaError& e) {
             EXPECT_THAT(e.what(), HasSubstr(c.message));
         }
+    }
+}
+
+TEST_F(EventsLuaTest, NumbersKeepTheirValueAndOnlyWholeOnesInRangePassAsIntegers) {
+    SingletonBase<EventCenter>::Destroy();
+    std::optional<int> asInt;
+    nlohmann::json asJson;
+    EventCenter::GetInstance()->On("int", IEventEmitter::IntListener([&asInt](int v) { asInt = v; }));
+    EventCenter::GetInstance()->On("json", IEventEmitter::JsonListener([&asJson](nlohmann::json j) { asJson = j; }));
+    const struct {
+        const char* value;
+        std::optional<int> asInt;  // what an int listener gets; none: a cast error
+        bool jsonInteger;
+    } cases[] = {
+        {"1e300", std::nullopt, false},  {"-1e300", std::nullopt, false}, {"0/0", std::nullopt, false},
+        {"math.huge", std::nullopt, false}, {"2^53", std::nullopt, true}, {"-0.5", std::nullopt, false},
+        {"3.0", 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        asInt.reset();
+        asJson = nullptr;
+        // A script listener gets the very number back (NaN as NaN).
+        EXPECT_TRUE(env.Run<bool>("local v = " + std::string(c.value) + R"(
+            local a, got = CS.EventAction1()
+            a:On(function(x) got = x end)
+            a:Emit(v)
+            return got == v or (got ~= got and v ~= v))",
+                                  "numbers"));
+        auto [ok, message] = env.Run<std::tuple<bool, std::string>>(
+            "local c = CS.EventCenter.GetInstance() c:Emit('json', {" + std::string(c.value) +
+                "}) local ok, e = pcall(c.Emit, c, 'int', " + c.value + ") return ok, tostring(e)",
+            "numbers");
+        EXPECT_EQ(ok, c.asInt.has_value()) << message;
+        EXPECT_EQ(asInt, c.asInt);
+        if (!c.asInt) {
+            EXPECT_THAT(message, HasSubstr("Unable to cast a value of type"));
+        }
+        ASSERT_TRUE(asJson.is_array());
+        EXPECT_EQ(asJson[0].is_number_integer(), c.jsonInteger) << asJson.dump();
+        EXPECT_TRUE(asJson[0].is_number());
     }
 }
 
