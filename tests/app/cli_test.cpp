@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/ardel_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -31,13 +32,6 @@ using ::testing::Not;
 
 class CliTest : public ::testing::Test {
 public:
-    CliTest() {
-        dir = fs::temp_directory_path() /
-              ("ardel-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~CliTest() override { fs::remove_all(dir); }
     void Write(const fs::path& rel, const std::string& text) {
         fs::create_directories((dir / rel).parent_path());
         std::ofstream(dir / rel, std::ios::binary) << text;
@@ -72,7 +66,8 @@ public:
         auto built = RunArdel("build " + (dir / "game").string());
         ASSERT_EQ(built.code, 0) << built.output;
     }
-    fs::path dir;
+    ardel::testsupport::TempDir tmp{"cli"};
+    fs::path dir = tmp.path();
 };
 
 TEST_F(CliTest, CommandLineErrorsAreOnePlainLine) {

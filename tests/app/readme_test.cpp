@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/ardel_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -48,21 +49,18 @@ std::vector<Block> ReadBlocks(const fs::path& file) {
 class ReadmeTest : public ::testing::Test {
 public:
     ReadmeTest() {
-        dir = fs::temp_directory_path() / "ardel-readme";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         // A copy, so the examples may build and write as they like.
         fs::copy(fs::path(ARDEL_SOURCE_DIR) / "examples", dir / "examples", fs::copy_options::recursive);
         fs::remove_all(dir / "examples/demo/Resources/LuaScripts");
         fs::remove_all(dir / "examples/demo/package");
         blocks = ReadBlocks(fs::path(ARDEL_SOURCE_DIR) / "README.md");
     }
-    ~ReadmeTest() override { fs::remove_all(dir); }
     fs::path Save(const std::string& name, const std::string& text) {
         std::ofstream(dir / name, std::ios::binary) << text;
         return dir / name;
     }
-    fs::path dir;
+    ardel::testsupport::TempDir tmp{"readme"};
+    fs::path dir = tmp.path();
     std::vector<Block> blocks;
 };
 

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/ardel_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -19,14 +20,11 @@ using ardel_test::RunArdel;
 class RunCommandTest : public ::testing::Test {
 public:
     RunCommandTest() {
-        dir = fs::temp_directory_path() /
-              ("ardel-run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
         fs::create_directories(dir / "Scenes");
     }
-    ~RunCommandTest() override { fs::remove_all(dir); }
     void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
-    fs::path dir;
+    ardel::testsupport::TempDir tmp{"run"};
+    fs::path dir = tmp.path();
 };
 
 TEST_F(RunCommandTest, DemoRunsBoundedAndExitsZero) {

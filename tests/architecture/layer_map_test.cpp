@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -118,8 +120,7 @@ TEST(LayerMapTest, EveryIncludeFollowsTheMap) {
 
 // The checker itself: a table row and an include it must refuse.
 TEST(LayerMapTest, ReadsRowsAndRefusesWhatTheyLeaveOut) {
-    const fs::path dir = fs::temp_directory_path() / ("ardel-layer-map-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    fs::create_directories(dir);
+    const ardel::testsupport::TempDir dir("layer-map");
     {
         std::ofstream doc(dir / "map.md");
         doc << "| folder | what | may include |\n| --- | --- | --- |\n"
@@ -127,7 +128,6 @@ TEST(LayerMapTest, ReadsRowsAndRefusesWhatTheyLeaveOut) {
             << "| `app/` | the program | anything |\n";
     }
     const auto map = ReadMap(dir / "map.md");
-    fs::remove_all(dir);
     ASSERT_EQ(map.size(), 3u);
     EXPECT_EQ(map.at("engine").allowed, (std::set<std::string>{"engine"}));
     EXPECT_EQ(map.at("net").allowed, (std::set<std::string>{"net", "core", "engine"}));

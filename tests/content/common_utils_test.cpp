@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/utf8.h"
+#include "support/temp_dir.h"
 
 namespace ardel {
 namespace {
@@ -189,19 +190,13 @@ TEST(CryptoMd5, DigestsOfBufferPrefixes) {
 
 class CryptoMd5File : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("ardel_md5_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-               std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     std::filesystem::path Write(const std::string& name, const std::string& content) {
         const auto path = dir / name;
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
-    std::filesystem::path dir;
+    testsupport::TempDir tmp{"md5"};
+    std::filesystem::path dir = tmp.path();
 };
 
 TEST_F(CryptoMd5File, DigestsWholeFiles) {

@@ -16,6 +16,7 @@
 #include "engine/assets/asset_bundle.h"
 #include "engine/scene/engine.h"
 #include "engine/base/log.h"
+#include "support/temp_dir.h"
 
 namespace ardel::testing {
 
@@ -24,9 +25,6 @@ namespace fs = std::filesystem;
 class ContentFixture : public ::testing::Test {
 public:
     ContentFixture() : engine(std::make_unique<engine::FixedClock>(0.02)) {
-        dir = fs::temp_directory_path() /
-              ("ardel-content-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
         fs::create_directories(dir / "content/Resources");
         fs::create_directories(dir / "package/assets");
         engine::Application::SetContentPath(dir / "content");
@@ -43,7 +41,6 @@ public:
         engine::AppPackage::Reset();
         engine::AssetStore::ReleaseUnused();
         engine::Log::SetSink(nullptr);
-        fs::remove_all(dir);
     }
 
     static void Put(const fs::path& file, const std::string& bytes) {
@@ -69,7 +66,8 @@ public:
     bool Logged(const std::string& line) const { return std::find(logs.begin(), logs.end(), line) != logs.end(); }
 
     engine::Engine engine;
-    fs::path dir;
+    testsupport::TempDir tmp{"content"};
+    fs::path dir = tmp.path();
     std::vector<std::string> logs;
 
 private:

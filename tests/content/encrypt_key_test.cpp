@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "engine/scene/engine.h"
+#include "support/temp_dir.h"
 
 namespace ardel {
 namespace {
@@ -19,10 +20,9 @@ using ::testing::HasSubstr;
 
 class KeyFileTest : public ::testing::Test {
 protected:
-    KeyFileTest() : file(fs::temp_directory_path() / ("ardel-key-" + std::to_string(::getpid()) + ".template.json")) {}
-    ~KeyFileTest() override { fs::remove(file); }
     void Write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
-    fs::path file;
+    testsupport::TempDir tmp{"key"};
+    fs::path file = tmp / "key.template.json";
 };
 
 TEST_F(KeyFileTest, KeyIsTheTextOfTheFirstTextComponentDepthFirst) {

@@ -9,6 +9,7 @@
 #include "bridge/lua_env.h"
 #include "content/encrypt.h"
 #include "content/xxtea.h"
+#include "support/temp_dir.h"
 
 namespace ardel {
 namespace {
@@ -33,14 +34,9 @@ TEST(EncryptLuaTest, ScriptsSeeTheContainerAndDigests) {
 class EncryptLuaFilesTest : public ::testing::Test {
 protected:
     EncryptLuaFilesTest() {
-        root = fs::temp_directory_path() / ("ardel-encrypt-lua-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
         Encrypt::SetKey("lua tree key");
         env.Globals().Set("root", root.string());
     }
-    ~EncryptLuaFilesTest() override { fs::remove_all(root); }
 
     std::string Enc(const std::string& plain) const {
         std::vector<std::uint8_t> bytes(plain.begin(), plain.end());
@@ -48,7 +44,8 @@ protected:
         return std::string(out.begin(), out.end());
     }
 
-    fs::path root;
+    testsupport::TempDir tmp{"encrypt-lua"};
+    fs::path root = tmp.path();
     lua::LuaEnv env;
 };
 

@@ -15,6 +15,7 @@
 #include "core/common_utils.h"
 #include "content/encrypt.h"
 #include "content/xxtea.h"
+#include "support/temp_dir.h"
 
 namespace ardel {
 namespace {
@@ -81,8 +82,7 @@ TEST(XxteaBlock, OneWordBlockIsLeftAlone) {
 
 // Runs the Python reference on a batch of requests, one answer line each.
 std::vector<std::string> RunReference(const std::string& requests) {
-    const fs::path dir = fs::temp_directory_path() / ("ardel_xxtea_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const testsupport::TempDir dir("xxtea");
     const fs::path in = dir / "requests.txt";
     std::ofstream(in) << requests;
     const std::string cmd = std::string("/usr/bin/python3 ") + ARDEL_SOURCE_DIR +
@@ -95,7 +95,6 @@ std::vector<std::string> RunReference(const std::string& requests) {
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) all.append(buf, n);
     const int status = ::pclose(pipe);
-    fs::remove_all(dir);
     EXPECT_EQ(status, 0) << "python reference failed";
     std::istringstream ss(all);
     for (std::string line; std::getline(ss, line);) lines.push_back(line);
@@ -299,18 +298,12 @@ TEST(RemoveBOMRetByte, Cases) {
 
 class EncryptFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("ardel_encrypt_files_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
     void Put(const std::string& name, const Bytes& bytes) {
         std::ofstream(m_dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                            static_cast<std::streamsize>(bytes.size()));
     }
-    fs::path m_dir;
+    testsupport::TempDir m_tmp{"encrypt-files"};
+    fs::path m_dir = m_tmp.path();
 };
 
 TEST_F(EncryptFilesTest, MissingFilesAreAbsent) {

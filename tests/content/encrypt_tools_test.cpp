@@ -14,6 +14,7 @@
 #include "content/encrypt.h"
 #include "content/encrypt_tools.h"
 #include "content/xxtea.h"
+#include "support/temp_dir.h"
 
 namespace ardel {
 namespace {
@@ -24,15 +25,6 @@ using encrypt_tools::EncryptToolError;
 
 class EncryptToolsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_root = fs::temp_directory_path() /
-                 ("ardel_encrypt_tools_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
-        fs::create_directories(m_root);
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
     void Put(const std::string& rel, const std::string& text) {
         const fs::path p = m_root / rel;
         fs::create_directories(p.parent_path());
@@ -43,7 +35,8 @@ protected:
     const Bytes& Original(const std::string& rel) { return m_original.at(rel); }
     Bytes Enc(const std::string& rel) { return xxtea::EncryptContainer(Original(rel), m_key); }
 
-    fs::path m_root;
+    testsupport::TempDir m_tmp{"encrypt-tools"};
+    fs::path m_root = m_tmp.path();
     xxtea::Key m_key = xxtea::MakeKey("walk key");
     std::map<std::string, Bytes> m_original;
 };

@@ -5,6 +5,7 @@
 #include "content/texture_codec_utils.h"
 #include "content_fixture.h"
 #include "engine/assets/resources.h"
+#include "support/temp_dir.h"
 
 namespace ardel {
 namespace {
@@ -241,12 +242,13 @@ namespace {
 
 // The demo's bundles, built from its BundleSource by the build.
 TEST(DemoContentTest, LoadsTheWelcomePanelAndTheBuiltInText) {
+    testsupport::TempDir data("demo-content");
     engine::Engine engine(std::make_unique<engine::FixedClock>(0.02));
     const std::filesystem::path demo = std::string(ARDEL_SOURCE_DIR) + "/examples/demo";
     ASSERT_TRUE(std::filesystem::is_regular_file(demo / "package/assets/vesk/res/res")) << "the build writes the demo's bundles";
     engine::Application::SetContentPath(demo);
     engine::Application::SetPackagePath(demo / "package");
-    engine::Application::SetPersistentDataPath(std::filesystem::temp_directory_path() / "ardel-demo-content-test");
+    engine::Application::SetPersistentDataPath(data.path());
     engine::AppPackage::Reset();
     AbLoader::Reset();
     engine::Log::SetSink([](const engine::LogEntry&) {});

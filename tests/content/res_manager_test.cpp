@@ -8,6 +8,7 @@
 #include "engine/base/application.h"
 #include "engine/scene/engine.h"
 #include "engine/base/log.h"
+#include "support/temp_dir.h"
 
 namespace ardel {
 namespace {
@@ -17,9 +18,6 @@ namespace fs = std::filesystem;
 class ResManagerLuaTest : public ::testing::Test {
 public:
     ResManagerLuaTest() : engine(std::make_unique<engine::FixedClock>(0.02)) {
-        dir = fs::temp_directory_path() /
-              ("ardel-res-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
         fs::create_directories(dir / "content/Resources");
         engine::Application::SetContentPath(dir / "content");
         engine::Application::SetPersistentDataPath(dir / "data");
@@ -29,7 +27,6 @@ public:
     }
     ~ResManagerLuaTest() override {
         engine::Log::SetSink(nullptr);
-        fs::remove_all(dir);
     }
     void Put(const fs::path& file, const std::string& bytes) {
         fs::create_directories(file.parent_path());
@@ -44,7 +41,8 @@ public:
     fs::path Hot(const std::string& rel) { return dir / "data/upd" / rel; }
 
     engine::Engine engine;
-    fs::path dir;
+    testsupport::TempDir tmp{"res"};
+    fs::path dir = tmp.path();
 };
 
 TEST_F(ResManagerLuaTest, GetInstanceCreatesOneServiceNode) {

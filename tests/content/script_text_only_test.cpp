@@ -13,6 +13,7 @@
 #include "engine/base/application.h"
 #include "engine/scene/engine.h"
 #include "engine/base/log.h"
+#include "support/temp_dir.h"
 
 namespace ardel {
 namespace {
@@ -23,8 +24,6 @@ using ::testing::HasSubstr;
 class ScriptTextOnlyTest : public ::testing::Test {
 public:
     ScriptTextOnlyTest() : engine(std::make_unique<engine::FixedClock>(0.02)) {
-        dir = fs::temp_directory_path() / ("ardel-textonly-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
         fs::create_directories(dir / "content/Resources");
         engine::Application::SetContentPath(dir / "content");
         engine::Application::SetPersistentDataPath(dir / "data");
@@ -35,7 +34,6 @@ public:
     }
     ~ScriptTextOnlyTest() override {
         engine::Log::SetSink(nullptr);
-        fs::remove_all(dir);
     }
     void PutScript(const std::string& name, const std::string& plain) {
         auto sealed = Encrypt::EnOneLua(
@@ -54,7 +52,8 @@ public:
 
     engine::Engine engine;
     lua::LuaEnv env;
-    fs::path dir;
+    testsupport::TempDir tmp{"textonly"};
+    fs::path dir = tmp.path();
 };
 
 TEST_F(ScriptTextOnlyTest, TextScriptsLoadThroughTheLoaderAndDirectly) {

@@ -8,6 +8,7 @@
 #include "bridge/lua_env.h"
 #include "engine/scene/engine.h"
 #include "engine/base/log.h"
+#include "support/temp_dir.h"
 
 namespace ardel {
 namespace {
@@ -16,8 +17,8 @@ namespace fs = std::filesystem;
 
 TEST(ZipUtilityLuaTest, ScriptCallbacksSeeEveryEntryAndCanSkipOnes) {
     engine::Log::SetSink([](const engine::LogEntry&) {});
-    fs::path dir = fs::temp_directory_path() / "ardel-zip-lua";
-    fs::remove_all(dir);
+    testsupport::TempDir tmp("zip-lua");
+    const fs::path& dir = tmp.path();
     fs::create_directories(dir / "src/sub");
     std::ofstream(dir / "src/a.txt") << "alpha";
     std::ofstream(dir / "src/sub/b.txt") << "beta";
@@ -50,15 +51,13 @@ TEST(ZipUtilityLuaTest, ScriptCallbacksSeeEveryEntryAndCanSkipOnes) {
     EXPECT_TRUE(fs::exists(dir / "z/src/sub/b.txt"));
     EXPECT_TRUE(fs::exists(dir / "x/src/a.txt"));
     EXPECT_FALSE(fs::exists(dir / "x/src/sub/b.txt"));
-    fs::remove_all(dir);
     engine::Log::SetSink(nullptr);
 }
 
 TEST(ZipUtilityLuaTest, NativeCallbackFormsTakeTheScriptCallbacks) {
     engine::Log::SetSink([](const engine::LogEntry&) {});
-    fs::path dir = fs::temp_directory_path() / "ardel-zip-lua-native";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    testsupport::TempDir tmp("zip-lua-native");
+    const fs::path& dir = tmp.path();
     std::ofstream(dir / "one.txt") << "one";
     lua::LuaEnv env;
     env.Globals().Set("dir", dir.string());
@@ -81,7 +80,6 @@ TEST(ZipUtilityLuaTest, NativeCallbackFormsTakeTheScriptCallbacks) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "one");
     EXPECT_TRUE(fs::exists(dir / "out2/one.txt"));
-    fs::remove_all(dir);
     engine::Log::SetSink(nullptr);
 }
 

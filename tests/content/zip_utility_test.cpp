@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/base/log.h"
+#include "support/temp_dir.h"
 
 namespace ardel {
 namespace {
@@ -126,15 +127,10 @@ private:
 class ZipUtilityTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ardel-zip-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
         engine::Log::SetSink([this](const engine::LogEntry& e) { m_log.push_back(e.condition); });
     }
     void TearDown() override {
         engine::Log::SetSink({});
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
     }
 
     // root/src/dir with x.lua, x.lua.meta, .DS_Store and sub/y.txt.
@@ -152,7 +148,8 @@ protected:
         return ZipUtility::Zip(&paths, out.string(), password, cb);
     }
 
-    fs::path m_root;
+    testsupport::TempDir m_tmp{"zip"};
+    fs::path m_root = m_tmp.path();
     std::vector<std::string> m_log;
 };
 

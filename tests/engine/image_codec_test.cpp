@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "engine/assets/assets.h"
+#include "support/temp_dir.h"
 
 namespace ardel::engine::codec {
 namespace {
@@ -216,8 +217,6 @@ class VorbisTest : public CodecTest {
 protected:
     void SetUp() override {
         if (std::system("command -v oggenc >/dev/null 2>&1") != 0) GTEST_SKIP() << "no oggenc (vorbis-tools)";
-        dir = fs::temp_directory_path() / ("ardel-ogg-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
         for (int i = 0; i < frames; ++i) {
             source.push_back(0.5f * static_cast<float>(std::sin(2 * M_PI * 440 * i / rate)));
             source.push_back(0.25f * static_cast<float>(std::sin(2 * M_PI * 660 * i / rate)));
@@ -229,10 +228,9 @@ protected:
         std::ifstream in(dir / "tone.ogg", std::ios::binary);
         ogg.assign(std::istreambuf_iterator<char>(in), {});
     }
-    void TearDown() override { fs::remove_all(dir); }
-
     static constexpr int rate = 22050, frames = 22050 / 2;  // half a second of stereo
-    fs::path dir;
+    ardel::testsupport::TempDir tmp{"ogg"};
+    fs::path dir = tmp.path();
     std::vector<float> source;
     std::string ogg;
 };

@@ -6,6 +6,7 @@
 
 #include "engine/base/application.h"
 #include "engine/assets/resources.h"
+#include "support/temp_dir.h"
 #include "tests/engine/recorder.h"
 
 namespace ardel::engine::testing {
@@ -20,19 +21,17 @@ public:
     SceneTest() {
         AddRecorder(engine.CreateObject("registrar"), "r");  // registers Test.Recorder
         engine.DestroyImmediate(engine.Find("registrar"));
-        dir = fs::temp_directory_path() / ("ardel-scene-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir / "Scenes");
         fs::create_directories(dir / "Resources" / "Config");
         Application::SetContentPath(dir);
         Take();
     }
-    ~SceneTest() override { fs::remove_all(dir); }
     void Write(const fs::path& rel, const std::string& text) {
         fs::create_directories((dir / rel).parent_path());
         std::ofstream(dir / rel) << text;
     }
-    fs::path dir;
+    ardel::testsupport::TempDir tmp{"scene"};
+    fs::path dir = tmp.path();
 };
 
 const char* kFirst = R"({"objects": [

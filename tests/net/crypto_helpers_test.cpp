@@ -89,19 +89,19 @@ TEST(AESHelperTest, SessionKeyLengthsAndRoundTrips) {
 
 class ResourceKeys : public ::testing::Test {
 public:
-    ResourceKeys() : dir(testpeers::MakeTempDir("keys")), old(engine::Application::contentPath()) {
+    ResourceKeys() : old(engine::Application::contentPath()) {
         engine::Application::SetContentPath(dir);
     }
     ~ResourceKeys() override {
         engine::Application::SetContentPath(old);
-        std::filesystem::remove_all(dir);
     }
     void Put(const std::string& path, const std::string& text) {
         nlohmann::json t = {{"name", "key"},
                             {"children", {{{"name", "label"}, {"components", {{{"type", "Text"}, {"fields", {{"text", text}}}}}}}}}};
         testpeers::WriteFile(dir / "Resources" / (path + ".template.json"), t.dump());
     }
-    std::filesystem::path dir;
+    testpeers::TempDir tmp{"keys"};
+    std::filesystem::path dir = tmp.path();
     std::filesystem::path old;
 };
 

@@ -79,12 +79,11 @@ TEST(NetLuaTest, HttpUtilTextHelpersAnswerAsCommon) {
 
 class NetLuaResources : public nettest::NetFixture {
 public:
-    NetLuaResources() : dir(testpeers::MakeTempDir("net-lua")), old(engine::Application::contentPath()) {
+    NetLuaResources() : old(engine::Application::contentPath()) {
         engine::Application::SetContentPath(dir);
     }
     ~NetLuaResources() override {
         engine::Application::SetContentPath(old);
-        std::filesystem::remove_all(dir);
     }
     // A UI object whose label carries the text, as key resources are.
     void Put(const std::string& path, const std::string& text) {
@@ -92,7 +91,8 @@ public:
                             {"children", {{{"name", "label"}, {"components", {{{"type", "Text"}, {"fields", {{"text", text}}}}}}}}}};
         testpeers::WriteFile(dir / "Resources" / (path + ".template.json"), t.dump());
     }
-    std::filesystem::path dir;
+    testpeers::TempDir tmp{"net-lua"};
+    std::filesystem::path dir = tmp.path();
     std::filesystem::path old;
 };
 

@@ -249,7 +249,7 @@ TEST_F(WebSocketTest, IdleConnectionSendsAPingWithinFourAndAHalfSeconds) {
 TEST_F(WebSocketTest, SecureConnectionsVerifyTheServer) {
     auto ca = testpeers::MakeTestCa();
     WsTestServer tls(&ca);
-    auto dir = testpeers::MakeTempDir("ca");
+    testpeers::TempDir dir("ca");
     testpeers::WriteFile(dir / "ca.pem", ca.caPem);
 
     // Against the system store the test CA is unknown: the handshake fails.
@@ -269,7 +269,6 @@ TEST_F(WebSocketTest, SecureConnectionsVerifyTheServer) {
     comp->Send(std::string_view("!text secure hello"));
     ASSERT_TRUE(TickUntil([&] { return ok.list.size() >= 2; }));
     EXPECT_THAT(ok.list, ElementsAre("open:", "text:secure hello"));
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ std::string Read(const std::filesystem::path& p) {
 
 TEST(WebSocketExitTest, OsExitFromADataCallbackDuringABurstEndsTheProcessWithItsCode) {
     testpeers::WsTestServer server;
-    auto dir = testpeers::MakeTempDir("ws-exit");
+    testpeers::TempDir dir("ws-exit");
     // The burst keeps the I/O thread queueing while the callbacks run; the
     // exit comes from deep inside one frame's drain.
     testpeers::WriteFile(dir / "exit.lua", R"(
@@ -123,7 +123,7 @@ TEST(WebSocketExitTest, OsExitFromADataCallbackDuringABurstEndsTheProcessWithIts
     EXPECT_EQ(hangs, 0) << hangs << " of " << kRounds << " runs hung on the way out";
     EXPECT_EQ(stuck, 0) << stuck << " of " << kRounds << " runs found the I/O thread stuck at exit";
     EXPECT_EQ(wrong, 0);
-    if (hangs == 0 && stuck == 0 && wrong == 0) std::filesystem::remove_all(dir);
+    if (hangs != 0 || stuck != 0 || wrong != 0) dir.Keep();  // the rounds' logs, for a look
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/scene/component_registry.h"
 #include "engine/scene/engine.h"
 #include "engine/base/log.h"
+#include "support/temp_dir.h"
 #include "script/cs_lua_bridge.h"
 #include "script/cs_lua_env_component.h"
 #include "script/lua_component.h"
@@ -58,9 +59,6 @@ note("bootstrap")
 class LuaHostTest : public ::testing::Test {
 public:
     LuaHostTest() {
-        dir = fs::temp_directory_path() /
-              ("ardel-luahost-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
         engine::Application::SetContentPath(dir / "content");
         engine::Application::SetPersistentDataPath(dir / "data");
         Encrypt::SetKey("lua host key");
@@ -94,7 +92,6 @@ public:
         eng.reset();
         CSLuaBridge::Dispose();
         engine::Log::SetSink(nullptr);
-        fs::remove_all(dir);
     }
 
     void Script(const std::string& module, const std::string& source) {
@@ -122,7 +119,8 @@ public:
         return static_cast<LuaComponent*>(obj->AddComponent(cls, nlohmann::json{{"luaScriptName", name}}));
     }
 
-    fs::path dir;
+    testsupport::TempDir tmp{"luahost"};
+    fs::path dir = tmp.path();
     std::vector<engine::LogEntry> log;
     std::unique_ptr<engine::Engine> eng;
     engine::SceneObject* root = nullptr;

@@ -21,6 +21,7 @@
 #include "engine/base/application.h"
 #include "engine/scene/engine.h"
 #include "engine/base/log.h"
+#include "support/temp_dir.h"
 #include "script/cs_lua_bridge.h"
 #include "script/cs_lua_env_component.h"
 
@@ -83,9 +84,6 @@ class ResetFixture : public ::testing::Test {
 public:
     ResetFixture() {
         RegisterProbe();
-        dir = fs::temp_directory_path() /
-              ("ardel-reset-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
         engine::Application::SetContentPath(dir / "content");
         engine::Application::SetPersistentDataPath(dir / "data");
         Encrypt::SetKey("reset key");
@@ -113,7 +111,6 @@ public:
         eng.reset();
         CSLuaBridge::Dispose();
         engine::Log::SetSink(nullptr);
-        fs::remove_all(dir);
     }
 
     void Script(const std::string& module, const std::string& source) {
@@ -180,7 +177,8 @@ public:
         return true;
     }
 
-    fs::path dir;
+    testsupport::TempDir tmp{"reset"};
+    fs::path dir = tmp.path();
     std::unique_ptr<engine::Engine> eng;
     engine::SceneObject* root = nullptr;
     int bootstrapRunsBefore = 0;

@@ -16,6 +16,7 @@
 #include "engine/base/application.h"
 #include "engine/scene/engine.h"
 #include "engine/base/log.h"
+#include "support/temp_dir.h"
 #include "net/net_manager.h"
 #include "script/cs_lua_bridge.h"
 #include "script/lua_component.h"
@@ -206,9 +207,6 @@ return {
 class SurfaceTest : public ::testing::Test {
 public:
     SurfaceTest() {
-        dir = fs::temp_directory_path() /
-              ("ardel-surface-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
         engine::Application::SetContentPath(dir / "content");
         engine::Application::SetPersistentDataPath(dir / "data");
         Encrypt::SetKey("surface key");
@@ -226,7 +224,6 @@ public:
         eng.reset();
         CSLuaBridge::Dispose();
         engine::Log::SetSink(nullptr);
-        fs::remove_all(dir);
     }
 
     void Script(const std::string& module, const std::string& source) {
@@ -247,7 +244,8 @@ public:
         return check.Call<std::tuple<std::vector<std::string>, int>>(table);
     }
 
-    fs::path dir;
+    testsupport::TempDir tmp{"surface"};
+    fs::path dir = tmp.path();
     std::unique_ptr<engine::Engine> eng;
     lua::LuaEnv* env = nullptr;
 };

@@ -40,6 +40,8 @@
 #include <thread>
 #include <vector>
 
+#include "temp_dir.h"
+
 extern char** environ;
 
 namespace ardel::testpeers {
@@ -49,13 +51,7 @@ namespace asio = boost::asio;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-inline std::filesystem::path MakeTempDir(const std::string& tag) {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("ardel-" + tag + "-XXXXXX")).string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-    return std::filesystem::path(buf.data());
-}
+using testsupport::TempDir;
 
 inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
     std::filesystem::create_directories(p.parent_path());
@@ -465,7 +461,7 @@ private:
 // /redirect (to /small.txt), /echo/... (to the echo handler); anything else 404.
 class NginxServer {
 public:
-    NginxServer() : m_dir(MakeTempDir("nginx")) {
+    NginxServer() {
         auto html = m_dir / "htdocs";
         WriteFile(html / "small.txt", "hello from nginx\n");
         WriteFile(html / "empty.txt", "");
@@ -503,12 +499,11 @@ public:
             if (WaitForPort(m_port, std::chrono::milliseconds(5000))) return;
             m_process.reset();
         }
-        throw std::runtime_error("nginx did not start; see " + (m_dir / "logs/error.log").string());
+        // The folder stays for its error log.
+        throw std::runtime_error("nginx did not start; see " + (m_tmp.Keep() / "logs/error.log").string());
     }
     ~NginxServer() {
         m_process.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
     }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
     const std::filesystem::path& dir() const { return m_dir; }
@@ -521,7 +516,8 @@ public:
     }
 
 private:
-    std::filesystem::path m_dir;
+    TempDir m_tmp{"nginx"};
+    std::filesystem::path m_dir = m_tmp.path();
     HttpEchoServer m_echo;
     unsigned short m_port = 0;
     std::optional<ChildProcess> m_process;
