@@ -47,7 +47,9 @@ TEST(ZipUtilityLuaTest, ScriptCallbacksSeeEveryEntryAndCanSkipOnes) {
     EXPECT_THAT(result, ::testing::HasSubstr("got src/a.txt"));
     EXPECT_THAT(result, ::testing::Not(::testing::HasSubstr("got src/sub/b.txt")));
     EXPECT_THAT(result, ::testing::HasSubstr("unzipped true | truetruefalsetrue"));
-    EXPECT_THAT(result, ::testing::HasSubstr("password"));
+    // Traditional zip encryption checks a password against one byte of a random
+    // header, so 1 time in 256 a wrong one passes and the data check fails instead.
+    EXPECT_THAT(result, ::testing::ContainsRegex("password|Zlib error|CRC"));
     EXPECT_TRUE(fs::exists(dir / "z/src/sub/b.txt"));
     EXPECT_TRUE(fs::exists(dir / "x/src/a.txt"));
     EXPECT_FALSE(fs::exists(dir / "x/src/sub/b.txt"));
