@@ -99,8 +99,8 @@ end
 return check
 )lua";
 
-// The first wave's script-facing classes with every member their Parts'
-// Interfaces list (and the script-visible fields of their data models).
+// Every script-facing class with each public operation and field it offers
+// scripts (the script-visible fields of the records included).
 // Left out on purpose: CSLuaBridge.Dispose and ReStart (a script runs inside
 // the environment they would close; CSLuaEnvComponent.ResetLuaEnvAndLoadScene
 // is the script's form); the generic AddComponentLua<T>/GetComponentLua<T>
