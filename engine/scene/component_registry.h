@@ -2,6 +2,11 @@
 // Component classes by full class name ("Kiv.Console"; the bare name for a
 // class without a namespace), with a factory and their serialized fields.
 // Scenes, templates and AddComponent(className) resolve through here.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <type_traits>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -37,6 +42,44 @@ class ComponentRegistry {
 public:
     static ComponentRegistry& Instance();
 
+    // A JSON value as a field of type V. Numbers are checked against V's
+    // range first: the library's own conversion casts, which is undefined for
+    // a value V cannot hold ("fontSize": 1e30).
+    template <class V>
+    static V FieldValue(const nlohmann::json& value) {
+        if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>) {
+            if (value.is_number()) {
+                using Limits = std::numeric_limits<V>;
+                bool fits;
+                if (value.is_number_float()) {
+                    const double d = value.get<double>();
+                    if constexpr (std::is_integral_v<V>) {
+                        // Both bounds are exact doubles: lowest is minus a power of two,
+                        // max + 1 a power of two.
+                        fits = d >= static_cast<double>(Limits::lowest()) && d < static_cast<double>(Limits::max()) + 1.0;
+                    } else {
+                        fits = std::isfinite(d) && std::fabs(d) <= static_cast<double>(Limits::max());
+                    }
+                } else if (value.is_number_unsigned()) {
+                    fits = !std::is_integral_v<V> ||
+                           value.get<std::uint64_t>() <= static_cast<std::uint64_t>(Limits::max());
+                } else {
+                    const std::int64_t i = value.get<std::int64_t>();
+                    if constexpr (std::is_integral_v<V>) {
+                        fits = std::is_signed_v<V> ? i >= static_cast<std::int64_t>(Limits::lowest()) &&
+                                                         i <= static_cast<std::int64_t>(Limits::max())
+                                                   : i >= 0 && static_cast<std::uint64_t>(i) <=
+                                                                   static_cast<std::uint64_t>(Limits::max());
+                    } else {
+                        fits = true;
+                    }
+                }
+                if (!fits) throw std::out_of_range("the number " + value.dump() + " is out of this field's range");
+            }
+        }
+        return value.get<V>();
+    }
+
     template <class T>
     class Builder {
     public:
@@ -52,7 +95,7 @@ public:
             m_cls.fields.push_back(FieldInfo{
                 std::move(name),
                 [member](Component& c, const nlohmann::json& value) {
-                    static_cast<T&>(c).*member = value.get<V>();
+                    static_cast<T&>(c).*member = FieldValue<V>(value);
                 },
                 [member](const Component& c) { return nlohmann::json(static_cast<const T&>(c).*member); }});
             return *this;

@@ -115,6 +115,9 @@ Component* SceneObject::Attach(std::unique_ptr<Component> component, const Compo
             } catch (const nlohmann::json::exception& e) {
                 throw std::invalid_argument("field '" + key + "' of component '" + std::string(c.className()) +
                                             "': " + e.what());
+            } catch (const std::out_of_range& e) {
+                throw std::invalid_argument("field '" + key + "' of component '" + std::string(c.className()) +
+                                            "': " + e.what());
             }
         }
     }
