@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/script/script_files.h"
 #include "bridge/lua_env.h"
 #include "content/encrypt.h"
 #include "engine/base/application.h"
@@ -95,16 +96,7 @@ public:
     }
 
     void Script(const std::string& module, const std::string& source) {
-        // module "a.b" -> LuaScripts/a/b.lua.bytes
-        std::string path = "LuaScripts/";
-        for (char c : module) path += c == '.' ? '/' : c;
-        path += ".lua.bytes";
-        auto file = dir / "content/Resources" / path;
-        fs::create_directories(file.parent_path());
-        auto enc = Encrypt::EnOneLua(
-            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(source.data()), source.size()));
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(enc.data()),
-                                                    static_cast<std::streamsize>(enc.size()));
+        testsupport::WriteScript(dir / "content", module, source);
     }
 
     // Takes the journal the scripts wrote.
