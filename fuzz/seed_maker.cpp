@@ -193,6 +193,7 @@ int main(int argc, char** argv) {
     Seed("crypto_text", "rsa1024.pem", PemKey(1024), 0);
     Seed("crypto_text", "rsa2048.pem", PemKey(2048), 0);
     Seed("crypto_text", "base64", Common::URLBase64Encode("any bytes \x01\xff"), 1);
+    Seed("crypto_text", "key_template", Read(demo / "Resources/Config/hi.template.json"), 4);
     Seed("crypto_text", "aes", Common::URLBase64Encode(std::string(32, 'x')), 2);
     Seed("crypto_text", "url", "https://user:pw@Example.com:8443/a/b c?x=1&y=%20#top", 3);
 
