@@ -51,6 +51,12 @@ public:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
+    // Scene-tree notices, to live components only: the object's rect changed
+    // size, the object moved under another parent, its children changed
+    // (added, removed, reordered, activated or deactivated).
+    virtual void OnRectDimensionsChanged() {}
+    virtual void OnTransformParentChanged() {}
+    virtual void OnTransformChildrenChanged() {}
 
     // Which per-frame functions the engine calls. A component that has
     // nothing to do in a phase clears its bit and is skipped there; one whose

@@ -100,6 +100,16 @@ public:
                 [member](const Component& c) { return nlohmann::json(static_cast<const T&>(c).*member); }});
             return *this;
         }
+        // A serialized field read and written through accessors (values that
+        // must recompute something when set: a rect node's anchors).
+        template <class V, class Get, class Set>
+        Builder& Property(std::string name, Get get, Set set) {
+            m_cls.fields.push_back(FieldInfo{
+                std::move(name),
+                [set](Component& c, const nlohmann::json& value) { set(static_cast<T&>(c), FieldValue<V>(value)); },
+                [get](const Component& c) { return nlohmann::json(get(static_cast<const T&>(c))); }});
+            return *this;
+        }
         Builder& Abstract() {
             m_cls.create = nullptr;
             return *this;

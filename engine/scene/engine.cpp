@@ -1,5 +1,7 @@
 #include "engine/scene/engine.h"
 
+#include "engine/scene/transform.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -129,6 +131,7 @@ void Engine::PropagateActive(SceneObject& obj) {
     bool now = parentActive && obj.m_activeSelf && !obj.m_dying;
     if (now == obj.m_activeInHierarchy) return;
     obj.m_activeInHierarchy = now;
+    BumpHierarchy();
     Handle<SceneObject> self(&obj);
     std::vector<Handle<Component>> comps;
     comps.reserve(obj.m_components.size());
@@ -168,6 +171,27 @@ SceneObject* Engine::CreateObject(std::string name, SceneObject* parent) {
     PropagateActive(*raw);
     return raw;
 }
+
+void Engine::MoveRoot(SceneObject& obj, std::size_t index) {
+    auto it = std::find_if(m_roots.begin(), m_roots.end(), [&](const auto& p) { return p.get() == &obj; });
+    if (it == m_roots.end()) return;
+    auto owned = std::move(*it);
+    m_roots.erase(it);
+    const std::size_t at = std::min(index, m_roots.size());
+    m_roots.insert(m_roots.begin() + static_cast<std::ptrdiff_t>(at), std::move(owned));
+    BumpHierarchy();
+}
+
+void Engine::SetScreenSize(int width, int height) {
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+        throw std::invalid_argument("screen size " + std::to_string(width) + "x" + std::to_string(height) +
+                                    " is outside 1x1..16384x16384");
+    }
+    m_screenWidth = width;
+    m_screenHeight = height;
+}
+
+void Engine::Retire(std::unique_ptr<Object> object) { m_graveyard.push_back(std::move(object)); }
 
 void Engine::AttachRoot(std::unique_ptr<SceneObject> obj) {
     obj->m_parent = nullptr;
@@ -222,15 +246,26 @@ void Engine::DontDestroyOnLoad(SceneObject* object) {
     object->root()->m_surviveSceneLoad = true;
 }
 
+namespace {
+void RefuseTransform(Object* object) {
+    if (auto* t = dynamic_cast<Transform*>(object); t && t->sceneObject() && &t->sceneObject()->transform() == t) {
+        throw std::logic_error("the transform of '" + t->sceneObject()->name() +
+                               "' goes only with its object: destroy the object instead");
+    }
+}
+}  // namespace
+
 void Engine::Destroy(Object* object) {
     if (!object || object->destroyed() || object->destroy_pending()) return;
     if (!dynamic_cast<SceneObject*>(object) && !dynamic_cast<Component*>(object)) return;
+    RefuseTransform(object);
     object->MarkDestroyPending();
     m_destroyQueue.emplace_back(object);
 }
 
 void Engine::DestroyImmediate(Object* object) {
     if (!object || object->destroyed()) return;
+    RefuseTransform(object);
     if (auto* obj = dynamic_cast<SceneObject*>(object)) {
         if (obj->m_dying) return;
         DestroyNow(*obj);
@@ -262,6 +297,7 @@ void Engine::DestroyNow(Component& c) {
 
 void Engine::DestroyNow(SceneObject& obj) {
     if (obj.destroyed() || obj.m_dying) return;
+    BumpHierarchy();
     Handle<SceneObject> self(&obj);
     // Mark the whole subtree first so callbacks cannot revive or extend it.
     std::vector<Handle<SceneObject>> subtree;

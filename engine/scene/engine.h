@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -75,6 +76,35 @@ public:
     void Destroy(Object* object);
     // Carried out at once, inside the call.
     void DestroyImmediate(Object* object);
+    // Changes whenever the tree's shape or activity does (objects created,
+    // destroyed, reparented, reordered, activated, deactivated), so caches
+    // of walks over the tree (a canvas's drawing order) know when to redo them.
+    std::uint64_t hierarchyVersion() const { return m_hierarchyVersion; }
+    void BumpHierarchy() { ++m_hierarchyVersion; }
+    // Screen size in pixels (default 1280x720): what canvases cover.
+    int screenWidth() const { return m_screenWidth; }
+    int screenHeight() const { return m_screenHeight; }
+    void SetScreenSize(int width, int height);
+
+    // Per-engine services of other facilities (the UI system, input),
+    // made on first use and destroyed after the scene, with the engine.
+    template <class T>
+    T& Service() {
+        for (auto& s : m_services) {
+            if (s.type == &typeid(T)) return *static_cast<T*>(s.ptr.get());
+        }
+        auto owned = std::shared_ptr<T>(new T(*this));
+        T& out = *owned;
+        m_services.push_back({&typeid(T), std::shared_ptr<void>(owned)});
+        return out;
+    }
+    template <class T>
+    T* FindService() {
+        for (auto& s : m_services) {
+            if (s.type == &typeid(T)) return static_cast<T*>(s.ptr.get());
+        }
+        return nullptr;
+    }
     // Marks the object's root to be kept when another scene loads.
     void DontDestroyOnLoad(SceneObject* object);
 
@@ -148,8 +178,19 @@ private:
     void ProcessDestroyQueue();
     void LoadPendingScene();
     void AttachRoot(std::unique_ptr<SceneObject> obj);
+    void MoveRoot(SceneObject& obj, std::size_t index);
+    // Memory of a component taken out of the scene, freed when no callback runs.
+    void Retire(std::unique_ptr<Object> object);
     std::unique_ptr<SceneObject> Detach(SceneObject& obj);
 
+    struct ServiceSlot {
+        const std::type_info* type;
+        std::shared_ptr<void> ptr;
+    };
+    // First member: destroyed last, after the scene that uses the services.
+    std::vector<ServiceSlot> m_services;
+    std::uint64_t m_hierarchyVersion = 1;
+    int m_screenWidth = 1280, m_screenHeight = 720;
     std::uint64_t m_serial;
     std::unique_ptr<Clock> m_clock;
     Time m_time;

@@ -1,14 +1,31 @@
 #include "engine/scene/scene_object.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "engine/scene/component_registry.h"
 #include "engine/scene/engine.h"
+#include "engine/scene/transform.h"
 
 namespace ardel::engine {
 
-SceneObject::SceneObject(Engine& engine, std::string name) : Object(std::move(name)), m_engine(&engine) {}
+SceneObject::SceneObject(Engine& engine, std::string name) : Object(std::move(name)), m_engine(&engine) {
+    auto transform = std::make_unique<Transform>();
+    m_transform = transform.get();
+    m_transform->m_owner = this;
+    m_transform->m_engine = m_engine;
+    // Registered here so that objects made before the engine's classes are have it too.
+    static const ComponentClass* transformClass = [] {
+        auto& registry = ComponentRegistry::Instance();
+        if (!registry.Of<Transform>()) registry.Register<Transform>("Transform");
+        return registry.Of<Transform>();
+    }();
+    m_transform->m_class = transformClass;
+    m_transform->set_name(this->name());
+    m_components.push_back(std::move(transform));
+    m_engine->Register(*m_transform);
+}
 
 SceneObject::~SceneObject() {
     // Children and components go with us; their destructors unhook them from the engine.
@@ -39,15 +56,60 @@ void SceneObject::SetParent(SceneObject* parent) {
         if (p == this) throw std::invalid_argument("cannot parent '" + name() + "' under itself or its descendant");
     }
     if (m_dying || (parent && parent->m_dying)) return;
-    auto self = m_engine->Detach(*this);
+    Handle<SceneObject> self(this), old(m_parent);
+    auto owned = m_engine->Detach(*this);
     if (parent) {
         m_parent = parent;
-        parent->m_children.push_back(std::move(self));
+        parent->m_children.push_back(std::move(owned));
     } else {
-        m_engine->AttachRoot(std::move(self));
+        m_engine->AttachRoot(std::move(owned));
     }
+    m_engine->BumpHierarchy();
+    m_transform->ParentGeometryChanged(true);
     m_engine->PropagateActive(*this);
+    if (!self) return;
+    Notify(&Component::OnTransformParentChanged);
+    if (SceneObject* o = old.get()) o->Notify(&Component::OnTransformChildrenChanged);
+    if (parent && !parent->destroyed()) parent->Notify(&Component::OnTransformChildrenChanged);
 }
+
+void SceneObject::MoveToSiblingIndex(std::size_t index) {
+    if (m_dying) return;
+    if (!m_parent) {
+        m_engine->MoveRoot(*this, index);
+        return;
+    }
+    auto& list = m_parent->m_children;
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == this; });
+    if (it == list.end()) return;
+    const std::size_t from = static_cast<std::size_t>(it - list.begin());
+    const std::size_t to = std::min(index, list.size() - 1);
+    if (from == to) return;
+    if (from < to) {
+        std::rotate(list.begin() + static_cast<std::ptrdiff_t>(from), list.begin() + static_cast<std::ptrdiff_t>(from) + 1,
+                    list.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+    } else {
+        std::rotate(list.begin() + static_cast<std::ptrdiff_t>(to), list.begin() + static_cast<std::ptrdiff_t>(from),
+                    list.begin() + static_cast<std::ptrdiff_t>(from) + 1);
+    }
+    m_engine->BumpHierarchy();
+    m_parent->Notify(&Component::OnTransformChildrenChanged);
+}
+
+template <class M>
+void SceneObject::Notify(M member) {
+    std::vector<Handle<Component>> comps;
+    comps.reserve(m_components.size());
+    for (auto& c : m_components) {
+        if (c->isActiveAndEnabled()) comps.emplace_back(c.get());
+    }
+    for (auto& h : comps) {
+        Component* c = h.get();
+        if (c && c->m_owner == this && c->isActiveAndEnabled()) m_engine->Invoke([&] { (c->*member)(); });
+    }
+}
+
+void SceneObject::NotifyRectDimensionsChanged() { Notify(&Component::OnRectDimensionsChanged); }
 
 SceneObject* SceneObject::Find(std::string_view path) const {
     const SceneObject* at = this;
@@ -103,28 +165,59 @@ Component* SceneObject::Attach(std::unique_ptr<Component> component, const Compo
     c.m_engine = m_engine;
     c.m_class = cls ? cls : ComponentRegistry::Instance().Of(typeid(c));
     c.set_name(name());
-    if (fields) {
-        for (const auto& [key, value] : fields->items()) {
-            const FieldInfo* field = c.m_class ? c.m_class->FindField(key) : nullptr;
-            if (!field) {
-                throw std::invalid_argument("unknown field '" + key + "' of component '" +
-                                            std::string(c.className()) + "'");
-            }
-            try {
-                field->set(c, value);
-            } catch (const nlohmann::json::exception& e) {
-                throw std::invalid_argument("field '" + key + "' of component '" + std::string(c.className()) +
-                                            "': " + e.what());
-            } catch (const std::out_of_range& e) {
-                throw std::invalid_argument("field '" + key + "' of component '" + std::string(c.className()) +
-                                            "': " + e.what());
-            }
-        }
-    }
+    if (dynamic_cast<Transform*>(&c)) return AttachTransform(std::move(component), c.m_class, fields);
+    if (fields) ApplyFields(c, *fields);
     m_components.push_back(std::move(component));
     m_engine->Register(c);
     Handle<Component> handle(&c);
     if (m_activeInHierarchy) m_engine->ActivateComponent(c);
+    return handle.get();
+}
+
+void SceneObject::ApplyFields(Component& c, const nlohmann::json& fields) {
+    for (const auto& [key, value] : fields.items()) {
+        const FieldInfo* field = c.m_class ? c.m_class->FindField(key) : nullptr;
+        if (!field) {
+            throw std::invalid_argument("unknown field '" + key + "' of component '" + std::string(c.className()) +
+                                        "'");
+        }
+        try {
+            field->set(c, value);
+        } catch (const std::exception& e) {
+            throw std::invalid_argument("field '" + key + "' of component '" + std::string(c.className()) +
+                                        "': " + e.what());
+        }
+    }
+}
+
+Component* SceneObject::AttachTransform(std::unique_ptr<Component> component, const ComponentClass* cls,
+                                        const nlohmann::json* fields) {
+    auto* incoming = static_cast<Transform*>(component.get());
+    const bool upgrade = incoming->asRectNode() && !m_transform->asRectNode();
+    if (!upgrade) {
+        // One transform per object: the request lands on the one it has.
+        if (fields) ApplyFields(*m_transform, *fields);
+        return m_transform;
+    }
+    Transform* old = m_transform;
+    incoming->m_localPosition = old->m_localPosition;
+    incoming->m_localRotation = old->m_localRotation;
+    incoming->m_localScale = old->m_localScale;
+    incoming->m_class = cls;
+    auto slot = std::find_if(m_components.begin(), m_components.end(), [&](const auto& p) { return p.get() == old; });
+    std::unique_ptr<Component> retired = std::move(*slot);
+    *slot = std::move(component);
+    m_transform = incoming;
+    const bool wasLive = old->isActiveAndEnabled();
+    m_engine->Unregister(*old);
+    old->MarkDestroyed();
+    m_engine->Retire(std::move(retired));
+    m_engine->Register(*incoming);
+    m_engine->BumpHierarchy();
+    incoming->ParentGeometryChanged(true);
+    if (fields) ApplyFields(*incoming, *fields);
+    Handle<Component> handle(incoming);
+    if (m_activeInHierarchy || wasLive) m_engine->ActivateComponent(*incoming);
     return handle.get();
 }
 

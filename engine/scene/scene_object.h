@@ -15,6 +15,7 @@
 namespace ardel::engine {
 
 struct ComponentClass;
+class Transform;
 
 class SceneObject final : public Object {
 public:
@@ -32,6 +33,10 @@ public:
     // "Ardel/ResManager"
     std::string path() const;
     SceneObject* root();
+    // Its transform: always there, always its first component.
+    Transform& transform() const { return *m_transform; }
+    // Moves it among its siblings (a root among the roots); past the end is last.
+    void MoveToSiblingIndex(std::size_t index);
 
     bool activeSelf() const { return m_activeSelf; }
     bool activeInHierarchy() const { return m_activeInHierarchy; }
@@ -60,13 +65,23 @@ public:
 private:
     friend class Engine;
     friend class SceneLoader;  // builds trees detached from the scene
+    friend class RectNode;
     SceneObject(Engine& engine, std::string name);
+    // A rect node replaces the plain transform (keeping its local values);
+    // adding a transform of the kind it already has returns that one.
+    Component* AttachTransform(std::unique_ptr<Component> component, const ComponentClass* cls,
+                               const nlohmann::json* fields);
+    void ApplyFields(Component& c, const nlohmann::json& fields);
+    template <class M>
+    void Notify(M member);
+    void NotifyRectDimensionsChanged();
     Component* Attach(std::unique_ptr<Component> component, const ComponentClass* cls,
                       const nlohmann::json* fields);
     template <class F>
     void Walk(bool includeInactive, F&& fn) const;
 
     Engine* m_engine;
+    Transform* m_transform = nullptr;
     SceneObject* m_parent = nullptr;
     std::vector<std::unique_ptr<SceneObject>> m_children;
     std::vector<std::unique_ptr<Component>> m_components;
@@ -79,7 +94,7 @@ private:
 
 template <class T>
 T* SceneObject::AddComponent() {
-    return static_cast<T*>(Attach(std::make_unique<T>(), nullptr, nullptr));
+    return dynamic_cast<T*>(Attach(std::make_unique<T>(), nullptr, nullptr));
 }
 
 template <class T>
