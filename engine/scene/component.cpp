@@ -1,5 +1,7 @@
 #include "engine/scene/component.h"
 
+#include "engine/scene/scene_object.h"
+
 #include <stdexcept>
 #include <utility>
 
@@ -7,6 +9,8 @@
 #include "engine/scene/engine.h"
 
 namespace ardel::engine {
+
+Transform& Component::transform() const { return m_owner->transform(); }
 
 Component::Component() = default;
 

@@ -13,6 +13,7 @@ namespace ardel::engine {
 
 class Engine;
 class SceneObject;
+class Transform;
 struct ComponentClass;
 
 class Component : public Object {
@@ -22,6 +23,8 @@ public:
 
     SceneObject* sceneObject() const { return m_owner; }
     Engine& engine() const;
+    // The owner's transform (its rect node on UI objects).
+    Transform& transform() const;
     const ComponentClass* componentClass() const { return m_class; }
     // The registered full class name, or empty for unregistered classes.
     std::string_view className() const;

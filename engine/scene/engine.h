@@ -137,6 +137,7 @@ private:
     friend class Component;
     friend class SceneObject;
     friend class SceneLoader;
+    friend class UiSystem;  // runs layout and rebuild callbacks as engine callbacks
 
     struct Hook {
         std::uint64_t id;

@@ -1,5 +1,7 @@
 #include "engine/scene/scene_loader.h"
 
+#include "engine/scene/transform.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -115,6 +117,8 @@ std::unique_ptr<SceneObject> SceneLoader::Build(const nlohmann::json& desc, std:
             child->m_detached = false;
             child->m_activeSelf = childActive;
             child->m_parent = obj.get();
+            // Its rect was built without a parent: follow the parent's now.
+            child->transform().ParentGeometryChanged(true);
             obj->m_children.push_back(std::move(child));
         }
     }
@@ -129,11 +133,13 @@ SceneObject* SceneLoader::Instantiate(const nlohmann::json& description, SceneOb
     obj->m_detached = false;
     if (parent) {
         obj->m_parent = parent;
+        obj->transform().ParentGeometryChanged(true);
         parent->m_children.push_back(std::move(obj));
     } else {
         m_engine.m_roots.push_back(std::move(obj));
     }
     Handle<SceneObject> h(raw);
+    m_engine.BumpHierarchy();
     raw->m_activeSelf = active;
     m_engine.PropagateActive(*raw);
     return h.get();

@@ -200,7 +200,7 @@ Component* SceneObject::AttachTransform(std::unique_ptr<Component> component, co
         return m_transform;
     }
     Transform* old = m_transform;
-    incoming->m_localPosition = old->m_localPosition;
+    const Vector3 position = old->localPosition();
     incoming->m_localRotation = old->m_localRotation;
     incoming->m_localScale = old->m_localScale;
     incoming->m_class = cls;
@@ -215,6 +215,7 @@ Component* SceneObject::AttachTransform(std::unique_ptr<Component> component, co
     m_engine->Register(*incoming);
     m_engine->BumpHierarchy();
     incoming->ParentGeometryChanged(true);
+    incoming->SetLocalPosition(position);
     if (fields) ApplyFields(*incoming, *fields);
     Handle<Component> handle(incoming);
     if (m_activeInHierarchy || wasLive) m_engine->ActivateComponent(*incoming);

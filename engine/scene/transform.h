@@ -65,6 +65,7 @@ protected:
 
 private:
     friend class SceneObject;
+    friend class SceneLoader;
     Quaternion m_localRotation;
     Vector3 m_localScale{1, 1, 1};
     mutable Matrix4x4 m_world, m_worldInverse;
