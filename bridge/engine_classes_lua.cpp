@@ -4,9 +4,11 @@
 
 #include "bridge/binding.h"
 #include "bridge/engine_classes_lua.h"
+#include "bridge/ui_core_lua.h"
 #include "engine/anim/animation.h"
 #include "engine/base/application.h"
 #include "engine/scene/engine.h"
+#include "engine/scene/transform.h"
 #include "engine/anim/movie_player.h"
 #include "engine/ui/ui_text.h"
 
@@ -57,6 +59,7 @@ void RegisterEngineBindings() {
         .Method("AddComponent", [](SceneObject& o, const std::string& className) { return o.AddComponent(className); })
         .Method("GetComponent", [](const SceneObject& o, const std::string& className) { return o.GetComponent(className); })
         .Method("GetComponents", [](const SceneObject& o) { return o.components(); })
+        .Property("transform", [](const SceneObject& o) { return &o.transform(); })
         .Static("Find", [](const std::string& name) { return Engine::Current().Find(name); })
         .Static("DontDestroyOnLoad", [](SceneObject* o) { Engine::Current().DontDestroyOnLoad(o); });
 
@@ -66,11 +69,14 @@ void RegisterEngineBindings() {
         .Property("enabled", [](const Component& c) { return c.enabled(); }, [](Component& c, bool e) { c.SetEnabled(e); })
         .Property("isActiveAndEnabled", [](const Component& c) { return c.isActiveAndEnabled(); })
         .Property("className", [](const Component& c) { return std::string(c.className()); })
+        .Property("transform", [](const Component& c) { return &c.transform(); })
         .Method("GetComponent", [](const Component& c, const std::string& className) {
             return c.sceneObject()->GetComponent(className);
         })
         .Method("StopAllTasks", [](Component& c) { c.StopAllTasks(); })
         .Method("StopTask", [](Component& c, const std::string& name) { c.StopTask(name); });
+
+    RegisterUiCoreBindings();
 
     Class<engine::Text>("Text").Base<Component>().Field("text", &engine::Text::text).Field("fontSize", &engine::Text::fontSize);
 
