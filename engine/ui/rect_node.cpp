@@ -11,19 +11,19 @@ RectNode::RectNode() = default;
 void RectNode::SetAnchorMin(Vector2 v) {
     if (v == m_anchorMin) return;
     m_anchorMin = v;
-    Recompute();
+    Apply(false);
 }
 
 void RectNode::SetAnchorMax(Vector2 v) {
     if (v == m_anchorMax) return;
     m_anchorMax = v;
-    Recompute();
+    Apply(false);
 }
 
 void RectNode::SetPivot(Vector2 v) {
     if (v == m_pivot) return;
     m_pivot = v;
-    Recompute();
+    Apply(false);
 }
 
 void RectNode::SetAnchoredPosition(Vector2 v) {
@@ -35,17 +35,18 @@ void RectNode::SetAnchoredPosition(Vector2 v) {
 void RectNode::SetSizeDelta(Vector2 v) {
     if (v == m_sizeDelta) return;
     m_sizeDelta = v;
-    Recompute();
+    Apply(false);
 }
 
 void RectNode::SetLayout(Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 anchoredPosition,
                          Vector2 sizeDelta) {
+    const bool moved = anchoredPosition != m_anchoredPosition;
     m_anchorMin = anchorMin;
     m_anchorMax = anchorMax;
     m_pivot = pivot;
     m_anchoredPosition = anchoredPosition;
     m_sizeDelta = sizeDelta;
-    Recompute();
+    Apply(moved);
 }
 
 Rect RectNode::ParentRect() const {
@@ -54,28 +55,43 @@ Rect RectNode::ParentRect() const {
     return rect ? rect->rect() : Rect{};
 }
 
-void RectNode::Recompute() {
+RectNode::Outcome RectNode::Recompute() {
     const Rect p = ParentRect();
     const Vector2 anchorLo{p.x + p.width * m_anchorMin.x, p.y + p.height * m_anchorMin.y};
     const Vector2 anchorHi{p.x + p.width * m_anchorMax.x, p.y + p.height * m_anchorMax.y};
     const Vector2 size{anchorHi.x - anchorLo.x + m_sizeDelta.x, anchorHi.y - anchorLo.y + m_sizeDelta.y};
-    m_reference = {anchorLo.x + (anchorHi.x - anchorLo.x) * m_pivot.x,
-                   anchorLo.y + (anchorHi.y - anchorLo.y) * m_pivot.y};
+    const Vector2 reference{anchorLo.x + (anchorHi.x - anchorLo.x) * m_pivot.x,
+                            anchorLo.y + (anchorHi.y - anchorLo.y) * m_pivot.y};
     const Rect next{-m_pivot.x * size.x, -m_pivot.y * size.y, size.x, size.y};
-    const bool resized = next.width != m_rect.width || next.height != m_rect.height;
-    const bool moved = resized || next.x != m_rect.x || next.y != m_rect.y;
+    Outcome out;
+    out.resized = next.width != m_rect.width || next.height != m_rect.height;
+    out.rectMoved = out.resized || next.x != m_rect.x || next.y != m_rect.y;
+    out.positionMoved = reference != m_reference;
     m_rect = next;
-    Changed(moved);
-    if (resized) {
+    m_reference = reference;
+    return out;
+}
+
+void RectNode::Apply(bool positionMoved) {
+    const Outcome o = Recompute();
+    // Nothing moved: the world matrices below stay valid (a canvas refitted
+    // to an unchanged screen every frame costs nothing).
+    if (o.rectMoved || o.positionMoved || positionMoved) Changed(o.rectMoved);
+    if (o.resized) {
         if (SceneObject* obj = sceneObject()) obj->NotifyRectDimensionsChanged();
     }
 }
 
 void RectNode::ParentGeometryChanged(bool rectChanged) {
-    if (rectChanged) {
-        Recompute();
-    } else {
+    if (!rectChanged) {
         Changed(false);
+        return;
+    }
+    const Outcome o = Recompute();
+    // The parent's matrix changed, so ours did whatever the rect did.
+    Changed(o.rectMoved);
+    if (o.resized) {
+        if (SceneObject* obj = sceneObject()) obj->NotifyRectDimensionsChanged();
     }
 }
 

@@ -86,9 +86,13 @@ protected:
     void ParentGeometryChanged(bool rectChanged) override;
 
 private:
-    // Recomputes rect and position from the parent; tells the object's
-    // components and the nodes below what changed.
-    void Recompute();
+    struct Outcome {
+        bool resized = false, rectMoved = false, positionMoved = false;
+    };
+    // Recomputes rect and reference point from the parent.
+    Outcome Recompute();
+    // Recomputes, then tells the nodes below and the object's components what changed.
+    void Apply(bool positionMoved);
     Rect ParentRect() const;
 
     Vector2 m_anchorMin{0.5f, 0.5f}, m_anchorMax{0.5f, 0.5f}, m_pivot{0.5f, 0.5f};

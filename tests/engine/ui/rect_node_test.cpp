@@ -185,10 +185,19 @@ TEST_F(CanvasTest, CoversTheScreenAtItsScale) {
     ExpectNear(corners[2], {1280, 720, 0}, "screen top-right");
     EXPECT_EQ(rn.drivenProperties(), static_cast<std::uint32_t>(kDrivenAll));
 
+    // Refitting to the same screen each frame leaves the matrices below valid.
+    auto* child = engine.CreateObject("child", root)->AddComponent<RectNode>();
+    engine.Tick();
+    const auto version = child->worldVersion();
+    engine.Tick();
+    EXPECT_EQ(child->worldVersion(), version);
+
     scaler->matchWidthOrHeight = 1;  // follow the height: 720 / 480
     engine.SetScreenSize(1280, 720);
     engine.Tick();
     EXPECT_FLOAT_EQ(canvas->scaleFactor(), 1.5f);
+    EXPECT_NE(child->worldVersion(), version);
+    EXPECT_NEAR(child->position().x, 640, 1e-3) << "still the screen's centre";
 }
 
 struct CountingGraphic : Graphic {};
