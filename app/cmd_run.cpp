@@ -1,6 +1,8 @@
 // ardel run CONTENT: loads the content's first scene and runs frames.
 #include <cstdio>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include "app/command.h"
 #include "app/content.h"
@@ -8,6 +10,7 @@
 #include "content/encrypt_key.h"
 #include "engine/scene/engine.h"
 #include "engine/base/log.h"
+#include "engine/scene/tree_dump.h"
 
 namespace ardel::app {
 namespace {
@@ -20,6 +23,7 @@ struct RunOptions {
     std::string timeout;
     bool strict = false;
     bool quiet = false;
+    std::vector<std::string> dumpTree;
 };
 
 int Run(const RunOptions& opt) {
@@ -46,6 +50,15 @@ int Run(const RunOptions& opt) {
     } catch (const engine::SceneError& e) {
         throw UsageError(e.what());
     }
+    std::set<long> dumps;
+    for (const auto& text : opt.dumpTree) dumps.insert(ParseCount("--dump-tree", text));
+    if (!dumps.empty()) {
+        loop.afterFrame = [&engine, dumps](long frame) {
+            if (!dumps.count(frame)) return;
+            std::printf("-- scene tree after frame %ld\n%s", frame, engine::DumpTree(engine).c_str());
+            std::fflush(stdout);
+        };
+    }
     engine::Log::Info("ardel: running '" + info.name + "', scene '" + engine.activeSceneName() + "'");
     auto result = RunFrames(engine, loop);
     engine::Log::Info("ardel: ran " + std::to_string(result.frames) + " frames, game time " +
@@ -66,6 +79,10 @@ const Command kRun(10, [](CLI::App& cli) {
     sub->add_option("--timeout", opt->timeout,
                     "Give up after SEC seconds of wall time unless a script has ended the run; exits 124")
         ->type_name("SEC");
+    sub->add_option("--dump-tree", opt->dumpTree,
+                    "After frame N, print the scene tree to stdout: each object's world rect (UI) or "
+                    "position, active state and components (repeatable)")
+        ->type_name("N");
     sub->add_flag("--strict", opt->strict, "The first script error ends the run with exit code 1");
     sub->add_flag("--quiet", opt->quiet, "Information lines are not written (warnings and errors still are)");
     sub->footer(

@@ -93,6 +93,7 @@ LoopResult RunFrames(engine::Engine& engine, const LoopOptions& options) {
         }
         engine.Tick();
         ++result.frames;
+        if (options.afterFrame) options.afterFrame(result.frames);
         if (ReportStrictFailure(options.strict)) {
             result.exitCode = 1;
             break;

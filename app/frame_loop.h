@@ -4,6 +4,7 @@
 // the run).
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,8 @@ struct LoopOptions {
     double frameTime = 1.0 / 60.0;  // pacing of real-time frames
     double timeout = 0;      // > 0: wall-clock seconds before the run gives up
     const ErrorWatch* strict = nullptr;  // set: the first script error ends the run
+    // Called after each frame with its number (1 for the first): dumps, snapshots.
+    std::function<void(long frame)> afterFrame;
 };
 
 struct LoopResult {
