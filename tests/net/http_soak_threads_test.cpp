@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -48,14 +49,14 @@ TEST_F(HttpSoak, SlowAndResetResponsesEachCompleteOnce) {
         std::string error;
     };
     std::vector<Outcome> outcomes(static_cast<std::size_t>(total));
-    std::vector<std::weak_ptr<HttpRequest>> requests(static_cast<std::size_t>(total));
     std::map<Fault, long> counts;
     auto faultOf = [](long i) { return i % 20 == 7 ? Fault::Reset : i % 10 == 3 ? Fault::Slow : Fault::None; };
 
-    long completed = 0;
+    long completed = 0, alive = 0;
     auto runHalf = [&](long from, long to) {
         long next = from;
         std::vector<std::shared_ptr<HttpRequest>> live;  // ours until they complete
+        std::vector<std::weak_ptr<HttpRequest>> sent;
         while (completed < to) {
             while (next < to && static_cast<std::size_t>(next - completed) < kWindow) {
                 const long i = next++;
@@ -74,7 +75,7 @@ TEST_F(HttpSoak, SlowAndResetResponsesEachCompleteOnce) {
                     });
                 req->SetUseCache(false);
                 req->Send();
-                requests[static_cast<std::size_t>(i)] = req;
+                sent.push_back(req);
                 live.push_back(std::move(req));
             }
             engine.Tick();
@@ -83,6 +84,8 @@ TEST_F(HttpSoak, SlowAndResetResponsesEachCompleteOnce) {
         }
         // Late duplicates would come in these frames.
         TickFor(std::chrono::milliseconds(100));
+        // Gone now, so the memory figure that follows holds none of this half.
+        alive += std::count_if(sent.begin(), sent.end(), [](const auto& w) { return !w.expired(); });
     };
 
     const auto started = std::chrono::steady_clock::now();
@@ -94,12 +97,11 @@ TEST_F(HttpSoak, SlowAndResetResponsesEachCompleteOnce) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_LT(seconds, std::chrono::duration<double>(limit).count());
 
-    long ok = 0, failed = 0, wrong = 0, missing = 0, twice = 0, alive = 0;
+    long ok = 0, failed = 0, wrong = 0, missing = 0, twice = 0;
     for (long i = 0; i < total; ++i) {
         const Outcome& o = outcomes[static_cast<std::size_t>(i)];
         if (o.calls == 0) ++missing;
         if (o.calls > 1) ++twice;
-        if (!requests[static_cast<std::size_t>(i)].expired()) ++alive;
         const bool answered = o.status == 200 && o.bodyRight;
         const bool refused = o.status == 0 && !o.error.empty();
         if (answered) ++ok;
