@@ -2,7 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/ardel_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -15,6 +18,12 @@ TEST(DecodeLimitOptions, ReachTheScriptsLimits) {
         "-e 'print(CS.Application.maxImagePixels, CS.Application.maxAudioSeconds)'");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(r.output, "1000\t2.5\n");
+    // The option's value is not taken for FILE, and the words after FILE stay the script's.
+    ardel::testsupport::TempDir tmp{"limits"};
+    std::ofstream(tmp.path() / "show.lua") << "print(CS.Application.maxImagePixels, ...)\n";
+    r = RunArdel("lua --max-image-pixels 1200 " + (tmp.path() / "show.lua").string() + " one");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.output, "1200\tone\n");
 }
 
 TEST(DecodeLimitOptions, BadValuesAreUsageErrors) {
