@@ -123,7 +123,7 @@ TEST_F(HttpSoak, SlowAndResetResponsesEachCompleteOnce) {
                  std::to_string(missing) + " missing, " + std::to_string(twice) + " twice");
     soak::Report("http: allocator in use after the first half: " + soak::Kib(firstHalf.inUse) +
                  ", after the second: " + soak::Kib(secondHalf.inUse) + "; RSS " + soak::Kib(firstHalf.rss) +
-                 " -> " + soak::Kib(secondHalf.rss));
+                 " -> " + soak::Kib(secondHalf.rss) + soak::Checked());
     if (soak::kMemoryMeasured) {
         EXPECT_LT(secondHalf.inUse - firstHalf.inUse, 256 * 1024) << "memory grows with the requests";
     }

@@ -52,6 +52,9 @@ inline Memory Measure() {
 
 inline std::string Kib(std::int64_t bytes) { return std::to_string(bytes / 1024) + " KiB"; }
 
+// How a memory figure line ends: whether its figures are checked.
+inline const char* Checked() { return kMemoryMeasured ? "" : " (sanitizer build: allocator and RSS figures not checked)"; }
+
 // One figure line for the lead to quote: "soak: <what>".
 inline void Report(const std::string& line) {
     std::printf("soak: %s\n", line.c_str());

@@ -138,7 +138,7 @@ TEST_F(WebSocketSoak, BurstsPausesAndDroppedConnections) {
                  " dropped connections");
     soak::Report("websocket: allocator in use after reconnect 1: " + soak::Kib(afterFirstReconnect.inUse) +
                  ", after reconnect 10: " + soak::Kib(afterLastReconnect.inUse) + "; RSS " +
-                 soak::Kib(afterFirstReconnect.rss) + " -> " + soak::Kib(afterLastReconnect.rss));
+                 soak::Kib(afterFirstReconnect.rss) + " -> " + soak::Kib(afterLastReconnect.rss) + soak::Checked());
     if (soak::kMemoryMeasured) {
         EXPECT_LT(afterLastReconnect.inUse - afterFirstReconnect.inUse, 512 * 1024)
             << "memory grows across reconnects";

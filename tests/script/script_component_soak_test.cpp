@@ -68,7 +68,7 @@ TEST_F(ScriptComponentSoak, ComponentsCreatedAndDestroyedEveryFrame) {
     soak::Report("script components: after " + std::to_string(warmUp) + " warm-up frames -> end: RSS " +
                  soak::Kib(start.rss) + " -> " + soak::Kib(end.rss) + ", allocator in use " + soak::Kib(start.inUse) +
                  " -> " + soak::Kib(end.inUse) + ", Lua heap " + std::to_string(static_cast<long>(luaStart)) +
-                 " KiB -> " + std::to_string(static_cast<long>(luaEnd)) + " KiB");
+                 " KiB -> " + std::to_string(static_cast<long>(luaEnd)) + " KiB" + soak::Checked());
     EXPECT_LT(luaEnd - luaStart, 64.0) << "the Lua heap grows with the components (KiB)";
     if (soak::kMemoryMeasured) {
         EXPECT_LT(end.inUse - start.inUse, 256 * 1024) << "the allocator's in-use bytes grow with the components";
