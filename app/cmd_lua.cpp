@@ -14,6 +14,7 @@
 
 #include "app/command.h"
 #include "app/content.h"
+#include "app/decode_limit_options.h"
 #include "app/frame_loop.h"
 #include "bridge/lua_env.h"
 #include "bridge/modules.h"
@@ -38,6 +39,7 @@ struct LuaOptions {
     bool realtime = false;
     bool strict = false;
     bool quiet = false;
+    DecodeLimitOptions limits;
 };
 
 // The whole command line and where FILE is in it (0: no FILE), for the
@@ -53,7 +55,8 @@ ScriptWords& Words() {
 
 // Options of `ardel lua` that take a value in the next word.
 bool TakesValue(const std::string& word) {
-    for (const char* o : {"-e", "--content", "--data", "--frames", "--timeout"}) {
+    for (const char* o :
+         {"-e", "--content", "--data", "--frames", "--timeout", "--max-image-pixels", "--max-audio-seconds"}) {
         if (word == o) return true;
     }
     return false;
@@ -233,6 +236,7 @@ int RunLua(const LuaOptions& opt) {
     if (opt.quiet) engine::Log::SetInfoEnabled(false);
     if (!opt.frames.empty()) loop.frames = ParseCount("--frames", opt.frames);
     if (!opt.timeout.empty()) loop.timeout = ParseSeconds("--timeout", opt.timeout);
+    ApplyDecodeLimits(opt.limits);
     if (opt.realtime && loop.frames >= 0) throw UsageError("--realtime and --frames exclude each other");
     if (loop.timeout > 0 && !opt.realtime && loop.frames < 0) throw UsageError("--timeout needs --realtime or --frames");
     if (!opt.file.empty() && !opt.code.empty()) throw UsageError("give a Lua FILE or -e CODE, not both");
@@ -331,6 +335,7 @@ const Command kLua(20, [](CLI::App& cli) {
         ->type_name("SEC");
     sub->add_flag("--strict", opt->strict, "The first script error in a frame ends the run with exit code 1");
     sub->add_flag("--quiet", opt->quiet, "Information lines are not written (warnings and errors still are)");
+    AddDecodeLimitOptions(*sub, opt->limits);
     sub->footer(
         "Without --content the environment has every module and binding, no bootstrap, and an empty scene "
         "root \"Ardel\". A Lua error in the chunk prints its traceback and exits 1; os.exit(code) and "

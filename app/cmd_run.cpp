@@ -6,6 +6,7 @@
 
 #include "app/command.h"
 #include "app/content.h"
+#include "app/decode_limit_options.h"
 #include "app/frame_loop.h"
 #include "content/encrypt_key.h"
 #include "engine/scene/engine.h"
@@ -24,6 +25,7 @@ struct RunOptions {
     bool strict = false;
     bool quiet = false;
     std::vector<std::string> dumpTree;
+    DecodeLimitOptions limits;
 };
 
 int Run(const RunOptions& opt) {
@@ -32,6 +34,7 @@ int Run(const RunOptions& opt) {
     if (!opt.frames.empty()) loop.frames = ParseCount("--frames", opt.frames);
     double fixed = opt.fixedFrameTime.empty() ? 0 : ParseSeconds("--fixed-frame-time", opt.fixedFrameTime);
     if (!opt.timeout.empty()) loop.timeout = ParseSeconds("--timeout", opt.timeout);
+    ApplyDecodeLimits(opt.limits);
     auto info = OpenContent(opt.content, opt.dataDir);
     const bool bounded = loop.frames >= 0;
     loop.frameTime = fixed > 0 ? fixed : 1.0 / 60.0;
@@ -85,6 +88,7 @@ const Command kRun(10, [](CLI::App& cli) {
         ->type_name("N");
     sub->add_flag("--strict", opt->strict, "The first script error ends the run with exit code 1");
     sub->add_flag("--quiet", opt->quiet, "Information lines are not written (warnings and errors still are)");
+    AddDecodeLimitOptions(*sub, opt->limits);
     sub->footer(
         "Without --frames, runs in real time until interrupted (Ctrl-C, exit 0), until a script calls "
         "CS.Application.Quit(code) (exit code) or os.exit(code), or until --timeout passes (exit 124). "

@@ -1,11 +1,14 @@
 // Script bindings of the engine classes scripts use: CS.SceneObject,
-// CS.Component, CS.Time, CS.Text, CS.Animator, CS.Animation, ...
+// CS.Component, CS.Time, CS.Text, CS.Animator, CS.Animation, CS.Application, ...
+#include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include "bridge/binding.h"
 #include "bridge/engine_classes_lua.h"
 #include "bridge/ui_core_lua.h"
 #include "engine/anim/animation.h"
+#include "engine/assets/image_codec.h"
 #include "engine/base/application.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/transform.h"
@@ -146,6 +149,26 @@ void RegisterEngineBindings() {
     Class<engine::Application>("Application")
         .StaticProperty("persistentDataPath", [] { return engine::Application::persistentDataPath().string(); })
         .StaticProperty("contentPath", [] { return engine::Application::contentPath().string(); })
+        // The decode limits (process-wide): images of more pixels and OGG
+        // Vorbis clips longer than this are refused with the reason.
+        .StaticProperty("maxImagePixels", [] { return static_cast<double>(engine::codec::GetDecodeLimits().maxPixels); },
+                        [](double pixels) {
+                            if (!(pixels >= 1 && pixels <= 9007199254740992.0) || pixels != std::floor(pixels)) {
+                                throw std::invalid_argument("maxImagePixels must be a whole number of 1 or more");
+                            }
+                            auto limits = engine::codec::GetDecodeLimits();
+                            limits.maxPixels = static_cast<std::int64_t>(pixels);
+                            engine::codec::SetDecodeLimits(limits);
+                        })
+        .StaticProperty("maxAudioSeconds", [] { return engine::codec::GetDecodeLimits().maxAudioSeconds; },
+                        [](double seconds) {
+                            if (!(seconds > 0) || !std::isfinite(seconds)) {
+                                throw std::invalid_argument("maxAudioSeconds must be a number of seconds more than 0");
+                            }
+                            auto limits = engine::codec::GetDecodeLimits();
+                            limits.maxAudioSeconds = seconds;
+                            engine::codec::SetDecodeLimits(limits);
+                        })
         // Ends `ardel run` after the current frame.
         .Static("Quit", [] { Engine::Current().RequestQuit(0); })
         .Static("Quit", [](int code) { Engine::Current().RequestQuit(code); });

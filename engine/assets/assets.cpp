@@ -51,8 +51,8 @@ void Texture2D::Reinitialize(int w, int h, TextureFormat format, std::vector<std
     m_pixels = std::move(rgba);
 }
 
-bool Texture2D::LoadImage(std::string_view bytes) {
-    auto img = codec::DecodeImage(bytes, kMaxSize);
+bool Texture2D::LoadImage(std::string_view bytes, std::string* whyNot) {
+    auto img = codec::DecodeImage(bytes, kMaxSize, whyNot);
     if (!img) return false;
     Reinitialize(img->width, img->height, img->channels == 4 || img->channels == 2 ? TextureFormat::RGBA32 : TextureFormat::RGB24,
                  std::move(img->rgba));

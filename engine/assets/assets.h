@@ -110,8 +110,9 @@ public:
     // Replaces size, format and pixels (rgba.size() must be w * h * 4).
     void Reinitialize(int w, int h, TextureFormat format, std::vector<std::uint8_t> rgba);
     // Decodes PNG or JPEG bytes into the texture; false (texture unchanged)
-    // when they are not an image this engine decodes.
-    bool LoadImage(std::string_view bytes);
+    // when they are not an image this engine decodes, with the reason in
+    // `whyNot` when given (a damaged file, one over the decode limits...).
+    bool LoadImage(std::string_view bytes, std::string* whyNot = nullptr);
 
 private:
     void ReleaseData() override;

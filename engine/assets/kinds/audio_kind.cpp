@@ -8,8 +8,9 @@ namespace ardel::engine {
 std::shared_ptr<AudioClip> DecodeAudio(std::string name, std::string_view bytes, std::string_view source) {
     std::optional<codec::Samples> s;
     if (bytes.size() >= 4 && bytes.substr(0, 4) == "OggS") {
-        s = codec::DecodeVorbis(bytes);
-        if (!s) kinds::Fail(source, "not an OGG Vorbis stream this engine decodes");
+        std::string why;
+        s = codec::DecodeVorbis(bytes, &why);
+        if (!s) kinds::Fail(source, "not an OGG Vorbis stream this engine decodes: " + why);
     } else {
         if (!codec::IsWav(bytes)) kinds::Fail(source, "not a WAV or OGG file");
         std::string why;

@@ -6,7 +6,8 @@ namespace ardel::engine::kinds {
 namespace {
 std::shared_ptr<Asset> Decode(std::string name, std::string_view bytes, const AssetResolver&, std::string_view source) {
     auto tex = std::make_shared<Texture2D>(std::move(name), 0, 0);
-    if (!tex->LoadImage(bytes)) Fail(source, "not a PNG or JPEG image this engine decodes");
+    std::string why;
+    if (!tex->LoadImage(bytes, &why)) Fail(source, "not a PNG or JPEG image this engine decodes: " + why);
     return tex;
 }
 }  // namespace
