@@ -1,17 +1,21 @@
 // ardel run CONTENT: loads the content's first scene and runs frames.
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
+#include <utility>
 
 #include "app/command.h"
 #include "app/content.h"
 #include "app/decode_limit_options.h"
 #include "app/frame_loop.h"
 #include "content/encrypt_key.h"
-#include "engine/scene/engine.h"
 #include "engine/base/log.h"
 #include "engine/scene/tree_dump.h"
+#include "engine/input/input.h"
+#include "engine/input/input_script.h"
+#include "engine/scene/engine.h"
 
 namespace ardel::app {
 namespace {
@@ -22,11 +26,31 @@ struct RunOptions {
     std::string dataDir;
     std::string fixedFrameTime;
     std::string timeout;
+    std::string inputScript;
+    std::string screen;
     bool strict = false;
     bool quiet = false;
     std::vector<std::string> dumpTree;
     DecodeLimitOptions limits;
 };
+
+// "WxH" with each side 1..16384.
+std::pair<int, int> ParseScreen(const std::string& text) {
+    const auto bad = [&] {
+        return UsageError("--screen must be WIDTHxHEIGHT in pixels, such as 1280x720, not '" + text + "'");
+    };
+    const auto x = text.find('x');
+    if (x == std::string::npos) throw bad();
+    const auto side = [&](const std::string& part) {
+        if (part.empty() || part.size() > 5 || part.find_first_not_of("0123456789") != std::string::npos) throw bad();
+        return std::stoi(part);
+    };
+    const int w = side(text.substr(0, x)), h = side(text.substr(x + 1));
+    if (w < 1 || h < 1 || w > 16384 || h > 16384) {
+        throw UsageError("--screen " + text + " is outside 1x1..16384x16384");
+    }
+    return {w, h};
+}
 
 int Run(const RunOptions& opt) {
     LoopOptions loop;
@@ -35,6 +59,16 @@ int Run(const RunOptions& opt) {
     double fixed = opt.fixedFrameTime.empty() ? 0 : ParseSeconds("--fixed-frame-time", opt.fixedFrameTime);
     if (!opt.timeout.empty()) loop.timeout = ParseSeconds("--timeout", opt.timeout);
     ApplyDecodeLimits(opt.limits);
+    std::pair<int, int> screen{1280, 720};
+    if (!opt.screen.empty()) screen = ParseScreen(opt.screen);
+    std::unique_ptr<engine::InputScript> script;
+    if (!opt.inputScript.empty()) {
+        try {
+            script = std::make_unique<engine::InputScript>(engine::InputScript::Load(opt.inputScript));
+        } catch (const engine::InputScriptError& e) {
+            throw UsageError(std::string("--input ") + e.what());
+        }
+    }
     auto info = OpenContent(opt.content, opt.dataDir);
     const bool bounded = loop.frames >= 0;
     loop.frameTime = fixed > 0 ? fixed : 1.0 / 60.0;
@@ -48,6 +82,8 @@ int Run(const RunOptions& opt) {
     if (opt.strict) loop.strict = &watch.emplace();
     InstallBuiltInKeyProvider();
     engine::Engine engine(std::move(clock));
+    engine.SetScreenSize(screen.first, screen.second);
+    if (script) engine::Input::Of(engine).SetScript(std::move(script));
     try {
         engine.LoadSceneNow(info.root / "Scenes" / (info.firstScene + ".json"));
     } catch (const engine::SceneError& e) {
@@ -86,6 +122,12 @@ const Command kRun(10, [](CLI::App& cli) {
                     "After frame N, print the scene tree to stdout: each object's world rect (UI) or "
                     "position, active state and components (repeatable)")
         ->type_name("N");
+    sub->add_option("--input", opt->inputScript,
+                    "Play a timed input script: a JSON list of pointer, key, wheel, touch and acceleration "
+                    "events at frame numbers or times")
+        ->type_name("FILE.json");
+    sub->add_option("--screen", opt->screen, "Screen size in pixels that canvases cover (default 1280x720)")
+        ->type_name("WxH");
     sub->add_flag("--strict", opt->strict, "The first script error ends the run with exit code 1");
     sub->add_flag("--quiet", opt->quiet, "Information lines are not written (warnings and errors still are)");
     AddDecodeLimitOptions(*sub, opt->limits);
@@ -93,7 +135,9 @@ const Command kRun(10, [](CLI::App& cli) {
         "Without --frames, runs in real time until interrupted (Ctrl-C, exit 0), until a script calls "
         "CS.Application.Quit(code) (exit code) or os.exit(code), or until --timeout passes (exit 124). "
         "A failing script is reported once, with its traceback, and the run goes on unless --strict is "
-        "given. Log lines go to stderr.");
+        "given. Log lines go to stderr. Input script positions are screen pixels with the origin at the "
+        "bottom-left corner (y up); a point (x, y) read off a picture with the origin at the top-left is "
+        "(x, HEIGHT - y).");
     return [opt] { return Run(*opt); };
 });
 

@@ -12,11 +12,11 @@ namespace ardel::engine {
 namespace {
 // One counter for every transform: a version never repeats, so a cache
 // keyed by it cannot mistake one world matrix for another.
-std::uint64_t NextWorldVersion() {
-    static std::atomic<std::uint64_t> counter{1};
-    return counter.fetch_add(1, std::memory_order_relaxed);
-}
+std::atomic<std::uint64_t> g_worldVersions{1};
+std::uint64_t NextWorldVersion() { return g_worldVersions.fetch_add(1, std::memory_order_relaxed); }
 }  // namespace
+
+std::uint64_t Transform::LatestWorldVersion() { return g_worldVersions.load(std::memory_order_relaxed); }
 
 Transform::Transform() : m_worldVersion(NextWorldVersion()) { SetUpdateMask(0); }
 Transform::~Transform() = default;

@@ -38,6 +38,9 @@ public:
     Vector3 InverseTransformPoint(Vector3 world) const { return worldToLocalMatrix().MultiplyPoint(world); }
     // Changes whenever the world matrix does (its own or an ancestor's values).
     std::uint64_t worldVersion() const { return m_worldVersion; }
+    // Moves on whenever any transform's world matrix changes: a cache over
+    // many transforms that saw the same value is still good.
+    static std::uint64_t LatestWorldVersion();
 
     // --- hierarchy (the scene object's children, as transforms)
     Transform* parent() const;

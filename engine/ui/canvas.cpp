@@ -4,6 +4,7 @@
 
 #include "engine/scene/engine.h"
 #include "engine/scene/scene_object.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_system.h"
 
@@ -66,6 +67,7 @@ void Canvas::FitScreen() {
 void Canvas::OnEnable() {
     engine().BumpHierarchy();
     UiSystem::Of(engine()).RegisterCanvas(*this);
+    EventSystem::Of(engine());  // a canvas takes pointer input from now on
     FitScreen();
 }
 
