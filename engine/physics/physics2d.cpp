@@ -157,13 +157,13 @@ struct Physics2D::Impl {
     // disabled one side, and the exit has gone out already).
     void DeliverTo(Collider2D& to, Collider2D& other, Notice notice, const PairKey& key) {
         SceneObject* obj = to.sceneObject();
-        if (!obj) return;
+        if (!obj || !obj->activeInHierarchy()) return;
         std::vector<Handle<Component>> comps;
         for (Component* comp : obj->components()) comps.emplace_back(comp);
         for (auto& h : comps) {
             if (notice != Notice::Exit && touching.count(key) == 0) return;
             Component* comp = h.get();
-            if (!comp || comp->sceneObject() != obj || !comp->isActiveAndEnabled()) continue;
+            if (!comp || comp->sceneObject() != obj || !comp->isActiveAndEnabled() || !obj->activeInHierarchy()) continue;
             engine.Invoke([&] {
                 switch (notice) {
                     case Notice::Enter: comp->OnTriggerEnter2D(other); break;

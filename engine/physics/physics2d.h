@@ -10,7 +10,7 @@
 // inside one is safe): enter the first step a pair touches, stay each later
 // step, exit the first step it no longer does. A collider that is disabled,
 // deactivated or destroyed leaves its pairs at once, with an exit to both
-// sides (the other object's components at least, when its own are going).
+// sides; an object that is inactive (or going) tells none of its components.
 #include <cstddef>
 #include <memory>
 
