@@ -6,6 +6,7 @@
 
 #include "bridge/binding.h"
 #include "bridge/engine_classes_lua.h"
+#include "bridge/physics_lua.h"
 #include "bridge/ui_core_lua.h"
 #include "bridge/ui_events_lua.h"
 #include "engine/anim/animation.h"
@@ -82,6 +83,7 @@ void RegisterEngineBindings() {
 
     RegisterUiCoreBindings();
     RegisterUiEventBindings();
+    RegisterPhysicsBindings();
 
     Class<engine::Text>("Text").Base<Component>().Field("text", &engine::Text::text).Field("fontSize", &engine::Text::fontSize);
 

@@ -40,11 +40,15 @@ pkg_check_modules(VORBISFILE ${_ardel_required} IMPORTED_TARGET vorbisfile)
 find_library(ARDEL_LPEG_LIBRARY NAMES liblua5.1-lpeg.a ${_ardel_required})
 find_library(ARDEL_CJSON_LIBRARY NAMES liblua5.1-cjson.a ${_ardel_required})
 find_path(ARDEL_STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb ${_ardel_required})
+# 2D trigger contacts (engine/physics/)
+find_library(ARDEL_BOX2D_LIBRARY NAMES box2d ${_ardel_required})
+find_path(ARDEL_BOX2D_INCLUDE_DIR box2d/box2d.h ${_ardel_required})
 
 if(ARDEL_DEPS_FOR_PACKAGE)
   foreach(check IN ITEMS "LUAJIT_FOUND=luajit (pkg-config)" "LIBZIP_FOUND=libzip (pkg-config)" "VORBISFILE_FOUND=vorbisfile (pkg-config)"
                          "ARDEL_LPEG_LIBRARY=liblua5.1-lpeg.a" "ARDEL_CJSON_LIBRARY=liblua5.1-cjson.a"
-                         "ARDEL_STB_INCLUDE_DIR=stb_image.h")
+                         "ARDEL_STB_INCLUDE_DIR=stb_image.h" "ARDEL_BOX2D_LIBRARY=libbox2d"
+                         "ARDEL_BOX2D_INCLUDE_DIR=box2d/box2d.h")
     string(REPLACE "=" ";" check "${check}")
     list(GET check 0 found)
     list(GET check 1 what)
@@ -73,6 +77,12 @@ if(NOT TARGET ardel::stb)
   set_target_properties(ardel::stb PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${ARDEL_STB_INCLUDE_DIR})
 endif()
 
+if(NOT TARGET ardel::box2d)
+  add_library(ardel::box2d UNKNOWN IMPORTED)
+  set_target_properties(ardel::box2d PROPERTIES IMPORTED_LOCATION ${ARDEL_BOX2D_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${ARDEL_BOX2D_INCLUDE_DIR})
+endif()
+
 if(ARDEL_DEPS_FOR_PACKAGE)
   return()  # ardel_deps itself comes from the exported targets
 endif()
@@ -82,7 +92,7 @@ target_link_libraries(ardel_deps INTERFACE
   nlohmann_json::nlohmann_json fmt::fmt CLI11::CLI11
   ardel::lpeg ardel::cjson PkgConfig::LUAJIT
   protobuf::libprotobuf ZLIB::ZLIB OpenSSL::SSL OpenSSL::Crypto PkgConfig::LIBZIP
-  CURL::libcurl GIF::GIF PNG::PNG JPEG::JPEG PkgConfig::VORBISFILE Boost::headers ardel::stb
+  CURL::libcurl GIF::GIF PNG::PNG JPEG::JPEG PkgConfig::VORBISFILE Boost::headers ardel::stb ardel::box2d
   Threads::Threads ${CMAKE_DL_LIBS})
 
 # GCC rejects Asio's memory fences under ThreadSanitizer; every file that

@@ -2,6 +2,7 @@
 
 #include "engine/anim/animation.h"
 #include "engine/base/math_json.h"
+#include "engine/physics/physics_classes.h"
 #include "engine/scene/component_registry.h"
 #include "engine/scene/transform.h"
 #include "engine/ui/canvas.h"
@@ -48,6 +49,7 @@ void RegisterEngineClasses() {
                         [](Graphic& g, bool on) { g.SetRaycastTarget(on); });
     registry.Register<Text>("Text").Field("text", &Text::text).Field("fontSize", &Text::fontSize);
     RegisterAnimationClasses();
+    RegisterPhysicsClasses();
 }
 
 }  // namespace ardel::engine

@@ -1,5 +1,6 @@
 #include "script/lua_component.h"
 
+#include "engine/physics/collider2d.h"
 #include "engine/scene/engine.h"
 #include "engine/base/log.h"
 #include "script/cs_lua_bridge.h"
@@ -34,6 +35,9 @@ void LuaComponent::Awake() {
     m_onEnable = m_luaScriptObj.Get<lua::LuaFunction>("OnEnable");
     m_onDisable = m_luaScriptObj.Get<lua::LuaFunction>("OnDisable");
     m_onApplicationPause = m_luaScriptObj.Get<lua::LuaFunction>("OnApplicationPause");
+    m_onTriggerEnter2D = m_luaScriptObj.Get<lua::LuaFunction>("OnTriggerEnter2D");
+    m_onTriggerStay2D = m_luaScriptObj.Get<lua::LuaFunction>("OnTriggerStay2D");
+    m_onTriggerExit2D = m_luaScriptObj.Get<lua::LuaFunction>("OnTriggerExit2D");
     unsigned char mask = m_fixedUpdate.valid() ? kFixedUpdate : 0;
     if (m_update.valid()) {
         if (LuaUpdateBatch::enabled) {
@@ -78,6 +82,18 @@ void LuaComponent::OnApplicationPause(bool pause) {
     if (m_onApplicationPause.valid()) m_onApplicationPause.Call(m_luaScriptObj, pause);
 }
 
+void LuaComponent::OnTriggerEnter2D(engine::Collider2D& other) {
+    if (m_onTriggerEnter2D.valid()) m_onTriggerEnter2D.Call(m_luaScriptObj, &other);
+}
+
+void LuaComponent::OnTriggerStay2D(engine::Collider2D& other) {
+    if (m_onTriggerStay2D.valid()) m_onTriggerStay2D.Call(m_luaScriptObj, &other);
+}
+
+void LuaComponent::OnTriggerExit2D(engine::Collider2D& other) {
+    if (m_onTriggerExit2D.valid()) m_onTriggerExit2D.Call(m_luaScriptObj, &other);
+}
+
 void LuaComponent::OnDestroy() {
     // Dispose even when a script function fails: the references must go
     // before any reset disposes of the environment.
@@ -103,6 +119,9 @@ void LuaComponent::Dispose() {
     m_onEnable.Reset();
     m_onDisable.Reset();
     m_onApplicationPause.Reset();
+    m_onTriggerEnter2D.Reset();
+    m_onTriggerStay2D.Reset();
+    m_onTriggerExit2D.Reset();
     m_luaScriptObj.Reset();
 }
 

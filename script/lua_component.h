@@ -59,6 +59,9 @@ public:
     void OnDisable() override;
     void OnApplicationPause(bool pause) override;
     void OnDestroy() override;
+    void OnTriggerEnter2D(engine::Collider2D& other) override;
+    void OnTriggerStay2D(engine::Collider2D& other) override;
+    void OnTriggerExit2D(engine::Collider2D& other) override;
 
 protected:
     virtual void OnScriptBound() {}
@@ -69,7 +72,7 @@ private:
     engine::Handle<engine::Component> m_csCompObj;
     lua::LuaTable m_batchEntry;  // set while the update batch runs this component's Update
     lua::LuaFunction m_start, m_fixedUpdate, m_update, m_onDestroy, m_onAfterDestroy, m_onEnable, m_onDisable,
-        m_onApplicationPause;
+        m_onApplicationPause, m_onTriggerEnter2D, m_onTriggerStay2D, m_onTriggerExit2D;
 };
 
 // Runs a Lua coroutine as a frame task: each value it yields is the wait

@@ -16,6 +16,8 @@ class SceneObject;
 class Transform;
 struct ComponentClass;
 
+class Collider2D;
+
 class Component : public Object {
 public:
     Component();
@@ -60,6 +62,13 @@ public:
     virtual void OnRectDimensionsChanged() {}
     virtual void OnTransformParentChanged() {}
     virtual void OnTransformChildrenChanged() {}
+    // 2D trigger contacts, once per fixed step to the live components of both
+    // objects (engine/physics/physics2d.h): the first step two colliders
+    // overlap, each later step they still do, and the step they part (or at
+    // once when the other collider is disabled, deactivated or destroyed).
+    virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
+    virtual void OnTriggerStay2D(Collider2D& /*other*/) {}
+    virtual void OnTriggerExit2D(Collider2D& /*other*/) {}
 
     // Which per-frame functions the engine calls. A component that has
     // nothing to do in a phase clears its bit and is skipped there; one whose

@@ -434,6 +434,7 @@ void Engine::RunFixedSteps() {
     while (m_time.fixedTime + step <= m_time.time + kTimeEpsilon) {
         m_time.fixedTime += step;
         Walk(m_fixedList, [](Component& c) { c.FixedUpdate(); });
+        RunHooks(FramePhase::FixedStep);
     }
 }
 

@@ -4,7 +4,8 @@
 // the scene loader (scene_loader.h). One engine runs at a time;
 // Engine::Current() reaches it from framework code.
 //
-// One Tick() is one frame: input hooks, fixed steps (FixedUpdate), Update,
+// One Tick() is one frame: input hooks, fixed steps (FixedUpdate, then the
+// fixed-step hooks), Update,
 // task resumes, LateUpdate, UI rebuild hooks, GUI hooks, end-of-frame task
 // resumes, deferred destruction, a pending scene load, main-thread work.
 #include <cstdint>
@@ -29,8 +30,9 @@
 
 namespace ardel::engine {
 
-// Hook points of a frame: AfterUpdate runs right after the components' Update.
-enum class FramePhase { Input, AfterUpdate, UIRebuild, GUI };
+// Hook points of a frame: AfterUpdate runs right after the components' Update;
+// FixedStep after each fixed step's FixedUpdate (none, one or several a frame).
+enum class FramePhase { Input, FixedStep, AfterUpdate, UIRebuild, GUI };
 
 class Engine {
 public:
@@ -138,6 +140,7 @@ private:
     friend class SceneObject;
     friend class SceneLoader;
     friend class UiSystem;  // runs layout and rebuild callbacks as engine callbacks
+    friend class Physics2D;  // delivers trigger notices as engine callbacks
 
     struct Hook {
         std::uint64_t id;

@@ -303,6 +303,41 @@ TEST_F(LuaHostTest, ResetDestroysScriptComponentsBeforeTheNewEnvironmentThenLoad
     EXPECT_EQ(eng->Find("Ardel"), root);
 }
 
+TEST_F(LuaHostTest, ScriptsBuildCollidersQueryPointsAndHearTriggerNotices) {
+    // Everything from Lua: a trigger box with an offset, a circle moved into
+    // it, a script instance on the box's object hearing the notices (the
+    // other collider reaches the script as its own class).
+    Script("t.Trigger", R"(
+        local C = class("t.Trigger")
+        function C:OnTriggerEnter2D(other) note("Enter " .. other.sceneObject.name .. " r=" .. other.radius) end
+        function C:OnTriggerStay2D(other) note("Stay " .. other.sceneObject.name) end
+        function C:OnTriggerExit2D(other) note("Exit " .. other.sceneObject.name .. " " .. tostring(other.isTrigger)) end
+        return C)");
+    auto* env = CSLuaBridge::luaEnv();
+    env->Run<void>(R"(
+        local zone = CS.SceneObject("zone")
+        box = zone:AddComponent("BoxCollider2D")
+        box.isTrigger = true
+        box.size = CS.Vector2(10, 10)
+        box.offset = CS.Vector2(100, 0)
+        CS.SceneNodeLuaCompExt.AddComponentLua(zone, "t.Trigger")
+        ball = CS.SceneObject("ball"):AddComponent("CircleCollider2D")
+        ball.radius = 2
+        ball.transform.localPosition = CS.Vector3(103, 0, 0)
+        note("under 100,0: " .. CS.Physics2D.OverlapPoint(100, 0).sceneObject.name)
+        note("under 500,0: " .. tostring(CS.Physics2D.OverlapPoint(500, 0)))
+        note("box has 104,4: " .. tostring(box:OverlapPoint(CS.Vector2(104, 4))))
+        note("box has 5,0: " .. tostring(box:OverlapPoint(CS.Vector2(5, 0))))
+    )", "colliders");
+    EXPECT_THAT(Calls(), ElementsAre("under 100,0: zone", "under 500,0: nil", "box has 104,4: true", "box has 5,0: false"));
+    eng->Tick();
+    eng->Tick();
+    env->Run<void>("ball.transform.localPosition = CS.Vector3(0, 0, 0)", "move");
+    eng->Tick();
+    eng->Tick();
+    EXPECT_THAT(Calls(), ElementsAre("Enter ball r=2", "Stay ball", "Exit ball false"));
+}
+
 TEST_F(LuaHostTest, StateMachineBehaviourGetsAFreshInstancePerEnableAndHearsStateExit) {
     Script("t.StateScript", R"(
         local C = class("t.StateScript")
