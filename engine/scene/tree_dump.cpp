@@ -25,7 +25,13 @@ std::string Num(float v) {
     return s;
 }
 
-std::string Point(Vector3 p) { return "(" + Num(p.x) + "," + Num(p.y) + ")"; }
+void AppendPoint(std::string& out, Vector3 p) {
+    out += '(';
+    out += Num(p.x);
+    out += ',';
+    out += Num(p.y);
+    out += ')';
+}
 
 // Values that tell what a widget shows, when its class has them.
 constexpr const char* kShownFields[] = {"text", "isOn", "value", "interactable"};
@@ -45,7 +51,10 @@ std::string Shown(const Component& c) {
         }
         std::string text = v.dump();
         if (text.size() > 60) text = text.substr(0, 57) + "...";
-        out += std::string(out.empty() ? "" : " ") + name + "=" + text;
+        if (!out.empty()) out += ' ';
+        out += name;
+        out += '=';
+        out += text;
     }
     return out;
 }
@@ -59,10 +68,19 @@ void Line(const SceneObject& obj, int depth, std::string& out) {
         const auto c = rn->GetWorldCorners();
         const bool axisAligned = c[0].x == c[1].x && c[0].y == c[3].y;
         out += " rect ";
-        out += axisAligned ? Point(c[0]) + "-" + Point(c[2])
-                           : Point(c[0]) + " " + Point(c[1]) + " " + Point(c[2]) + " " + Point(c[3]);
+        if (axisAligned) {
+            AppendPoint(out, c[0]);
+            out += '-';
+            AppendPoint(out, c[2]);
+        } else {
+            for (std::size_t i = 0; i < c.size(); ++i) {
+                if (i > 0) out += ' ';
+                AppendPoint(out, c[i]);
+            }
+        }
     } else {
-        out += " at " + Point(t.position());
+        out += " at ";
+        AppendPoint(out, t.position());
     }
     std::string comps;
     for (const Component* c : obj.components()) {
@@ -71,10 +89,18 @@ void Line(const SceneObject& obj, int depth, std::string& out) {
         if (name.empty()) name = "?";
         if (!c->enabled()) name += "(disabled)";
         const std::string shown = Shown(*c);
-        if (!shown.empty()) name += "{" + shown + "}";
-        comps += " " + name;
+        if (!shown.empty()) {
+            name += '{';
+            name += shown;
+            name += '}';
+        }
+        comps += ' ';
+        comps += name;
     }
-    if (!comps.empty()) out += " :" + comps;
+    if (!comps.empty()) {
+        out += " :";
+        out += comps;
+    }
     out += "\n";
     for (std::size_t i = 0; i < obj.childCount(); ++i) Line(*obj.GetChild(i), depth + 1, out);
 }
