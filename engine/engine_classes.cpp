@@ -8,6 +8,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_node.h"
 #include "engine/ui/ui_text.h"
+#include "engine/ui/ui_widgets.h"
 
 namespace ardel::engine {
 
@@ -48,6 +49,7 @@ void RegisterEngineClasses() {
                         [](Graphic& g, bool on) { g.SetRaycastTarget(on); });
     registry.Register<Text>("Text").Field("text", &Text::text).Field("fontSize", &Text::fontSize);
     RegisterAnimationClasses();
+    RegisterUiWidgetClasses();
 }
 
 }  // namespace ardel::engine
