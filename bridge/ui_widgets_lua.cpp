@@ -75,7 +75,11 @@ E EnumArg(int v, int count, const char* what) {
     return static_cast<E>(v);
 }
 
-std::vector<Toggle*> Live(std::vector<Toggle*> v) { return v; }
+void SetSprite(Selectable& s, std::shared_ptr<Sprite> SpriteState::*which, std::shared_ptr<Sprite> sprite) {
+    SpriteState state = s.spriteState();
+    state.*which = std::move(sprite);
+    s.SetSpriteState(state);
+}
 
 }  // namespace
 
@@ -107,7 +111,16 @@ void RegisterUiWidgetBindings() {
                   [](Selectable& s, Graphic* g) { s.SetTargetGraphic(g); })
         .Property("colors", [](const Selectable& s) { return s.colors(); },
                   [](Selectable& s, const ColorBlock& c) { s.SetColors(c); })
-        .Property("currentSelectionState", [](const Selectable& s) { return static_cast<int>(s.currentSelectionState()); });
+        .Property("currentSelectionState", [](const Selectable& s) { return static_cast<int>(s.currentSelectionState()); })
+        // The sprite swap's sprites; nil shows the target's own sprite in that state.
+        .Property("highlightedSprite", [](const Selectable& s) { return s.spriteState().highlightedSprite; },
+                  [](Selectable& s, std::shared_ptr<Sprite> v) { SetSprite(s, &SpriteState::highlightedSprite, std::move(v)); })
+        .Property("pressedSprite", [](const Selectable& s) { return s.spriteState().pressedSprite; },
+                  [](Selectable& s, std::shared_ptr<Sprite> v) { SetSprite(s, &SpriteState::pressedSprite, std::move(v)); })
+        .Property("selectedSprite", [](const Selectable& s) { return s.spriteState().selectedSprite; },
+                  [](Selectable& s, std::shared_ptr<Sprite> v) { SetSprite(s, &SpriteState::selectedSprite, std::move(v)); })
+        .Property("disabledSprite", [](const Selectable& s) { return s.spriteState().disabledSprite; },
+                  [](Selectable& s, std::shared_ptr<Sprite> v) { SetSprite(s, &SpriteState::disabledSprite, std::move(v)); });
 
     Class<Button>("Button")
         .Base<Selectable>()
@@ -134,7 +147,7 @@ void RegisterUiWidgetBindings() {
         .Method("NotifyToggleOn", [](ToggleGroup& g, Toggle& t) { g.NotifyToggleOn(t); })
         .Method("NotifyToggleOn", [](ToggleGroup& g, Toggle& t, bool notify) { g.NotifyToggleOn(t, notify); })
         .Method("AnyTogglesOn", [](const ToggleGroup& g) { return g.AnyTogglesOn(); })
-        .Method("ActiveToggles", [](const ToggleGroup& g) { return Live(g.ActiveToggles()); })
+        .Method("ActiveToggles", [](const ToggleGroup& g) { return g.ActiveToggles(); })
         .Method("GetFirstActiveToggle", [](const ToggleGroup& g) { return g.GetFirstActiveToggle(); })
         .Method("SetAllTogglesOff", [](ToggleGroup& g) { g.SetAllTogglesOff(); })
         .Method("SetAllTogglesOff", [](ToggleGroup& g, bool notify) { g.SetAllTogglesOff(notify); })

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -138,6 +139,40 @@ TEST_F(WidgetTest, ColourTintFollowsPointerAndInteractableAndRestoresTheGraphic)
     EXPECT_EQ(box->color(), (Color{0.5f, 1, 1, 0.5f}));
     button->SetEnabled(false);  // the graphic gets its own colour back
     EXPECT_EQ(box->color(), (Color{0.5f, 1, 1, 1}));
+}
+
+// A graphic that shows a sprite, registered as a sprite-swap target.
+struct SpriteBox : Graphic {
+    std::shared_ptr<Sprite> sprite;
+};
+
+TEST_F(WidgetTest, SpriteSwapShowsTheStateSpriteOnARegisteredTargetAndPutsTheOwnBack) {
+    ComponentRegistry::Instance().Register<SpriteBox>("Test.SpriteBox").Base<Graphic>();
+    Selectable::RegisterSpriteTarget(
+        "Test.SpriteBox", [](const Graphic& g) { return static_cast<const SpriteBox&>(g).sprite; },
+        [](Graphic& g, const std::shared_ptr<Sprite>& s) { static_cast<SpriteBox&>(g).sprite = s; });
+    auto sprite = [](const char* name) { return std::make_shared<Sprite>(name, nullptr, Rect{0, 0, 4, 4}, Vector2{}, 100.0f); };
+    auto own = sprite("own"), pressed = sprite("pressed"), disabled = sprite("disabled");
+    RectNode* rn = Node("button", canvas, {100, 40});
+    auto* box = static_cast<SpriteBox*>(rn->sceneObject()->AddComponent("Test.SpriteBox"));
+    box->sprite = own;
+    auto* button = rn->sceneObject()->AddComponent<Button>();
+    button->SetTransition(Selectable::Transition::SpriteSwap);
+    SpriteState states;
+    states.pressedSprite = pressed;
+    states.disabledSprite = disabled;
+    button->SetSpriteState(states);
+    auto data = At({640, 360});
+    button->OnPointerEnter(data);
+    EXPECT_EQ(box->sprite, own);  // no highlighted sprite: its own
+    button->OnPointerDown(data);
+    EXPECT_EQ(box->sprite, pressed);
+    button->OnPointerUp(data);
+    EXPECT_EQ(box->sprite, own);
+    button->SetInteractable(false);
+    EXPECT_EQ(box->sprite, disabled);
+    button->SetTransition(Selectable::Transition::None);
+    EXPECT_EQ(box->sprite, own);
 }
 
 class ToggleTest : public WidgetTest {
