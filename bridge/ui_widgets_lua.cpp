@@ -112,6 +112,9 @@ void RegisterUiWidgetBindings() {
         .Property("colors", [](const Selectable& s) { return s.colors(); },
                   [](Selectable& s, const ColorBlock& c) { s.SetColors(c); })
         .Property("currentSelectionState", [](const Selectable& s) { return static_cast<int>(s.currentSelectionState()); })
+        .Property("isPointerDown", [](const Selectable& s) { return s.isPointerDown(); })
+        .Property("isPointerInside", [](const Selectable& s) { return s.isPointerInside(); })
+        .Property("hasSelection", [](const Selectable& s) { return s.hasSelection(); })
         // The sprite swap's sprites; nil shows the target's own sprite in that state.
         .Property("highlightedSprite", [](const Selectable& s) { return s.spriteState().highlightedSprite; },
                   [](Selectable& s, std::shared_ptr<Sprite> v) { SetSprite(s, &SpriteState::highlightedSprite, std::move(v)); })
