@@ -9,6 +9,7 @@
 #include "bridge/physics_lua.h"
 #include "bridge/ui_core_lua.h"
 #include "bridge/ui_events_lua.h"
+#include "bridge/ui_widgets_lua.h"
 #include "engine/anim/animation.h"
 #include "engine/assets/image_codec.h"
 #include "engine/base/application.h"
@@ -84,6 +85,7 @@ void RegisterEngineBindings() {
     RegisterUiCoreBindings();
     RegisterUiEventBindings();
     RegisterPhysicsBindings();
+    RegisterUiWidgetBindings();
 
     Class<engine::Text>("Text").Base<Component>().Field("text", &engine::Text::text).Field("fontSize", &engine::Text::fontSize);
 

@@ -9,6 +9,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_node.h"
 #include "engine/ui/ui_text.h"
+#include "engine/ui/ui_widgets.h"
 
 namespace ardel::engine {
 
@@ -50,6 +51,7 @@ void RegisterEngineClasses() {
     registry.Register<Text>("Text").Field("text", &Text::text).Field("fontSize", &Text::fontSize);
     RegisterAnimationClasses();
     RegisterPhysicsClasses();
+    RegisterUiWidgetClasses();
 }
 
 }  // namespace ardel::engine

@@ -85,8 +85,8 @@ void Line(const SceneObject& obj, int depth, std::string& out) {
     std::string comps;
     for (const Component* c : obj.components()) {
         if (c == &t) continue;
-        std::string name(c->className());
-        if (name.empty()) name = "?";
+        const std::string_view cls = c->className();
+        std::string name(cls.empty() ? std::string_view("?") : cls);
         if (!c->enabled()) name += "(disabled)";
         const std::string shown = Shown(*c);
         if (!shown.empty()) {

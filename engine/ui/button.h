@@ -1,0 +1,15 @@
+#pragma once
+// A button: onClick runs on a click of the left button while the button is
+// interactable and live.
+#include "engine/ui/selectable.h"
+#include "engine/ui/ui_event.h"
+
+namespace ardel::engine {
+
+class Button : public Selectable, public PointerClickHandler {
+public:
+    UiEvent<> onClick;
+    void OnPointerClick(PointerEventData& data) override;
+};
+
+}  // namespace ardel::engine
