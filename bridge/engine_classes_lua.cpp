@@ -5,6 +5,7 @@
 #include "bridge/binding.h"
 #include "bridge/engine_classes_lua.h"
 #include "bridge/ui_core_lua.h"
+#include "bridge/ui_layout_lua.h"
 #include "engine/anim/animation.h"
 #include "engine/base/application.h"
 #include "engine/scene/engine.h"
@@ -77,6 +78,7 @@ void RegisterEngineBindings() {
         .Method("StopTask", [](Component& c, const std::string& name) { c.StopTask(name); });
 
     RegisterUiCoreBindings();
+    RegisterUiLayoutBindings();
 
     Class<engine::Text>("Text").Base<Component>().Field("text", &engine::Text::text).Field("fontSize", &engine::Text::fontSize);
 

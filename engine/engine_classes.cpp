@@ -6,6 +6,7 @@
 #include "engine/scene/transform.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/layout_classes.h"
 #include "engine/ui/rect_node.h"
 #include "engine/ui/ui_text.h"
 
@@ -48,6 +49,7 @@ void RegisterEngineClasses() {
                         [](Graphic& g, bool on) { g.SetRaycastTarget(on); });
     registry.Register<Text>("Text").Field("text", &Text::text).Field("fontSize", &Text::fontSize);
     RegisterAnimationClasses();
+    RegisterUiLayoutClasses();
 }
 
 }  // namespace ardel::engine
