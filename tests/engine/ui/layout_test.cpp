@@ -234,6 +234,14 @@ TEST_F(LayoutTest, GridRelaysOnChildrenAndSizeChangesAndDrivesItsChildrenOnlyWhi
     EXPECT_EQ(items[1]->anchoredPosition(), (Vector2{0, 0}));
     EXPECT_EQ(late->anchoredPosition(), (Vector2{330, 0}));
     EXPECT_EQ(late->size(), (Vector2{100, 50}));
+
+    // Children destroyed or instantiated from a template re-lay it as well.
+    engine.DestroyImmediate(items[1]->sceneObject());
+    engine.Tick();
+    EXPECT_EQ(items[2]->anchoredPosition(), (Vector2{0, 0}));
+    auto* made = engine.Instantiate(nlohmann::json::parse(R"({"name": "made", "components": [{"type": "RectNode"}]})"), list->sceneObject());
+    engine.Tick();
+    EXPECT_EQ(made->transform().asRectNode()->anchoredPosition(), (Vector2{330, 0}));
 }
 
 TEST_F(LayoutTest, IgnoreLayoutTakesAChildOutOfTheGroup) {
@@ -457,15 +465,26 @@ TEST_F(LayoutTest, SceneFieldsBuildLayouts) {
     EXPECT_EQ(obj->Find("a")->transform().asRectNode()->anchoredPosition(), (Vector2{114, -6})) << "from the right";
     EXPECT_EQ(obj->Find("c")->transform().asRectNode()->anchoredPosition(), (Vector2{4, -6}));
 
-    const char* bad[] = {
-        R"({"components": [{"type": "GridLayoutGroup", "fields": {"startCorner": 4}}]})",
-        R"({"components": [{"type": "GridLayoutGroup", "fields": {"constraint": -1}}]})",
-        R"({"components": [{"type": "HorizontalLayoutGroup", "fields": {"childAlignment": 9}}]})",
-        R"({"components": [{"type": "ContentSizeFitter", "fields": {"verticalFit": 3}}]})",
-        R"({"components": [{"type": "AspectRatioFitter", "fields": {"aspectMode": 5}}]})",
-        R"({"components": [{"type": "AspectRatioFitter", "fields": {"aspectRatio": 0}}]})",
+    struct Bad {
+        const char* json;
+        const char* field;
     };
-    for (const char* json : bad) EXPECT_THROW(engine.Instantiate(nlohmann::json::parse(json)), std::exception) << json;
+    const Bad bad[] = {
+        {R"({"name": "bad", "components": [{"type": "GridLayoutGroup", "fields": {"startCorner": 4}}]})", "startCorner"},
+        {R"({"name": "bad", "components": [{"type": "GridLayoutGroup", "fields": {"constraint": -1}}]})", "constraint"},
+        {R"({"name": "bad", "components": [{"type": "HorizontalLayoutGroup", "fields": {"childAlignment": 9}}]})", "childAlignment"},
+        {R"({"name": "bad", "components": [{"type": "ContentSizeFitter", "fields": {"verticalFit": 3}}]})", "verticalFit"},
+        {R"({"name": "bad", "components": [{"type": "AspectRatioFitter", "fields": {"aspectMode": 5}}]})", "aspectMode"},
+        {R"({"name": "bad", "components": [{"type": "AspectRatioFitter", "fields": {"aspectRatio": 0}}]})", "aspectRatio"},
+    };
+    for (const auto& b : bad) {
+        try {
+            engine.Instantiate(nlohmann::json::parse(b.json));
+            ADD_FAILURE() << b.json << " was accepted";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("field '") + b.field + "'"), std::string::npos) << e.what();
+        }
+    }
 }
 
 }  // namespace
