@@ -145,7 +145,8 @@ void GridLayoutGroup::SetLayoutVertical() {
         const float top = startY + (m_cellSize.y + m_spacing.y) * static_cast<float>(posY);
         RectNode* child = children[static_cast<std::size_t>(i)];
         Drive(*child, kGridDrives);
-        child->SetLayout({0, 1}, {0, 1}, {0, 1}, {left, -top}, m_cellSize);
+        // 0 - top: the first row's y is 0, not -0 (which scripts print as "-0").
+        child->SetLayout({0, 1}, {0, 1}, {0, 1}, {left, 0.0f - top}, m_cellSize);
     }
 }
 
