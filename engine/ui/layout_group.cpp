@@ -54,6 +54,8 @@ void LayoutGroup::OnRectDimensionsChanged() { SetDirty(); }
 
 void LayoutGroup::OnTransformChildrenChanged() { SetDirty(); }
 
+void LayoutGroup::OnTransformParentChanged() { SetDirty(); }
+
 float LayoutGroup::GetAlignmentOnAxis(int axis) const {
     const int a = static_cast<int>(m_childAlignment);
     return axis == 0 ? static_cast<float>(a % 3) * 0.5f : static_cast<float>(a / 3) * 0.5f;

@@ -64,6 +64,7 @@ public:
     void OnDestroy() override;
     void OnRectDimensionsChanged() override;
     void OnTransformChildrenChanged() override;
+    void OnTransformParentChanged() override;
 
 protected:
     RectNode* rectNode() const;
