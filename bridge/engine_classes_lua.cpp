@@ -10,6 +10,7 @@
 #include "bridge/ui_core_lua.h"
 #include "bridge/ui_events_lua.h"
 #include "bridge/ui_widgets_lua.h"
+#include "bridge/ui_layout_lua.h"
 #include "engine/anim/animation.h"
 #include "engine/assets/image_codec.h"
 #include "engine/base/application.h"
@@ -86,6 +87,7 @@ void RegisterEngineBindings() {
     RegisterUiEventBindings();
     RegisterPhysicsBindings();
     RegisterUiWidgetBindings();
+    RegisterUiLayoutBindings();
 
     Class<engine::Text>("Text").Base<Component>().Field("text", &engine::Text::text).Field("fontSize", &engine::Text::fontSize);
 

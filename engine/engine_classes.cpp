@@ -7,6 +7,7 @@
 #include "engine/scene/transform.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/layout_classes.h"
 #include "engine/ui/rect_node.h"
 #include "engine/ui/ui_text.h"
 #include "engine/ui/ui_widgets.h"
@@ -52,6 +53,7 @@ void RegisterEngineClasses() {
     RegisterAnimationClasses();
     RegisterPhysicsClasses();
     RegisterUiWidgetClasses();
+    RegisterUiLayoutClasses();
 }
 
 }  // namespace ardel::engine

@@ -168,8 +168,10 @@ SceneObject* Engine::CreateObject(std::string name, SceneObject* parent) {
     } else {
         m_roots.push_back(std::move(obj));
     }
+    Handle<SceneObject> h(raw);
     PropagateActive(*raw);
-    return raw;
+    if (parent && h) parent->NotifyChildrenChanged();
+    return h.get();
 }
 
 void Engine::MoveRoot(SceneObject& obj, std::size_t index) {
@@ -349,7 +351,9 @@ void Engine::DestroyNow(SceneObject& obj) {
         }
     }
     if (obj.m_detached) return;  // a root under construction; its owner frees it
+    SceneObject* parent = obj.m_parent;
     m_graveyard.push_back(Detach(obj));
+    if (parent) parent->NotifyChildrenChanged();
 }
 
 void Engine::FreeGraveyard() {

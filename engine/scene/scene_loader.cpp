@@ -142,6 +142,7 @@ SceneObject* SceneLoader::Instantiate(const nlohmann::json& description, SceneOb
     m_engine.BumpHierarchy();
     raw->m_activeSelf = active;
     m_engine.PropagateActive(*raw);
+    if (parent && h) parent->NotifyChildrenChanged();
     return h.get();
 }
 

@@ -111,6 +111,10 @@ void SceneObject::Notify(M member) {
 
 void SceneObject::NotifyRectDimensionsChanged() { Notify(&Component::OnRectDimensionsChanged); }
 
+void SceneObject::NotifyChildrenChanged() {
+    if (!destroyed() && !m_dying) Notify(&Component::OnTransformChildrenChanged);
+}
+
 SceneObject* SceneObject::Find(std::string_view path) const {
     const SceneObject* at = this;
     while (!path.empty()) {
@@ -138,7 +142,10 @@ std::string SceneObject::path() const {
 void SceneObject::SetActive(bool active) {
     if (m_activeSelf == active || m_dying) return;
     m_activeSelf = active;
+    const bool was = m_activeInHierarchy;
+    Handle<SceneObject> self(this);
     m_engine->PropagateActive(*this);
+    if (self && m_parent && was != m_activeInHierarchy) m_parent->NotifyChildrenChanged();
 }
 
 Component* SceneObject::AddComponent(const ComponentClass& cls) {

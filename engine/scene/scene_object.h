@@ -75,6 +75,8 @@ private:
     template <class M>
     void Notify(M member);
     void NotifyRectDimensionsChanged();
+    // Tells its components that a child came, went, or was activated or deactivated.
+    void NotifyChildrenChanged();
     Component* Attach(std::unique_ptr<Component> component, const ComponentClass* cls,
                       const nlohmann::json* fields);
     template <class F>
