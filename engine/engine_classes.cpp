@@ -7,7 +7,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_node.h"
-#include "engine/ui/ui_text.h"
+#include "engine/ui/ui_visual_classes.h"
 
 namespace ardel::engine {
 
@@ -46,7 +46,7 @@ void RegisterEngineClasses() {
         .Property<Color>("color", [](const Graphic& g) { return g.color(); }, [](Graphic& g, Color c) { g.SetColor(c); })
         .Property<bool>("raycastTarget", [](const Graphic& g) { return g.raycastTarget(); },
                         [](Graphic& g, bool on) { g.SetRaycastTarget(on); });
-    registry.Register<Text>("Text").Field("text", &Text::text).Field("fontSize", &Text::fontSize);
+    RegisterUiVisualClasses();
     RegisterAnimationClasses();
 }
 
