@@ -5,12 +5,12 @@
 #include "bridge/binding.h"
 #include "bridge/engine_classes_lua.h"
 #include "bridge/ui_core_lua.h"
+#include "bridge/ui_visuals_lua.h"
 #include "engine/anim/animation.h"
 #include "engine/base/application.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/transform.h"
 #include "engine/anim/movie_player.h"
-#include "engine/ui/ui_text.h"
 
 namespace ardel::lua {
 
@@ -78,7 +78,7 @@ void RegisterEngineBindings() {
 
     RegisterUiCoreBindings();
 
-    Class<engine::Text>("Text").Base<Component>().Field("text", &engine::Text::text).Field("fontSize", &engine::Text::fontSize);
+    RegisterUiVisualBindings();
 
     Class<engine::Color>("Color")
         .Constructor([](float r, float g, float b, float a) { return std::make_shared<engine::Color>(engine::Color{r, g, b, a}); })
