@@ -11,13 +11,13 @@
 #include "bridge/ui_events_lua.h"
 #include "bridge/ui_widgets_lua.h"
 #include "bridge/ui_layout_lua.h"
+#include "bridge/ui_visuals_lua.h"
 #include "engine/anim/animation.h"
 #include "engine/assets/image_codec.h"
 #include "engine/base/application.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/transform.h"
 #include "engine/anim/movie_player.h"
-#include "engine/ui/ui_text.h"
 
 namespace ardel::lua {
 
@@ -89,7 +89,7 @@ void RegisterEngineBindings() {
     RegisterUiWidgetBindings();
     RegisterUiLayoutBindings();
 
-    Class<engine::Text>("Text").Base<Component>().Field("text", &engine::Text::text).Field("fontSize", &engine::Text::fontSize);
+    RegisterUiVisualBindings();
 
     Class<engine::Color>("Color")
         .Constructor([](float r, float g, float b, float a) { return std::make_shared<engine::Color>(engine::Color{r, g, b, a}); })

@@ -40,6 +40,7 @@ void RegisterContentBindings() {
         .Base<Asset>()
         .Property("texture", [](const engine::Sprite& s) { return s.texture(); })
         .Property("pixelsPerUnit", [](const engine::Sprite& s) { return s.pixelsPerUnit(); })
+        .Property("pivot", [](const engine::Sprite& s) { return s.pivot(); })
         .Property("rect", [](const engine::Sprite& s) {
             const auto& r = s.rect();
             return std::vector<double>{r.x, r.y, r.width, r.height};

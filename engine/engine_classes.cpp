@@ -7,10 +7,13 @@
 #include "engine/scene/transform.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/image.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/layout_classes.h"
 #include "engine/ui/rect_node.h"
 #include "engine/ui/ui_text.h"
 #include "engine/ui/ui_widgets.h"
+#include "engine/ui/ui_visual_classes.h"
 
 namespace ardel::engine {
 
@@ -49,10 +52,14 @@ void RegisterEngineClasses() {
         .Property<Color>("color", [](const Graphic& g) { return g.color(); }, [](Graphic& g, Color c) { g.SetColor(c); })
         .Property<bool>("raycastTarget", [](const Graphic& g) { return g.raycastTarget(); },
                         [](Graphic& g, bool on) { g.SetRaycastTarget(on); });
-    registry.Register<Text>("Text").Field("text", &Text::text).Field("fontSize", &Text::fontSize);
+    RegisterUiVisualClasses();
     RegisterAnimationClasses();
     RegisterPhysicsClasses();
     RegisterUiWidgetClasses();
+    // Buttons and toggles swap the sprites of the images they target.
+    Selectable::RegisterSpriteTarget(
+        "Image", [](const Graphic& g) { return static_cast<const Image&>(g).sprite(); },
+        [](Graphic& g, const std::shared_ptr<Sprite>& s) { static_cast<Image&>(g).SetSprite(s); });
     RegisterUiLayoutClasses();
 }
 

@@ -1,5 +1,6 @@
 #include "engine/assets/kinds/builtin_kinds.h"
 #include "engine/assets/kinds/kind_support.h"
+#include "engine/ui/sprite_atlas_registry.h"
 
 namespace ardel::engine::kinds {
 
@@ -13,7 +14,9 @@ std::shared_ptr<Asset> Decode(std::string name, std::string_view bytes, const As
         sprites.push_back(SpriteFromDescription(s["name"].get<std::string>(), s, resolve, source));
     }
     std::string tag = d.value("tag", name);
-    return std::make_shared<SpriteAtlas>(std::move(name), std::move(tag), std::move(sprites));
+    auto atlas = std::make_shared<SpriteAtlas>(std::move(name), std::move(tag), std::move(sprites));
+    SpriteAtlasRegistry::Register(atlas);  // images find loaded atlases by tag
+    return atlas;
 }
 }  // namespace
 

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace ardel::engine {
+
+// Registers Image, RawImage, Text, InputField and RectMask with their scene
+// fields; part of RegisterEngineClasses().
+void RegisterUiVisualClasses();
+
+}  // namespace ardel::engine
