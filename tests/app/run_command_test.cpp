@@ -14,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 using ardel_test::RunArdel;
 
@@ -119,6 +120,29 @@ TEST_F(RunCommandTest, DemoShowsItsScriptLifecycle) {
                              "[ContentShow]loaded WelcomePanel under Content", "[ContentShow]built-in text: Hello"}) {
         EXPECT_THAT(r.output, HasSubstr(line));
     }
+}
+
+// The demo's UI panel driven by its input script: two clicks on the button
+// and one on the second option reach demo.UiDemo, the drag scrolls the list,
+// and the tree dump shows all of it.
+TEST_F(RunCommandTest, DemoUiTakesScriptedClicksAndDrags) {
+    const std::string demo = std::string(ARDEL_SOURCE_DIR) + "/examples/demo";
+    auto still = RunArdel("run " + demo + " --strict --frames 30 --dump-tree 30 --data " + (dir / "data").string());
+    ASSERT_EQ(still.code, 0) << still.output;
+    EXPECT_THAT(still.output, HasSubstr("Status rect (360,120)-(920,150) : Text{text=\"Clicks: 0   Selected: Option1\"}"));
+    EXPECT_THAT(still.output, HasSubstr("Content rect (380,74)-(900,550)")) << "the list's top at the viewport's top";
+
+    auto r = RunArdel("run " + demo + " --strict --frames 30 --input " + demo + "/input/click.json --dump-tree 30 --data " +
+                      (dir / "data").string());
+    ASSERT_EQ(r.code, 0) << r.output;
+    for (const char* line : {"[UiDemo]button clicked (1)", "[UiDemo]button clicked (2)", "[UiDemo]Option2 is on",
+                             "-- scene tree after frame 30",
+                             "Status rect (360,120)-(920,150) : Text{text=\"Clicks: 2   Selected: Option2\"}",
+                             "Toggle{isOn=true interactable=true}"}) {
+        EXPECT_THAT(r.output, HasSubstr(line));
+    }
+    EXPECT_THAT(r.output, Not(HasSubstr("Content rect (380,74)-(900,550)"))) << "the drag scrolled the list";
+    EXPECT_EQ(r.output.find("[UiDemo]button clicked (3)"), std::string::npos);
 }
 
 }  // namespace
