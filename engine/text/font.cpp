@@ -82,6 +82,7 @@ std::shared_ptr<Font> Font::FromFile(const std::filesystem::path& path, int nomi
 
 std::shared_ptr<Font> Font::ForAsset(const std::shared_ptr<const engine::Font>& asset) {
     if (!asset) throw FontError("no font asset");
+    if (asset->destroyed()) throw FontError("font asset " + asset->name() + " is destroyed");
     if (asset->data().empty()) return Default();
     std::lock_guard lock(g_assetMutex);
     for (auto it = g_assetFonts.begin(); it != g_assetFonts.end();) {
@@ -148,8 +149,10 @@ FaceMetrics Font::Metrics(int pixelSize) {
         out.ascender = static_cast<float>(std::lround(0.8 * m_currentSize));
     if (!std::isfinite(out.descender) || out.descender > 0 || out.descender < -4.0f * m_currentSize)
         out.descender = -static_cast<float>(std::lround(0.2 * m_currentSize));
-    if (!std::isfinite(out.lineHeight) || out.lineHeight <= 0 || out.lineHeight > 8 * m_currentSize)
-        out.lineHeight = out.ascender - out.descender;
+    // Rounding each metric apart can leave the height a pixel short of the
+    // ascender and descender it must hold.
+    if (!std::isfinite(out.lineHeight) || out.lineHeight > 8 * m_currentSize) out.lineHeight = 0;
+    out.lineHeight = std::max(out.lineHeight, out.ascender - out.descender);
     return out;
 }
 
