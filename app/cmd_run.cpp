@@ -12,6 +12,7 @@
 #include "engine/scene/engine.h"
 #include "engine/base/log.h"
 #include "engine/scene/tree_dump.h"
+#include "engine/text/font.h"
 
 namespace ardel::app {
 namespace {
@@ -25,6 +26,7 @@ struct RunOptions {
     bool strict = false;
     bool quiet = false;
     std::vector<std::string> dumpTree;
+    std::string defaultFont;
     DecodeLimitOptions limits;
 };
 
@@ -35,6 +37,14 @@ int Run(const RunOptions& opt) {
     double fixed = opt.fixedFrameTime.empty() ? 0 : ParseSeconds("--fixed-frame-time", opt.fixedFrameTime);
     if (!opt.timeout.empty()) loop.timeout = ParseSeconds("--timeout", opt.timeout);
     ApplyDecodeLimits(opt.limits);
+    if (!opt.defaultFont.empty()) {
+        engine::text::Font::SetDefaultFontPath(opt.defaultFont);
+        try {
+            engine::text::Font::Default();
+        } catch (const engine::text::FontError& e) {
+            throw UsageError(e.what());
+        }
+    }
     auto info = OpenContent(opt.content, opt.dataDir);
     const bool bounded = loop.frames >= 0;
     loop.frameTime = fixed > 0 ? fixed : 1.0 / 60.0;
@@ -86,6 +96,8 @@ const Command kRun(10, [](CLI::App& cli) {
                     "After frame N, print the scene tree to stdout: each object's world rect (UI) or "
                     "position, active state and components (repeatable)")
         ->type_name("N");
+    sub->add_option("--default-font", opt->defaultFont, "Font file for text that names no font (default: DejaVu Sans)")
+        ->type_name("FILE");
     sub->add_flag("--strict", opt->strict, "The first script error ends the run with exit code 1");
     sub->add_flag("--quiet", opt->quiet, "Information lines are not written (warnings and errors still are)");
     AddDecodeLimitOptions(*sub, opt->limits);

@@ -74,6 +74,8 @@ public:
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
+    // The font file's bytes.
+    const std::string& bytes() const { return m_bytes; }
     // The file's stem or the asset's name.
     const std::string& name() const { return m_name; }
     std::string familyName() const;
