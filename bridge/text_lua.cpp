@@ -88,8 +88,9 @@ std::tuple<float, float> Measure(const std::string& text, const std::shared_ptr<
 
 void AddFontFaceMembers(Class<FontAsset>& font) {
     // Metrics are at the font's own size (fontSize) unless a size is given.
-    auto self = [](const FontAsset& f) { return FaceOf(std::const_pointer_cast<FontAsset>(
-                                             std::static_pointer_cast<const FontAsset>(f.shared_from_this()))); };
+    auto self = [](const FontAsset& f) {
+        return Font::ForAsset(std::static_pointer_cast<const FontAsset>(f.shared_from_this()));
+    };
     font.Static("Load", &LoadFont)
         .Static("Default", &DefaultAsset)
         .Property("familyName", [self](const FontAsset& f) { return self(f)->familyName(); })
