@@ -16,6 +16,7 @@
 #include "engine/input/input.h"
 #include "engine/input/input_script.h"
 #include "engine/scene/engine.h"
+#include "engine/text/font.h"
 
 namespace ardel::app {
 namespace {
@@ -31,6 +32,7 @@ struct RunOptions {
     bool strict = false;
     bool quiet = false;
     std::vector<std::string> dumpTree;
+    std::string defaultFont;
     DecodeLimitOptions limits;
 };
 
@@ -67,6 +69,14 @@ int Run(const RunOptions& opt) {
             script = std::make_unique<engine::InputScript>(engine::InputScript::Load(opt.inputScript));
         } catch (const engine::InputScriptError& e) {
             throw UsageError(std::string("--input ") + e.what());
+        }
+    }
+    if (!opt.defaultFont.empty()) {
+        engine::text::Font::SetDefaultFontPath(opt.defaultFont);
+        try {
+            engine::text::Font::Default();
+        } catch (const engine::text::FontError& e) {
+            throw UsageError(e.what());
         }
     }
     auto info = OpenContent(opt.content, opt.dataDir);
@@ -128,6 +138,8 @@ const Command kRun(10, [](CLI::App& cli) {
         ->type_name("FILE.json");
     sub->add_option("--screen", opt->screen, "Screen size in pixels that canvases cover (default 1280x720)")
         ->type_name("WxH");
+    sub->add_option("--default-font", opt->defaultFont, "Font file for text that names no font (default: DejaVu Sans)")
+        ->type_name("FILE");
     sub->add_flag("--strict", opt->strict, "The first script error ends the run with exit code 1");
     sub->add_flag("--quiet", opt->quiet, "Information lines are not written (warnings and errors still are)");
     AddDecodeLimitOptions(*sub, opt->limits);

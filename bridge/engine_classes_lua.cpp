@@ -7,6 +7,7 @@
 #include "bridge/binding.h"
 #include "bridge/engine_classes_lua.h"
 #include "bridge/physics_lua.h"
+#include "bridge/text_lua.h"
 #include "bridge/ui_core_lua.h"
 #include "bridge/ui_events_lua.h"
 #include "bridge/ui_widgets_lua.h"
@@ -88,6 +89,7 @@ void RegisterEngineBindings() {
     RegisterPhysicsBindings();
     RegisterUiWidgetBindings();
     RegisterUiLayoutBindings();
+    RegisterTextBindings();
 
     RegisterUiVisualBindings();
 

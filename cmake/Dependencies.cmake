@@ -34,6 +34,7 @@ ardel_find_package(Boost 1.74)
 ardel_find_package(GIF)
 ardel_find_package(PNG)   # image and audio decoders (engine/assets/image_codec.cpp)
 ardel_find_package(JPEG)
+ardel_find_package(Freetype)   # fonts and glyph rasterising (engine/text/)
 pkg_check_modules(LUAJIT ${_ardel_required} IMPORTED_TARGET luajit)
 pkg_check_modules(LIBZIP ${_ardel_required} IMPORTED_TARGET libzip)
 pkg_check_modules(VORBISFILE ${_ardel_required} IMPORTED_TARGET vorbisfile)
@@ -92,7 +93,7 @@ target_link_libraries(ardel_deps INTERFACE
   nlohmann_json::nlohmann_json fmt::fmt CLI11::CLI11
   ardel::lpeg ardel::cjson PkgConfig::LUAJIT
   protobuf::libprotobuf ZLIB::ZLIB OpenSSL::SSL OpenSSL::Crypto PkgConfig::LIBZIP
-  CURL::libcurl GIF::GIF PNG::PNG JPEG::JPEG PkgConfig::VORBISFILE Boost::headers ardel::stb ardel::box2d
+  CURL::libcurl GIF::GIF PNG::PNG JPEG::JPEG Freetype::Freetype PkgConfig::VORBISFILE Boost::headers ardel::stb ardel::box2d
   Threads::Threads ${CMAKE_DL_LIBS})
 
 # GCC rejects Asio's memory fences under ThreadSanitizer; every file that

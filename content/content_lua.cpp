@@ -2,6 +2,7 @@
 // and the texture codecs.
 #include "bridge/binding.h"
 #include "bridge/callback.h"
+#include "bridge/text_lua.h"
 #include "content/ab_loader.h"
 #include "content/res_manager.h"
 #include "content/texture_codec_utils.h"
@@ -68,11 +69,11 @@ void RegisterContentBindings() {
         .Property("frequency", [](const engine::AudioClip& c) { return c.frequency(); })
         .Property("samples", [](const engine::AudioClip& c) { return static_cast<double>(c.samples()); })
         .Property("length", [](const engine::AudioClip& c) { return c.length(); });
-    lua::Class<engine::Font>("Font")
-        .Base<Asset>()
+    lua::Class<engine::Font> font("Font");
+    font.Base<Asset>()
         .Property("fontSize", [](const engine::Font& f) { return f.fontSize(); })
-        .Property("lineHeight", [](const engine::Font& f) { return f.lineHeight(); })
         .Property("fontNames", [](const engine::Font& f) { return f.fontNames(); });
+    lua::AddFontFaceMembers(font);  // lineHeight, metrics, Load, Default
 
     // ResManager's script loading is bound with the script host; these are its loads.
     lua::Class<ResManager>("ResManager")

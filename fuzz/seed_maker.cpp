@@ -189,6 +189,12 @@ int main(int argc, char** argv) {
         if (std::system(cmd.c_str()) == 0) Seed("audio", "tone.ogg", Read(scratch / "tone.ogg"));
     }
 
+    // Fonts: the installed DejaVu faces, when there (fonts-dejavu-core).
+    for (const char* face : {"DejaVuSansMono.ttf", "DejaVuSans.ttf"}) {
+        const fs::path file = fs::path("/usr/share/fonts/truetype/dejavu") / face;
+        if (fs::is_regular_file(file)) Seed("font", face, Read(file), 16);
+    }
+
     // Keys, Base64 and URLs.
     Seed("crypto_text", "rsa1024.pem", PemKey(1024), 0);
     Seed("crypto_text", "rsa2048.pem", PemKey(2048), 0);
