@@ -6,6 +6,7 @@
 
 #include "bridge/binding.h"
 #include "bridge/engine_classes_lua.h"
+#include "bridge/render_lua.h"
 #include "bridge/ui_core_lua.h"
 #include "engine/anim/animation.h"
 #include "engine/assets/image_codec.h"
@@ -80,6 +81,7 @@ void RegisterEngineBindings() {
         .Method("StopTask", [](Component& c, const std::string& name) { c.StopTask(name); });
 
     RegisterUiCoreBindings();
+    RegisterRenderBindings();
 
     Class<engine::Text>("Text").Base<Component>().Field("text", &engine::Text::text).Field("fontSize", &engine::Text::fontSize);
 
