@@ -56,7 +56,7 @@ inline int Wrap(std::int64_t i, int n) {
 }
 
 inline std::uint32_t Channel(std::int64_t fixed) {
-    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(fixed >> 16, 0, 255));
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>((fixed + 0x8000) >> 16, 0, 255));
 }
 
 inline void Blend(std::uint8_t* d, const std::uint32_t (&s)[4]) {

@@ -79,15 +79,25 @@ TEST(RasterizerTest, QuadCoversThePixelsWhoseCentresAreInside) {
 TEST(RasterizerTest, SharedEdgesDrawEachPixelOnce) {
     // Black at half alpha over white: 127 once, 63 twice, 255 never.
     const Color32 half{0, 0, 0, 128};
-    const float x0 = 0.3f, y0 = 0.7f, x1 = 20.6f, y1 = 15.2f;
     struct Case {
         const char* name;
-        std::vector<RasterVertex> points;  // a fan around points[0] over the rectangle
+        float x0, y0, x1, y1;               // the rectangle the fan covers
+        std::vector<RasterVertex> points;   // a fan around points[0]
+        int cols0, cols1, rows0, rows1;     // pixels whose centres lie inside
     };
+    const float x0 = 0.3f, y0 = 0.7f, x1 = 20.6f, y1 = 15.2f;
     const Case cases[] = {
-        {"fan around an inside point", {V(9.1f, 7.3f), V(x0, y0), V(x1, y0), V(x1, y1), V(x0, y1), V(x0, y0)}},
-        {"fan, other winding", {V(13.37f, 4.9f), V(x0, y0), V(x0, y1), V(x1, y1), V(x1, y0), V(x0, y0)}},
-        {"fan from a corner", {V(x0, y0), V(x1, y0), V(x1, 8.25f), V(x1, y1), V(10.5f, y1), V(x0, y1)}},
+        {"fan around an inside point", x0, y0, x1, y1,
+         {V(9.1f, 7.3f), V(x0, y0), V(x1, y0), V(x1, y1), V(x0, y1), V(x0, y0)}, 0, 20, 1, 14},
+        {"fan, other winding", x0, y0, x1, y1,
+         {V(13.37f, 4.9f), V(x0, y0), V(x0, y1), V(x1, y1), V(x1, y0), V(x0, y0)}, 0, 20, 1, 14},
+        {"fan from a corner", x0, y0, x1, y1,
+         {V(x0, y0), V(x1, y0), V(x1, 8.25f), V(x1, y1), V(10.5f, y1), V(x0, y1)}, 0, 20, 1, 14},
+        // Both diagonals of a square run through pixel centres: the tie rule decides each one.
+        {"diagonals through pixel centres", 0, 0, 16, 16, {V(8, 8), V(0, 0), V(16, 0), V(16, 16), V(0, 16), V(0, 0)},
+         0, 15, 0, 15},
+        {"edges on pixel centres", 0.5f, 0.5f, 12.5f, 9.5f,
+         {V(4.5f, 3.5f), V(0.5f, 0.5f), V(12.5f, 0.5f), V(12.5f, 9.5f), V(0.5f, 9.5f), V(0.5f, 0.5f)}, 0, 11, 0, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,11 +108,10 @@ TEST(RasterizerTest, SharedEdgesDrawEachPixelOnce) {
             a.color = b.color = d.color = half;
             r.DrawTriangle(a, b, d);
         }
-        // Columns whose centres lie in [0.3, 20.6): 0..20; rows in [0.7, 15.2): 1..14.
         int once = 0;
         for (int y = 0; y < img.height(); ++y) {
             for (int x = 0; x < img.width(); ++x) {
-                const bool inside = x <= 20 && y >= 1 && y <= 14;
+                const bool inside = x >= c.cols0 && x <= c.cols1 && y >= c.rows0 && y <= c.rows1;
                 const Rgba8 want = inside ? Rgba8{127, 127, 127, 255} : kWhite;
                 if (img.At(x, y) != want) {
                     ADD_FAILURE() << "pixel " << x << "," << y << " is " << int(img.At(x, y)[0]);
@@ -111,7 +120,7 @@ TEST(RasterizerTest, SharedEdgesDrawEachPixelOnce) {
                 once += inside;
             }
         }
-        EXPECT_EQ(once, 21 * 14);
+        EXPECT_EQ(once, (c.cols1 - c.cols0 + 1) * (c.rows1 - c.rows0 + 1));
     }
 }
 
