@@ -38,7 +38,11 @@ void Image::Set(int x, int y, Rgba8 rgba) {
 }
 
 void Image::Fill(Rgba8 rgba) {
-    for (std::size_t i = 0; i < m_pixels.size(); i += 4) std::memcpy(m_pixels.data() + i, rgba.data(), 4);
+    if (m_pixels.empty()) return;
+    // One row by pixels, the others copied from it.
+    const std::size_t stride = static_cast<std::size_t>(m_width) * 4;
+    for (std::size_t i = 0; i < stride; i += 4) std::memcpy(m_pixels.data() + i, rgba.data(), 4);
+    for (std::size_t at = stride; at < m_pixels.size(); at += stride) std::memcpy(m_pixels.data() + at, m_pixels.data(), stride);
 }
 
 std::string Image::EncodePNG() const { return codec::EncodePNG(m_width, m_height, m_pixels.data()); }

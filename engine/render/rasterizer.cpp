@@ -76,7 +76,8 @@ inline void Blend(std::uint8_t* d, const std::uint32_t (&s)[4]) {
     d[3] = static_cast<std::uint8_t>(a + Div255(d[3] * ia));
 }
 
-template <bool Textured, bool Bilinear, bool Repeat, bool Flat>
+// Plain: a flat, untinted white triangle, where the texel is the fragment.
+template <bool Textured, bool Bilinear, bool Repeat, bool Flat, bool Plain = false>
 void FillSpan(Span& sp, const Sampler& tex) {
     std::uint8_t* d = sp.dst;
     const int w = tex.width, h = tex.height;
@@ -120,7 +121,11 @@ void FillSpan(Span& sp, const Sampler& tex) {
             }
             sp.u += sp.du;
             sp.v += sp.dv;
-            for (int k = 0; k < 4; ++k) src[k] = Div255(t[k] * col[k]);
+            if constexpr (Plain) {
+                for (int k = 0; k < 4; ++k) src[k] = t[k];
+            } else {
+                for (int k = 0; k < 4; ++k) src[k] = Div255(t[k] * col[k]);
+            }
         } else {
             for (int k = 0; k < 4; ++k) src[k] = col[k];
         }
@@ -130,8 +135,12 @@ void FillSpan(Span& sp, const Sampler& tex) {
 
 using SpanFn = void (*)(Span&, const Sampler&);
 
-SpanFn PickSpan(bool textured, bool bilinear, bool repeat, bool flat) {
+SpanFn PickSpan(bool textured, bool bilinear, bool repeat, bool flat, bool plain) {
     if (!textured) return flat ? &FillSpan<false, false, false, true> : &FillSpan<false, false, false, false>;
+    if (plain) {
+        if (bilinear) return repeat ? &FillSpan<true, true, true, true, true> : &FillSpan<true, true, false, true, true>;
+        return repeat ? &FillSpan<true, false, true, true, true> : &FillSpan<true, false, false, true, true>;
+    }
     if (bilinear) {
         if (repeat) return flat ? &FillSpan<true, true, true, true> : &FillSpan<true, true, true, false>;
         return flat ? &FillSpan<true, true, false, true> : &FillSpan<true, true, false, false>;
@@ -254,8 +263,9 @@ void Rasterizer::DrawTriangle(const RasterVertex& va, const RasterVertex& vb, co
         sp.du = Fixed(pu.dfdx);
         sp.dv = Fixed(pv.dfdx);
     }
+    const bool plain = flat && sp.flat[0] == 255 && sp.flat[1] == 255 && sp.flat[2] == 255 && sp.flat[3] == 255;
     const SpanFn fill = PickSpan(textured, m_sampler.filter == FilterMode::Bilinear,
-                                 m_sampler.wrap == TextureWrapMode::Repeat, flat);
+                                 m_sampler.wrap == TextureWrapMode::Repeat, flat, plain);
 
     for (int row = row0; row <= row1; ++row) {
         const std::int64_t cy = static_cast<std::int64_t>(row) * 256 + half;
