@@ -1,6 +1,7 @@
 // ardel run CONTENT: loads the content's first scene and runs frames.
 #include <cstdio>
 #include <memory>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/frame_loop.h"
 #include "content/encrypt_key.h"
 #include "engine/base/log.h"
+#include "engine/render/frame_renderer.h"
 #include "engine/scene/tree_dump.h"
 #include "engine/input/input.h"
 #include "engine/input/input_script.h"
@@ -33,6 +35,7 @@ struct RunOptions {
     bool quiet = false;
     std::vector<std::string> dumpTree;
     std::string defaultFont;
+    std::vector<std::string> snapshots;
     DecodeLimitOptions limits;
 };
 
@@ -54,12 +57,28 @@ std::pair<int, int> ParseScreen(const std::string& text) {
     return {w, h};
 }
 
+// --snapshot FRAME:FILE.png, by frame (one frame may have several files).
+std::multimap<long, std::string> ParseSnapshots(const std::vector<std::string>& texts) {
+    std::multimap<long, std::string> out;
+    for (const auto& text : texts) {
+        const auto colon = text.find(':');
+        if (colon == std::string::npos || colon + 1 == text.size()) {
+            throw UsageError("--snapshot takes FRAME:FILE.png, not '" + text + "'");
+        }
+        const long frame = ParseCount("--snapshot frame", text.substr(0, colon));
+        if (frame < 1) throw UsageError("--snapshot frame must be 1 or more (frames count from 1)");
+        out.emplace(frame, text.substr(colon + 1));
+    }
+    return out;
+}
+
 int Run(const RunOptions& opt) {
     LoopOptions loop;
     if (opt.quiet) engine::Log::SetInfoEnabled(false);
     if (!opt.frames.empty()) loop.frames = ParseCount("--frames", opt.frames);
     double fixed = opt.fixedFrameTime.empty() ? 0 : ParseSeconds("--fixed-frame-time", opt.fixedFrameTime);
     if (!opt.timeout.empty()) loop.timeout = ParseSeconds("--timeout", opt.timeout);
+    const auto snapshots = ParseSnapshots(opt.snapshots);
     ApplyDecodeLimits(opt.limits);
     std::pair<int, int> screen{1280, 720};
     if (!opt.screen.empty()) screen = ParseScreen(opt.screen);
@@ -101,11 +120,27 @@ int Run(const RunOptions& opt) {
     }
     std::set<long> dumps;
     for (const auto& text : opt.dumpTree) dumps.insert(ParseCount("--dump-tree", text));
-    if (!dumps.empty()) {
-        loop.afterFrame = [&engine, dumps](long frame) {
-            if (!dumps.count(frame)) return;
-            std::printf("-- scene tree after frame %ld\n%s", frame, engine::DumpTree(engine).c_str());
-            std::fflush(stdout);
+    std::size_t snapshotsWritten = 0;
+    bool snapshotFailed = false;
+    if (!dumps.empty() || !snapshots.empty()) {
+        loop.afterFrame = [&](long frame) {
+            if (dumps.count(frame)) {
+                std::printf("-- scene tree after frame %ld\n%s", frame, engine::DumpTree(engine).c_str());
+                std::fflush(stdout);
+            }
+            auto [first, last] = snapshots.equal_range(frame);
+            if (first == last) return;
+            const auto& image = engine::render::FrameRenderer::Of(engine).Render();
+            for (auto it = first; it != last; ++it) {
+                std::string why;
+                if (image.WritePNG(it->second, &why)) {
+                    ++snapshotsWritten;
+                    engine::Log::Info("ardel: snapshot of frame " + std::to_string(frame) + " written to " + it->second);
+                } else {
+                    snapshotFailed = true;
+                    std::fprintf(stderr, "ardel: snapshot of frame %ld: %s\n", frame, why.c_str());
+                }
+            }
         };
     }
     engine::Log::Info("ardel: running '" + info.name + "', scene '" + engine.activeSceneName() + "'");
@@ -113,6 +148,16 @@ int Run(const RunOptions& opt) {
     engine::Log::Info("ardel: ran " + std::to_string(result.frames) + " frames, game time " +
                       std::to_string(engine.time().time) + " s, wall time " + std::to_string(result.wallSeconds) +
                       " s");
+    if (!snapshotFailed && snapshotsWritten < snapshots.size()) {
+        for (const auto& [frame, file] : snapshots) {
+            if (frame > result.frames) {
+                std::fprintf(stderr, "ardel: the run ended after frame %ld; no snapshot of frame %ld (%s)\n",
+                             result.frames, frame, file.c_str());
+            }
+        }
+        snapshotFailed = true;
+    }
+    if (snapshotFailed && result.exitCode == 0) return 1;
     return result.exitCode;
 }
 
@@ -140,6 +185,10 @@ const Command kRun(10, [](CLI::App& cli) {
         ->type_name("WxH");
     sub->add_option("--default-font", opt->defaultFont, "Font file for text that names no font (default: DejaVu Sans)")
         ->type_name("FILE");
+    sub->add_option("--snapshot", opt->snapshots,
+                    "After frame FRAME, draw the screen and write it to FILE as PNG (repeatable); a run that "
+                    "ends before FRAME exits 1")
+        ->type_name("FRAME:FILE.png");
     sub->add_flag("--strict", opt->strict, "The first script error ends the run with exit code 1");
     sub->add_flag("--quiet", opt->quiet, "Information lines are not written (warnings and errors still are)");
     AddDecodeLimitOptions(*sub, opt->limits);

@@ -8,6 +8,7 @@
 #include "bridge/engine_classes_lua.h"
 #include "bridge/physics_lua.h"
 #include "bridge/text_lua.h"
+#include "bridge/render_lua.h"
 #include "bridge/ui_core_lua.h"
 #include "bridge/ui_events_lua.h"
 #include "bridge/ui_widgets_lua.h"
@@ -90,6 +91,7 @@ void RegisterEngineBindings() {
     RegisterUiWidgetBindings();
     RegisterUiLayoutBindings();
     RegisterTextBindings();
+    RegisterRenderBindings();
 
     RegisterUiVisualBindings();
 

@@ -88,6 +88,14 @@ if(ARDEL_DEPS_FOR_PACKAGE)
   return()  # ardel_deps itself comes from the exported targets
 endif()
 
+# SDL2 is optional: the software renderer's benchmark baseline. Off when it
+# is not installed; asking for it without it stops the configure.
+find_package(SDL2 CONFIG QUIET)
+option(ARDEL_WITH_SDL2 "Build the parts that use SDL2 (default: on when SDL2 is found)" ${SDL2_FOUND})
+if(ARDEL_WITH_SDL2 AND NOT SDL2_FOUND)
+  message(FATAL_ERROR "ARDEL_WITH_SDL2 is on but SDL2 was not found (Debian: libsdl2-dev, see scripts/install-deps)")
+endif()
+
 add_library(ardel_deps INTERFACE)
 target_link_libraries(ardel_deps INTERFACE
   nlohmann_json::nlohmann_json fmt::fmt CLI11::CLI11

@@ -33,6 +33,16 @@ void RegisterContentBindings() {
         .Property("height", [](const engine::Texture& t) { return t.height(); });
     lua::Class<engine::Texture2D>("Texture2D")
         .Base<engine::Texture>()
+        .Property("filterMode", [](const engine::Texture2D& t) { return static_cast<int>(t.filterMode()); },
+                  [](engine::Texture2D& t, int mode) {
+                      if (mode != 0 && mode != 1) throw std::out_of_range("filterMode is CS.FilterMode.Point or Bilinear");
+                      t.SetFilterMode(static_cast<engine::FilterMode>(mode));
+                  })
+        .Property("wrapMode", [](const engine::Texture2D& t) { return static_cast<int>(t.wrapMode()); },
+                  [](engine::Texture2D& t, int mode) {
+                      if (mode != 0 && mode != 1) throw std::out_of_range("wrapMode is CS.TextureWrapMode.Repeat or Clamp");
+                      t.SetWrapMode(static_cast<engine::TextureWrapMode>(mode));
+                  })
         .Method("GetPixel", [](const engine::Texture2D& t, int x, int y) {
             auto p = t.GetPixel(x, y);
             return std::vector<double>{p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, p[3] / 255.0};

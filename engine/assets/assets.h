@@ -80,6 +80,10 @@ private:
 };
 
 enum class TextureFormat { RGBA32, RGB24 };
+// How a drawn texture is sampled: the nearest texel, or the four nearest blended.
+enum class FilterMode { Point = 0, Bilinear = 1 };
+// Sampling past a texture's edge: tile it, or keep the edge texels.
+enum class TextureWrapMode { Repeat = 0, Clamp = 1 };
 
 // Any texture: textures of other kinds (render targets, say) derive from it.
 class Texture : public Asset {
@@ -103,6 +107,11 @@ public:
     int height() const override { return m_height; }
     TextureFormat format() const { return m_format; }
     bool isReadable() const { return true; }
+    // Sampling when drawn (bilinear and clamped unless set).
+    FilterMode filterMode() const { return m_filterMode; }
+    void SetFilterMode(FilterMode mode) { m_filterMode = mode; }
+    TextureWrapMode wrapMode() const { return m_wrapMode; }
+    void SetWrapMode(TextureWrapMode mode) { m_wrapMode = mode; }
     const std::vector<std::uint8_t>& GetRawTextureData() const { return m_pixels; }
     // RGBA of one pixel; throws std::out_of_range outside the texture.
     std::array<std::uint8_t, 4> GetPixel(int x, int y) const;
@@ -118,6 +127,8 @@ private:
     void ReleaseData() override;
     int m_width = 0, m_height = 0;
     TextureFormat m_format = TextureFormat::RGBA32;
+    FilterMode m_filterMode = FilterMode::Bilinear;
+    TextureWrapMode m_wrapMode = TextureWrapMode::Clamp;
     std::vector<std::uint8_t> m_pixels;
 };
 

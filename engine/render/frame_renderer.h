@@ -1,0 +1,65 @@
+#pragma once
+// Draws one engine's frame: the clear colour, then every root canvas in
+// drawing order, each of its graphics in drawing order. A graphic is its
+// mesh (local space) through its object's world matrix, then its material's
+// shader, with its main texture (none: white) and its material (none: the
+// "UI/Default" shader). World units are screen pixels with the origin at the
+// bottom-left; the image's row 0 is the top of the screen, so a world point
+// (x, y) lands at column x, row height - y.
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "engine/base/math.h"
+#include "engine/render/image.h"
+#include "engine/render/rasterizer.h"
+#include "engine/render/shader.h"
+
+namespace ardel::engine {
+class Engine;
+class Graphic;
+}  // namespace ardel::engine
+
+namespace ardel::engine::render {
+
+struct FrameRendererOptions {
+    Rgba8 clearColor{0, 0, 0, 255};
+    // The world-space rectangle a graphic is clipped to (rect masks), or
+    // nullopt for none.
+    std::function<std::optional<Rect>(const Graphic&)> clipFor;
+};
+
+class FrameRenderer {
+public:
+    explicit FrameRenderer(Engine& engine);
+    // Each engine's renderer: what snapshots and scripts capture.
+    static FrameRenderer& Of(Engine& engine);
+
+    FrameRendererOptions& options() { return m_options; }
+    void SetShaders(ShaderRegistry& shaders) { m_shaders = &shaders; }
+
+    // Draws the UI as it stands (the meshes of the last UI rebuild, the
+    // transforms of now) into an image of the engine's screen size.
+    const Image& Render();
+    // The last image Render drew (empty before the first).
+    const Image& image() const { return m_image; }
+    // Graphics drawn by the last Render.
+    std::size_t lastDrawCount() const { return m_lastDraws; }
+
+    // A world-space rectangle as the pixels whose centres lie inside it, in
+    // an image `height` rows tall.
+    static PixelRect ToPixels(const Rect& world, int height);
+
+private:
+    void Draw(const Graphic& graphic, Rasterizer& raster);
+
+    Engine& m_engine;
+    FrameRendererOptions m_options;
+    ShaderRegistry* m_shaders = &ShaderRegistry::Default();
+    Image m_image;
+    std::vector<ShadedVertex> m_shaded;
+    std::vector<RasterVertex> m_raster;
+    std::size_t m_lastDraws = 0;
+};
+
+}  // namespace ardel::engine::render

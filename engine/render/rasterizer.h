@@ -1,0 +1,81 @@
+#pragma once
+// Filled triangles into an Image: affine (perspective-free) texture
+// coordinates, vertex colours, point or bilinear sampling with clamped or
+// repeating edges, a clip rectangle, and straight-alpha blending.
+//
+// Positions are in image pixels, x to the right and y DOWN (row 0 at the
+// top); pixel (i, j) is covered when its centre (i + 0.5, j + 0.5) is inside
+// the triangle. Edges are integer functions over positions snapped to 1/256
+// pixel, and a centre exactly on an edge belongs to the triangle only when
+// that edge is a top edge (horizontal, interior below) or a left edge
+// (interior to its right): two triangles sharing an edge cover each pixel
+// along it exactly once, and the result is the same bytes on every machine.
+//
+// Blending (the one rule of the whole pipeline): textures and vertex colours
+// carry straight (not premultiplied) alpha. The fragment is
+//   c = vertex colour x tint, then src = texel x c    (per channel, x/255 rounded)
+// and it is laid over the destination as
+//   dst.rgb = (src.rgb * a + dst.rgb * (255 - a)) / 255   (rounded to nearest)
+//   dst.a   = a + dst.a * (255 - a) / 255                   (rounded to nearest)
+// with a = src.a; so over an opaque frame the frame stays opaque.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/assets/assets.h"
+#include "engine/base/math.h"
+#include "engine/render/image.h"
+
+namespace ardel::engine::render {
+
+struct RasterVertex {
+    float x = 0, y = 0;  // image pixels, y down
+    float u = 0, v = 0;  // texture coordinates; v = 0 is the texture's bottom row
+    Color32 color{255, 255, 255, 255};
+};
+
+// Half-open pixel rectangle [x0, x1) x [y0, y1) in image rows.
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+// The texture a draw reads and how. No texels means a white texture.
+struct Sampler {
+    const std::uint8_t* texels = nullptr;  // RGBA8, row 0 at the top
+    int width = 0, height = 0;
+    FilterMode filter = FilterMode::Bilinear;
+    TextureWrapMode wrap = TextureWrapMode::Clamp;
+    static Sampler Of(const Texture2D* texture);
+};
+
+class Rasterizer {
+public:
+    explicit Rasterizer(Image& target);
+
+    // Pixels outside it are left alone (nullopt: the whole image).
+    void SetClip(std::optional<PixelRect> clip);
+    void SetSampler(const Sampler& sampler) { m_sampler = sampler; }
+    // Multiplies every vertex colour (the shader's constant colour).
+    void SetTint(Color32 tint) { m_tint = tint; }
+
+    void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
+    // Triangles over `vertices`, three indices each; indices past the end
+    // and a trailing incomplete triangle are skipped.
+    void DrawTriangles(const std::vector<RasterVertex>& vertices, const std::vector<std::uint32_t>& indices);
+
+    // Pixels written since construction (covered pixels, blended or not).
+    std::uint64_t pixelsDrawn() const { return m_pixelsDrawn; }
+
+private:
+    Image& m_target;
+    PixelRect m_clip;
+    Sampler m_sampler;
+    Color32 m_tint{255, 255, 255, 255};
+    std::uint64_t m_pixelsDrawn = 0;
+};
+
+// x/255 rounded to nearest, exact for x in 0..255*255.
+inline std::uint32_t Div255(std::uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+
+}  // namespace ardel::engine::render
