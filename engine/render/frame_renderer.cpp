@@ -1,5 +1,7 @@
 #include "engine/render/frame_renderer.h"
 
+#include "engine/ui/rect_mask.h"
+
 #include <cmath>
 
 #include "engine/scene/engine.h"
@@ -10,7 +12,10 @@
 
 namespace ardel::engine::render {
 
-FrameRenderer::FrameRenderer(Engine& engine) : m_engine(engine) {}
+FrameRenderer::FrameRenderer(Engine& engine) : m_engine(engine) {
+    // Rect masks cut what is drawn below them, as they cut hit tests.
+    m_options.clipFor = [](const Graphic& graphic) { return RectMask::ClipRectFor(graphic); };
+}
 
 FrameRenderer& FrameRenderer::Of(Engine& engine) { return engine.Service<FrameRenderer>(); }
 
@@ -33,7 +38,10 @@ const Image& FrameRenderer::Render() {
     Rasterizer raster(m_image);
     for (Canvas* canvas : UiSystem::Of(m_engine).canvases()) {
         if (!canvas->isRootCanvas()) continue;
-        for (Graphic* graphic : canvas->graphics()) Draw(*graphic, raster);
+        for (Graphic* graphic : canvas->graphics()) {
+            graphic->PrepareForDraw();
+            Draw(*graphic, raster);
+        }
     }
     return m_image;
 }

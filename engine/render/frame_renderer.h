@@ -24,8 +24,8 @@ namespace ardel::engine::render {
 
 struct FrameRendererOptions {
     Rgba8 clearColor{0, 0, 0, 255};
-    // The world-space rectangle a graphic is clipped to (rect masks), or
-    // nullopt for none.
+    // The world-space rectangle a graphic is clipped to, or nullopt for
+    // none; the default is the intersection of the rect masks above it.
     std::function<std::optional<Rect>(const Graphic&)> clipFor;
 };
 

@@ -61,6 +61,10 @@ public:
 
     // The world-space box around the rect, kept in step with the transform.
     const Rect& worldBounds() const;
+    // Called by the renderer right before it draws the mesh: a graphic whose
+    // geometry went stale without a mark (glyph uvs after an atlas growth)
+    // rebuilds it here.
+    virtual void PrepareForDraw() {}
     // Whether a screen point hits this graphic: raycast target, live, inside
     // its rect, and every hit-test filter on it and its parents agrees.
     virtual bool Raycast(Vector2 screenPoint) const;

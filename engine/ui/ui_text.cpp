@@ -4,6 +4,12 @@
 #include <array>
 #include <stdexcept>
 
+#include "engine/assets/resources.h"
+#include "engine/base/log.h"
+#include "engine/text/font.h"
+#include "engine/text/glyph_atlas.h"
+#include "engine/text/text_layout.h"
+
 namespace ardel::engine {
 
 namespace {
@@ -105,7 +111,55 @@ void Text::SetFontSize(int size) {
 void Text::SetFont(std::string name) {
     if (name == m_font) return;
     m_font = std::move(name);
+    m_faceResolved = false;
     SetAllDirty();
+}
+
+std::shared_ptr<text::Font> Text::face() const {
+    if (m_faceResolved && m_faceFor == m_font) return m_face;
+    m_faceResolved = true;
+    m_faceFor = m_font;
+    m_face = nullptr;
+    if (!m_font.empty()) {
+        try {
+            if (auto asset = Resources::Load<engine::Font>(m_font, AssetKind::Font)) m_face = text::Font::ForAsset(asset);
+        } catch (const std::exception& e) {
+            Log::Warning("Text '" + name() + "': font '" + m_font + "' cannot be used (" + e.what() +
+                         "); drawing with the default font");
+        }
+        if (!m_face) Log::Warning("Text '" + name() + "': no font '" + m_font + "' in Resources; drawing with the default font");
+    }
+    if (!m_face) m_face = text::Font::Default();
+    return m_face;
+}
+
+std::string Text::DisplayText() const {
+    if (!m_richText) return text;
+    std::string out;
+    out.reserve(text.size());
+    const auto lines = Lines();
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        if (l > 0) out += '\n';
+        for (char32_t c : lines[l]) {
+            // UTF-8 of one code point.
+            if (c < 0x80) {
+                out += static_cast<char>(c);
+            } else if (c < 0x800) {
+                out += static_cast<char>(0xC0 | (c >> 6));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                out += static_cast<char>(0xE0 | (c >> 12));
+                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                out += static_cast<char>(0xF0 | (c >> 18));
+                out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+    }
+    return out;
 }
 
 void Text::SetAlignment(TextAnchor anchor) {
@@ -147,40 +201,50 @@ std::vector<std::u32string> Text::Lines() const {
 }
 
 float Text::preferredWidth() const {
-    std::size_t longest = 0;
-    for (const auto& line : Lines()) longest = std::max(longest, line.size());
-    return static_cast<float>(longest) * advance();
+    if (text.empty() || fontSize <= 0) return 0;
+    return text::TextLayout::PreferredSize(DisplayText(), *face(), fontSize).x;
 }
 
-float Text::preferredHeight() const { return static_cast<float>(Lines().size()) * lineHeight(); }
+float Text::preferredHeight() const {
+    if (text.empty() || fontSize <= 0) return 0;
+    return text::TextLayout::PreferredSize(DisplayText(), *face(), fontSize).y;
+}
+
+std::shared_ptr<Texture> Text::mainTexture() const { return m_atlasTexture; }
+
+void Text::PrepareForDraw() {
+    if (m_atlas && m_atlas->growVersion() != m_atlasGrowth) {
+        SetVerticesDirty();
+        Rebuild();
+    }
+    if (m_atlas) m_atlas->texture();  // coverage of glyphs added since, into the texture
+}
 
 void Text::OnPopulateMesh(VertexBuffer& vb) {
     vb.Clear();
+    m_atlas = nullptr;
     const RectNode* rn = rectNode();
-    if (!rn) return;
-    const Rect& r = rn->rect();
-    const auto lines = Lines();
+    if (!rn || text.empty() || fontSize <= 0) return;
     const int anchor = static_cast<int>(m_alignment);
-    const int row = anchor / 3, column = anchor % 3;  // row 0 upper, column 0 left
-    const float blockHeight = static_cast<float>(lines.size()) * lineHeight();
-    float top = r.yMax();
-    if (row == 1) top = r.y + r.height * 0.5f + blockHeight * 0.5f;
-    if (row == 2) top = r.y + blockHeight;
+    text::TextSettings settings;
+    settings.fontSize = fontSize;
+    settings.rect = rn->rect();
+    settings.vertical = static_cast<text::VerticalAlign>(anchor / 3);
+    settings.horizontal = static_cast<text::HorizontalAlign>(anchor % 3);
+    auto font = face();
+    const text::TextLayoutResult layout = text::TextLayout::Layout(DisplayText(), *font, settings);
+    m_atlas = layout.atlas;
+    m_atlasGrowth = layout.atlas ? layout.atlas->growVersion() : 0;
+    m_atlasTexture = layout.atlas ? layout.atlas->texture() : nullptr;
     const Color32 c = ToColor32(color());
-    const float w = advance(), h = lineHeight();
-    for (std::size_t l = 0; l < lines.size(); ++l) {
-        const float lineWidth = static_cast<float>(lines[l].size()) * w;
-        float x = r.x;
-        if (column == 1) x = r.x + r.width * 0.5f - lineWidth * 0.5f;
-        if (column == 2) x = r.xMax() - lineWidth;
-        const float y1 = top - static_cast<float>(l) * h, y0 = y1 - h;
-        for (std::size_t k = 0; k < lines[l].size(); ++k, x += w) {
-            const UIVertex quad[4] = {{{x, y0, 0}, c, {0, 0}},
-                                      {{x, y1, 0}, c, {0, 1}},
-                                      {{x + w, y1, 0}, c, {1, 1}},
-                                      {{x + w, y0, 0}, c, {1, 0}}};
-            vb.AddQuad(quad);
-        }
+    for (const auto& q : layout.quads) {
+        const Rect& r = q.rect;
+        const Rect& uv = q.uv;
+        const UIVertex quad[4] = {{{r.x, r.y, 0}, c, {uv.x, uv.y}},
+                                  {{r.x, r.yMax(), 0}, c, {uv.x, uv.yMax()}},
+                                  {{r.xMax(), r.yMax(), 0}, c, {uv.xMax(), uv.yMax()}},
+                                  {{r.xMax(), r.y, 0}, c, {uv.xMax(), uv.y}}};
+        vb.AddQuad(quad);
     }
 }
 

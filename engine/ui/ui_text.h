@@ -3,11 +3,12 @@
 // objects; the framework also reads configuration values from it (`text`,
 // `fontSize`).
 //
-// Until the renderer's font system draws glyphs, the geometry uses a fixed
-// advance: every code point (UTF-8) is a quad fontSize * 0.6 wide and
-// fontSize high, lines break at "\n", and the block of lines is placed in
-// the rect by the alignment. With richText on, markup tags (<b>, <i>,
-// <color=...>, <size=...> and their closing forms) take no room.
+// Glyphs come from the font system (engine/text/): the text is laid out in
+// the rect (wrapped at its width, "\n" breaking lines, kerned), placed by
+// the alignment, one quad per visible glyph with its uvs in the font's
+// glyph atlas at fontSize, which is the texture drawn. With richText on,
+// markup tags (<b>, <i>, <color=...>, <size=...> and their closing forms)
+// take no room.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,11 @@
 #include "engine/ui/layout.h"
 
 namespace ardel::engine {
+
+namespace text {
+class Font;
+class GlyphAtlas;
+}  // namespace text
 
 enum class TextAnchor {
     UpperLeft = 0,
@@ -50,19 +56,31 @@ public:
     bool richText() const { return m_richText; }
     void SetRichText(bool on);
 
-    // The fixed advance of one code point and the height of one line.
-    float advance() const { return static_cast<float>(fontSize) * 0.6f; }
-    float lineHeight() const { return static_cast<float>(fontSize); }
-    // The lines as drawn: code points per line, markup removed when richText is on.
+    // The lines as typed: code points per line, markup removed when richText is on.
     std::vector<std::u32string> Lines() const;
+    // The text the font lays out: markup removed when richText is on.
+    std::string DisplayText() const;
+    // The font face drawn with: the content font named by `font`, or the
+    // default font (also when the named one cannot be loaded; a warning says so).
+    std::shared_ptr<text::Font> face() const;
 
     float preferredWidth() const override;
     float preferredHeight() const override;
+    std::shared_ptr<Texture> mainTexture() const override;
+    // The atlas grows as other texts ask for glyphs; uvs worked out before a
+    // growth are stale, so the mesh is rebuilt before it is drawn.
+    void PrepareForDraw() override;
 
 protected:
     void OnPopulateMesh(VertexBuffer& vb) override;
 
 private:
+    mutable std::shared_ptr<text::Font> m_face;
+    mutable std::string m_faceFor;  // the font name m_face was resolved for
+    mutable bool m_faceResolved = false;
+    std::shared_ptr<Texture2D> m_atlasTexture;
+    text::GlyphAtlas* m_atlas = nullptr;
+    std::uint64_t m_atlasGrowth = 0;
     std::string m_font;
     TextAnchor m_alignment = TextAnchor::UpperLeft;
     bool m_richText = false;

@@ -73,9 +73,16 @@ TEST_F(UiVisualsLuaTest, ScriptChangesATextsTextAndAlignment) {
         label.text = "ab"
         label:Rebuild())",
             "text");
-    EXPECT_EQ(Run("return label.vertexCount .. ' ' .. pos(label, 0) .. ' ' .. label.preferredWidth"), "8 -50,20 12");
+    // Glyphs of the default font: "ab" starts at the left edge, near the top.
+    EXPECT_EQ(Run("local v = label:GetVertex(0) return label.vertexCount .. ' ' .. tostring(v[1] < -47) .. ' ' .."
+                  " tostring(v[2] > 10) .. ' ' .. tostring(label.preferredWidth > 8 and label.preferredWidth < 16)"),
+              "8 true true true");
     env.Run("label.text = 'a\\nbcd' label.alignment = CS.TextAnchor.LowerRight label:Rebuild()", "change");
-    EXPECT_EQ(Run("return label.vertexCount .. ' ' .. pos(label, 0) .. ' ' .. pos(label, 4)"), "16 44,-20 32,-30");
+    // Lower right: "a" above the second line, the last glyph ending at the right edge, the line at the bottom.
+    EXPECT_EQ(Run("local a, d = label:GetVertex(0), label:GetVertex(14) return label.vertexCount .. ' ' .."
+                  " tostring(a[2] > label:GetVertex(4)[2]) .. ' ' .. tostring(d[1] > 45 and"
+                  " d[1] <= 50) .. ' ' .. tostring(label:GetVertex(4)[2] < -20)"),
+              "16 true true true");
     EXPECT_EQ(Run("local ok, e = pcall(function() label.alignment = 9 end) return tostring(e)"),
               "alignment is 0..8 (CS.TextAnchor)");
 }

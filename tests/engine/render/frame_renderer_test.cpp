@@ -3,6 +3,7 @@
 // the layer shader's matrix, shader fallback and determinism.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "engine/scene/transform.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/rect_mask.h"
 #include "engine/ui/rect_node.h"
+#include "engine/ui/ui_text.h"
 #include "engine/ui/ui_system.h"
 #include "tests/engine/recorder.h"
 
@@ -271,6 +274,69 @@ TEST(FrameRendererDeterminismTest, SameSceneSameBytes) {
     int drawn = 0;
     for (std::size_t i = 0; i < a.size(); i += 4) drawn += a[i + 2] != 0;
     EXPECT_GT(drawn, 1000) << "the scene drew something";
+}
+
+TEST_F(FrameRendererTest, ARectMaskCutsItsChildrenByDefault) {
+    // A mask over world [8, 24) x [8, 24) and a child quad covering the screen.
+    auto* box = engine.CreateObject("box", canvas->sceneObject());
+    box->AddComponent<RectMask>();
+    RectNode* rn = box->transform().asRectNode();
+    rn->SetLayout({0, 0}, {0, 0}, {0, 0}, {8, 8}, {16, 16});
+    auto* child = engine.CreateObject("child", box)->AddComponent<TexturedQuad>();
+    child->rectNode()->SetLayout({0, 0}, {0, 0}, {0, 0}, {-8, -8}, {32, 32});
+    AddQuad(0, 0, 2, 2, {1, 0, 0, 1});  // outside the mask, not cut
+    const auto& img = Draw();
+    EXPECT_EQ(Count(img, kWhite), 16 * 16);
+    EXPECT_EQ(img.At(8, 8), kWhite);
+    EXPECT_EQ(img.At(23, 23), kWhite);
+    EXPECT_EQ(img.At(7, 8), kBlack);
+    EXPECT_EQ(img.At(24, 23), kBlack);
+    EXPECT_EQ(img.At(0, 31), (Rgba8{255, 0, 0, 255}));
+}
+
+TEST_F(FrameRendererTest, TextDrawsItsGlyphsWhereItsAlignmentPutsThem) {
+    engine.SetScreenSize(200, 60);
+    auto* obj = engine.CreateObject("label", canvas->sceneObject());
+    auto* text = obj->AddComponent<Text>();
+    text->transform().asRectNode()->SetLayout({0, 0}, {0, 0}, {0, 0}, {0, 0}, {200, 60});
+    text->SetFontSize(32);
+    text->SetText("I");
+    struct Case {
+        TextAnchor anchor;
+        bool left, top;  // where the ink must be
+    };
+    for (const Case c : {Case{TextAnchor::UpperLeft, true, true}, Case{TextAnchor::LowerRight, false, false}}) {
+        text->SetAlignment(c.anchor);
+        engine.Tick();
+        const auto& img = Draw();
+        int inked = 0, x0 = 1000, x1 = -1, y0 = 1000, y1 = -1;
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x) {
+                if (img.At(x, y)[0] < 128) continue;
+                ++inked;
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        }
+        const std::string name(TextAnchorName(c.anchor));
+        // DejaVu's I at 32 px: a stem about 4 px wide and 23 tall.
+        EXPECT_GT(inked, 60) << name;
+        EXPECT_LT(inked, 160) << name;
+        EXPECT_GE(y1 - y0, 18) << name << ": the stem's height";
+        EXPECT_LE(x1 - x0, 6) << name << ": the stem's width";
+        if (c.left) {
+            EXPECT_LT(x0, 10) << name;
+        } else {
+            EXPECT_GT(x1, 190) << name;
+        }
+        if (c.top) {
+            EXPECT_LT(y0, 12) << name << ": near the top rows";
+        } else {
+            EXPECT_GT(y1, 48) << name << ": near the bottom rows";
+        }
+    }
 }
 
 }  // namespace

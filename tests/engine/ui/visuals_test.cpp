@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -277,65 +280,127 @@ TEST_F(VisualsTest, RawImageUsesItsUvRectAndTexture) {
 
 // --- Text
 
+// The ink box of a text mesh's quads in [first, last) (four vertices each).
+Rect InkBox(const UIMesh& m, std::size_t firstQuad, std::size_t quads) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (std::size_t v = firstQuad * 4; v < (firstQuad + quads) * 4; ++v) {
+        x0 = std::min(x0, m.vertices[v].position.x);
+        x1 = std::max(x1, m.vertices[v].position.x);
+        y0 = std::min(y0, m.vertices[v].position.y);
+        y1 = std::max(y1, m.vertices[v].position.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 TEST_F(VisualsTest, TextLinesArePlacedByEveryAlignment) {
-    struct Case {
-        TextAnchor anchor;
-        Vector2 line0, line1;  // bottom-left corner of each line's first quad
-    };
-    // Rect -50..50 x -30..30; fontSize 10: quads 6 x 10; "ab" is 12 wide, "c" 6, the block 20 high.
-    const Case cases[] = {
-        {TextAnchor::UpperLeft, {-50, 20}, {-50, 10}},   {TextAnchor::UpperCenter, {-6, 20}, {-3, 10}},
-        {TextAnchor::UpperRight, {38, 20}, {44, 10}},    {TextAnchor::MiddleLeft, {-50, 0}, {-50, -10}},
-        {TextAnchor::MiddleCenter, {-6, 0}, {-3, -10}},  {TextAnchor::MiddleRight, {38, 0}, {44, -10}},
-        {TextAnchor::LowerLeft, {-50, -20}, {-50, -30}}, {TextAnchor::LowerCenter, {-6, -20}, {-3, -30}},
-        {TextAnchor::LowerRight, {38, -20}, {44, -30}},
-    };
-    for (const auto& c : cases) {
-        const std::string name(TextAnchorName(c.anchor));
+    // Rect -50..50 x -30..30, fontSize 12, "ab" over "c": where the block's
+    // ink sits follows the alignment's column and row.
+    std::map<int, Rect> ink;
+    for (int a = 0; a < 9; ++a) {
+        const auto anchor = static_cast<TextAnchor>(a);
+        const std::string name(TextAnchorName(anchor));
         auto* text = Add<Text>(name, {100, 60});
-        text->SetFontSize(10);
+        text->SetFontSize(12);
         text->SetText("ab\nc");
-        text->SetAlignment(c.anchor);
+        text->SetAlignment(anchor);
         const auto& m = Built(*text);
         ASSERT_EQ(m.vertices.size(), 12u) << name;
         EXPECT_EQ(m.indices.size(), 18u) << name;
-        ExpectNear(Pos(m.vertices[0]), c.line0, name + " line 1");
-        ExpectNear(Pos(m.vertices[4]), {c.line0.x + 6, c.line0.y}, name + " second glyph");
-        ExpectNear(Pos(m.vertices[8]), c.line1, name + " line 2");
-        ExpectNear(Pos(m.vertices[10]), {c.line1.x + 6, c.line1.y + 10}, name + " line 2 top-right");
+        const Rect line1 = InkBox(m, 0, 2), line2 = InkBox(m, 2, 1);
+        EXPECT_LT(line2.yMax(), line1.yMax()) << name << ": the second line is below the first";
+        EXPECT_GT(InkBox(m, 1, 1).x, InkBox(m, 0, 1).xMax() - 1) << name << ": b follows a";
+        ink[a] = InkBox(m, 0, 3);
+        EXPECT_GE(ink[a].x, -50.0f) << name;
+        EXPECT_LE(ink[a].xMax(), 50.0f) << name;
+        EXPECT_GE(ink[a].y, -30.0f) << name;
+        EXPECT_LE(ink[a].yMax(), 30.0f) << name;
+    }
+    for (int row = 0; row < 3; ++row) {
+        const Rect& left = ink[row * 3], &centre = ink[row * 3 + 1], &right = ink[row * 3 + 2];
+        EXPECT_LT(left.x, -46.0f) << "row " << row << ": left-aligned ink starts at the left edge";
+        EXPECT_GT(right.xMax(), 46.0f) << "row " << row << ": right-aligned ink ends at the right edge";
+        EXPECT_NEAR(centre.x + centre.width * 0.5f, 0.0f, 2.0f) << "row " << row << ": centred";
+    }
+    for (int column = 0; column < 3; ++column) {
+        const Rect& upper = ink[column], &middle = ink[3 + column], &lower = ink[6 + column];
+        EXPECT_GT(upper.yMax(), 24.0f) << "column " << column << ": upper ink near the top";
+        EXPECT_LT(lower.y, -24.0f) << "column " << column << ": lower ink near the bottom";
+        EXPECT_NEAR(middle.y + middle.height * 0.5f, 0.0f, 4.0f) << "column " << column << ": middle";
     }
 }
 
-TEST_F(VisualsTest, TextCountsCodePointsAndMarkupOnlyWithRichText) {
+TEST_F(VisualsTest, TextCountsVisibleGlyphsAndMarkupOnlyWithRichText) {
     struct Case {
         const char* name;
         std::string text;
         bool rich;
-        std::size_t quads;
-        float width, height;  // preferred, at fontSize 10
+        std::size_t quads;  // visible glyphs; a missing glyph shows as the font's box
+        int lines;
     };
     const Case cases[] = {
-        {"empty", "", false, 0, 0, 0},
-        {"ascii", "abc", false, 3, 18, 10},
-        {"two- and three-byte code points", "\xC3\xA9\xE4\xB8\xAD", false, 2, 12, 10},
-        {"four-byte code point", "\xF0\x9F\x98\x80!", false, 2, 12, 10},
-        {"a stray byte is one code point", "a\xFF" "b", false, 3, 18, 10},
-        {"a cut-off sequence is one code point", "a\xE4\xB8", false, 3, 18, 10},
-        {"empty lines count", "a\n\nbb\n", false, 3, 12, 40},
-        {"crlf breaks once", "a\r\nb", false, 2, 6, 20},
-        {"markup shows without rich text", "<b>a</b>", false, 8, 48, 10},
-        {"markup takes no room with rich text", "<b>a</b><color=#ff0000>bc</color><size=3>d</size>", true, 4, 24, 10},
-        {"unknown tags stay with rich text", "<u>a", true, 4, 24, 10},
+        {"empty", "", false, 0, 0},
+        {"ascii", "abc", false, 3, 1},
+        {"spaces draw nothing", "a b", false, 2, 1},
+        {"two- and three-byte code points", "\xC3\xA9\xE4\xB8\xAD", false, 2, 1},
+        {"four-byte code point", "\xF0\x9F\x98\x80!", false, 2, 1},
+        {"a stray byte is one replacement glyph", "a\xFF" "b", false, 3, 1},
+        {"empty lines count", "a\n\nbb\n", false, 3, 4},
+        {"crlf breaks once", "a\r\nb", false, 2, 2},
+        {"markup shows without rich text", "<b>a</b>", false, 8, 1},
+        {"markup takes no room with rich text", "<b>a</b><color=#ff0000>bc</color><size=3>d</size>", true, 4, 1},
+        {"unknown tags stay with rich text", "<u>a", true, 4, 1},
     };
+    auto* one = Add<Text>("one line", {100, 60});
+    one->SetFontSize(10);
+    one->SetText("a");
+    const float lineHeight = one->preferredHeight();
+    ASSERT_GT(lineHeight, 9.0f);
     for (const auto& c : cases) {
         auto* text = Add<Text>(c.name, {100, 60});
         text->SetFontSize(10);
         text->SetRichText(c.rich);
         text->SetText(c.text);
         EXPECT_EQ(Built(*text).vertices.size(), c.quads * 4) << c.name;
-        EXPECT_FLOAT_EQ(text->preferredWidth(), c.width) << c.name;
-        EXPECT_FLOAT_EQ(text->preferredHeight(), c.height) << c.name;
+        if (c.lines == 0) {
+            EXPECT_EQ(text->preferredWidth(), 0.0f) << c.name;
+            EXPECT_EQ(text->preferredHeight(), 0.0f) << c.name;
+        } else {
+            EXPECT_GT(text->preferredWidth(), 0.0f) << c.name;
+            EXPECT_GT(text->preferredHeight(), lineHeight * (static_cast<float>(c.lines) - 0.5f)) << c.name;
+            EXPECT_LT(text->preferredHeight(), lineHeight * (static_cast<float>(c.lines) + 0.5f)) << c.name;
+        }
     }
+    // Markup that takes no room leaves the width of the plain text.
+    auto* plain = Add<Text>("plain", {100, 60});
+    plain->SetFontSize(10);
+    plain->SetText("abcd");
+    auto* marked = Add<Text>("marked", {100, 60});
+    marked->SetFontSize(10);
+    marked->SetRichText(true);
+    marked->SetText("<b>a</b><color=#ff0000>bc</color><size=3>d</size>");
+    EXPECT_FLOAT_EQ(marked->preferredWidth(), plain->preferredWidth());
+}
+
+TEST_F(VisualsTest, TextDrawsFromTheFontsAtlas) {
+    auto* text = Add<Text>("atlas", {200, 60});
+    text->SetFontSize(16);
+    text->SetText("IH");
+    const auto& m = Built(*text);
+    ASSERT_EQ(m.vertices.size(), 8u);
+    auto texture = std::dynamic_pointer_cast<Texture2D>(text->mainTexture());
+    ASSERT_NE(texture, nullptr) << "the glyph atlas is the texture";
+    // The middle column of the I's quad in the atlas is its stem: covered top to bottom.
+    const UIVertex& bl = m.vertices[0];
+    const UIVertex& tr = m.vertices[2];
+    const int u = static_cast<int>((bl.uv0.x + tr.uv0.x) * 0.5f * static_cast<float>(texture->width()));
+    int inked = 0;
+    for (float f = 0.1f; f < 0.95f; f += 0.1f) {
+        const float v = bl.uv0.y + (tr.uv0.y - bl.uv0.y) * f;
+        // uv (0, 0) is the atlas's bottom-left; its rows are stored top first.
+        const int y = texture->height() - 1 - static_cast<int>(v * static_cast<float>(texture->height()));
+        if (texture->GetPixel(u, y)[3] > 128) ++inked;
+    }
+    EXPECT_GE(inked, 8) << "the I's stem runs down its middle column";
 }
 
 TEST_F(VisualsTest, TextChangesRebuildTheMeshAndSceneFieldsKeepTheirForms) {
