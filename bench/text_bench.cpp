@@ -1,13 +1,21 @@
-// Drawing text whose glyphs are already in the atlas: laying it out and
-// writing its coverage into an RGBA frame (BM_DrawText), against a plain loop
-// that writes the same glyph bitmaps, at the same places, with the same
-// blend, from bitmaps made beforehand (BM_BlitGlyphs). The ratio is the price
-// of layout and atlas lookups per frame; the limit is 2.0.
+// Drawing a text widget of 1,000 glyphs whose mesh is built (cached text) the
+// way a frame draws it: its glyph quads through the renderer, sampling the
+// font's atlas and blending over the frame (BM_DrawText), against a plain
+// loop that writes the same glyph bitmaps, at the same places, with a
+// coverage blend, from bitmaps made beforehand (BM_BlitGlyphs). BM_LayoutText
+// adds what a change of the text costs: laying it out again. The ratio
+// BM_DrawText : BM_BlitGlyphs has the limit 2.0.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "engine/engine_classes.h"
+#include "engine/render/frame_renderer.h"
+#include "engine/scene/engine.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/ui_text.h"
 #include "engine/text/font.h"
 #include "engine/text/glyph_blit.h"
 #include "engine/text/text_layout.h"
@@ -40,22 +48,43 @@ TextSettings Settings() {
 }
 
 void BM_DrawText(benchmark::State& state) {
-    auto font = ardel::engine::text::Font::Default();
-    const std::string text = Prose(static_cast<int>(state.range(0)));
-    std::vector<std::uint8_t> frame(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
-    const RgbaView view{frame.data(), kWidth, kHeight, kWidth * 4};
-    TextLayoutResult layout;
-    TextLayout::Layout(text, *font, Settings(), layout);  // the glyphs go into the atlas once
+    using namespace ardel::engine;
+    Engine engine(std::make_unique<FixedClock>(1.0 / 60));
+    RegisterEngineClasses();
+    engine.SetScreenSize(kWidth, kHeight);
+    SceneObject* root = engine.CreateObject("canvas");
+    root->AddComponent<Canvas>();
+    auto* label = engine.CreateObject("label", root)->AddComponent<ardel::engine::Text>();
+    label->transform().asRectNode()->SetLayout({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    label->SetFontSize(kSize);
+    label->SetColor(ToColor(kInk));
+    label->SetText(Prose(static_cast<int>(state.range(0))));
+    engine.Tick();  // lays the text out once; the glyphs go into the atlas
+    render::Image frame;
+    frame.Reset(kWidth, kHeight, {0, 0, 0, 255});
+    auto& renderer = render::FrameRenderer::Of(engine);
     for (auto _ : state) {
-        TextLayout::Layout(text, *font, Settings(), layout);
-        BlitGlyphs(layout, view, kInk, 0, 0);
-        benchmark::DoNotOptimize(frame.data());
+        renderer.DrawOver(*label, frame);
+        benchmark::DoNotOptimize(frame.bytes().data());
     }
-    if (layout.quads.size() != static_cast<std::size_t>(state.range(0)))
+    if (label->mesh().vertices.size() != static_cast<std::size_t>(state.range(0)) * 4)
         state.SkipWithError("the text did not lay out as many glyphs as asked");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_DrawText)->Arg(1000);
+
+void BM_LayoutText(benchmark::State& state) {
+    auto font = ardel::engine::text::Font::Default();
+    const std::string text = Prose(static_cast<int>(state.range(0)));
+    TextLayoutResult layout;
+    TextLayout::Layout(text, *font, Settings(), layout);
+    for (auto _ : state) {
+        TextLayout::Layout(text, *font, Settings(), layout);
+        benchmark::DoNotOptimize(layout.quads.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LayoutText)->Arg(1000);
 
 void BM_BlitGlyphs(benchmark::State& state) {
     auto font = ardel::engine::text::Font::Default();

@@ -40,13 +40,19 @@ const Image& FrameRenderer::Render() {
         if (!canvas->isRootCanvas()) continue;
         for (Graphic* graphic : canvas->graphics()) {
             graphic->PrepareForDraw();
-            Draw(*graphic, raster);
+            Draw(*graphic, raster, m_image.height());
         }
     }
     return m_image;
 }
 
-void FrameRenderer::Draw(const Graphic& graphic, Rasterizer& raster) {
+void FrameRenderer::DrawOver(Graphic& graphic, Image& target) {
+    Rasterizer raster(target);
+    graphic.PrepareForDraw();
+    Draw(graphic, raster, target.height());
+}
+
+void FrameRenderer::Draw(const Graphic& graphic, Rasterizer& raster, int imageHeight) {
     const UIMesh& mesh = graphic.mesh();
     if (mesh.vertices.empty() || mesh.indices.size() < 3) return;
     const Material* material = graphic.material().get();
@@ -61,7 +67,7 @@ void FrameRenderer::Draw(const Graphic& graphic, Rasterizer& raster) {
     if (shader.vertex) shader.vertex(material, m_shaded);
     const FragmentState fragment = shader.fragment ? shader.fragment(material) : FragmentState{};
 
-    const float height = static_cast<float>(m_image.height());
+    const float height = static_cast<float>(imageHeight);
     m_raster.resize(m_shaded.size());
     for (std::size_t i = 0; i < m_shaded.size(); ++i) {
         const ShadedVertex& s = m_shaded[i];
@@ -70,7 +76,7 @@ void FrameRenderer::Draw(const Graphic& graphic, Rasterizer& raster) {
 
     std::optional<PixelRect> clip;
     if (m_options.clipFor) {
-        if (auto world = m_options.clipFor(graphic)) clip = ToPixels(*world, m_image.height());
+        if (auto world = m_options.clipFor(graphic)) clip = ToPixels(*world, imageHeight);
     }
     raster.SetClip(clip);
     auto texture = graphic.mainTexture();

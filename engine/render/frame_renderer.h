@@ -41,6 +41,9 @@ public:
     // Draws the UI as it stands (the meshes of the last UI rebuild, the
     // transforms of now) into an image of the engine's screen size.
     const Image& Render();
+    // Draws one graphic over an image as Render would, without clearing it
+    // (the benchmark of drawn text measures this).
+    void DrawOver(Graphic& graphic, Image& target);
     // The last image Render drew (empty before the first).
     const Image& image() const { return m_image; }
     // Graphics drawn by the last Render.
@@ -51,7 +54,7 @@ public:
     static PixelRect ToPixels(const Rect& world, int height);
 
 private:
-    void Draw(const Graphic& graphic, Rasterizer& raster);
+    void Draw(const Graphic& graphic, Rasterizer& raster, int imageHeight);
 
     Engine& m_engine;
     FrameRendererOptions m_options;

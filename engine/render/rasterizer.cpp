@@ -13,6 +13,12 @@ namespace {
 constexpr double kSubpixels = 256.0;
 constexpr double kLimit = 1 << 20;
 
+// std::llround without the library call: halves away from zero, exact for
+// the clamped magnitudes used here (far below 2^52).
+inline std::int64_t Round(double x) {
+    return x >= 0 ? static_cast<std::int64_t>(x + 0.5) : -static_cast<std::int64_t>(-x + 0.5);
+}
+
 std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
     std::int64_t q = n / d;
     return (n % d != 0 && n < 0) ? q - 1 : q;
@@ -23,7 +29,7 @@ std::int64_t CeilDiv(std::int64_t n, std::int64_t d) { return -FloorDiv(-n, d); 
 // texture, NaN) are held to a range the span steps cannot overflow.
 std::int64_t Fixed(double value) {
     if (!std::isfinite(value)) return 0;
-    return std::llround(std::clamp(value, -1e9, 1e9) * 65536.0);
+    return Round(std::clamp(value, -1e9, 1e9) * 65536.0);
 }
 
 struct Edge {
@@ -101,15 +107,24 @@ void FillSpan(Span& sp, const Sampler& tex) {
                 const std::int64_t su = sp.u - 0x8000, sv = sp.v - 0x8000;
                 const std::uint32_t fx = static_cast<std::uint32_t>((su >> 8) & 0xff);
                 const std::uint32_t fy = static_cast<std::uint32_t>((sv >> 8) & 0xff);
-                const int x0 = Wrap<Repeat>(su >> 16, w), x1 = Wrap<Repeat>((su >> 16) + 1, w);
-                const int y0 = Wrap<Repeat>(sv >> 16, h), y1 = Wrap<Repeat>((sv >> 16) + 1, h);
-                const std::uint8_t* r0 = tex.texels + static_cast<std::size_t>(y0) * w * 4;
-                const std::uint8_t* r1 = tex.texels + static_cast<std::size_t>(y1) * w * 4;
-                const std::uint8_t *p00 = r0 + x0 * 4, *p10 = r0 + x1 * 4, *p01 = r1 + x0 * 4, *p11 = r1 + x1 * 4;
-                for (int k = 0; k < 4; ++k) {
-                    const std::uint32_t top = p00[k] * (256 - fx) + p10[k] * fx;
-                    const std::uint32_t bottom = p01[k] * (256 - fx) + p11[k] * fx;
-                    t[k] = (top * (256 - fy) + bottom * fy + 0x8000) >> 16;
+                const int x0 = Wrap<Repeat>(su >> 16, w), y0 = Wrap<Repeat>(sv >> 16, h);
+                if ((fx | fy) == 0) {
+                    // On a texel centre (unscaled images and glyphs): that texel alone.
+                    const std::uint8_t* p = tex.texels + (static_cast<std::size_t>(y0) * w + x0) * 4;
+                    t[0] = p[0];
+                    t[1] = p[1];
+                    t[2] = p[2];
+                    t[3] = p[3];
+                } else {
+                    const int x1 = Wrap<Repeat>((su >> 16) + 1, w), y1 = Wrap<Repeat>((sv >> 16) + 1, h);
+                    const std::uint8_t* r0 = tex.texels + static_cast<std::size_t>(y0) * w * 4;
+                    const std::uint8_t* r1 = tex.texels + static_cast<std::size_t>(y1) * w * 4;
+                    const std::uint8_t *p00 = r0 + x0 * 4, *p10 = r0 + x1 * 4, *p01 = r1 + x0 * 4, *p11 = r1 + x1 * 4;
+                    for (int k = 0; k < 4; ++k) {
+                        const std::uint32_t top = p00[k] * (256 - fx) + p10[k] * fx;
+                        const std::uint32_t bottom = p01[k] * (256 - fx) + p11[k] * fx;
+                        t[k] = (top * (256 - fy) + bottom * fy + 0x8000) >> 16;
+                    }
                 }
             } else {
                 const int x = Wrap<Repeat>(sp.u >> 16, w), y = Wrap<Repeat>(sp.v >> 16, h);
@@ -121,6 +136,7 @@ void FillSpan(Span& sp, const Sampler& tex) {
             }
             sp.u += sp.du;
             sp.v += sp.dv;
+            if (t[3] == 0) continue;  // nothing to lay over the pixel
             if constexpr (Plain) {
                 for (int k = 0; k < 4; ++k) src[k] = t[k];
             } else {
@@ -130,6 +146,35 @@ void FillSpan(Span& sp, const Sampler& tex) {
             for (int k = 0; k < 4; ++k) src[k] = col[k];
         }
         Blend(d, src);
+    }
+}
+
+// One texel per pixel, in order (an unscaled image or glyph row): the texels
+// are read straight along their row, with the same fragment and blend.
+// Transparent texels (most of a glyph's box) are passed over.
+template <bool Plain>
+void CopySpan(std::uint8_t* d, const std::uint8_t* texel, int count, const std::uint32_t (&flat)[4]) {
+    for (int n = 0; n < count; ++n, d += 4, texel += 4) {
+        if (texel[3] == 0) continue;
+        std::uint32_t src[4];
+        if constexpr (Plain) {
+            for (int k = 0; k < 4; ++k) src[k] = texel[k];
+        } else if ((texel[0] & texel[1] & texel[2]) == 255) {
+            // White texels (a glyph atlas): the colour passes through as it is.
+            src[0] = flat[0];
+            src[1] = flat[1];
+            src[2] = flat[2];
+            src[3] = Div255(texel[3] * flat[3]);
+        } else {
+            for (int k = 0; k < 4; ++k) src[k] = Div255(texel[k] * flat[k]);
+        }
+        // Blend's formula without its opaque shortcut, which mispredicts at
+        // every glyph edge here (the formula gives the same bytes at 255).
+        const std::uint32_t a = src[3], ia = 255 - a;
+        d[0] = static_cast<std::uint8_t>(Div255(src[0] * a + d[0] * ia));
+        d[1] = static_cast<std::uint8_t>(Div255(src[1] * a + d[1] * ia));
+        d[2] = static_cast<std::uint8_t>(Div255(src[2] * a + d[2] * ia));
+        d[3] = static_cast<std::uint8_t>(a + Div255(d[3] * ia));
     }
 }
 
@@ -180,8 +225,97 @@ void Rasterizer::DrawTriangles(const std::vector<RasterVertex>& vertices, const 
     for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
         const std::uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
         if (a >= n || b >= n || c >= n) continue;
+        // A quad as the vertex buffer builder writes it: (0 1 2) (2 3 0).
+        if (i + 5 < indices.size() && indices[i + 3] == c && indices[i + 5] == a && indices[i + 4] < n &&
+            DrawAxisQuad(vertices[a], vertices[b], vertices[c], vertices[indices[i + 4]])) {
+            i += 3;
+            continue;
+        }
         DrawTriangle(vertices[a], vertices[b], vertices[c]);
     }
+}
+
+bool Rasterizer::DrawAxisQuad(const RasterVertex& bl, const RasterVertex& tl, const RasterVertex& tr,
+                              const RasterVertex& br) {
+    const RasterVertex* q[4] = {&bl, &tl, &tr, &br};
+    std::int64_t X[4], Y[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!std::isfinite(q[i]->x) || !std::isfinite(q[i]->y)) return false;
+        X[i] = Round(std::clamp<double>(q[i]->x, -kLimit, kLimit) * kSubpixels);
+        Y[i] = Round(std::clamp<double>(q[i]->y, -kLimit, kLimit) * kSubpixels);
+    }
+    // Left and right sides vertical, bottom and top horizontal, and the uvs
+    // following the same axes; one colour.
+    if (X[0] != X[1] || X[2] != X[3] || Y[0] != Y[3] || Y[1] != Y[2]) return false;
+    if (bl.u != tl.u || tr.u != br.u || bl.v != br.v || tl.v != tr.v) return false;
+    if (!(bl.color == tl.color && bl.color == tr.color && bl.color == br.color)) return false;
+    if (X[0] == X[2] || Y[0] == Y[1]) return true;  // no area: nothing to draw
+    if (m_clip.x0 >= m_clip.x1 || m_clip.y0 >= m_clip.y1) return true;
+
+    // Pixel centres in [xMin, xMax) x [yMin, yMax): left and top edges
+    // inclusive, right and bottom exclusive, as the triangles' rule gives.
+    const std::int64_t half = 128;
+    const std::int64_t xMin = std::min(X[0], X[2]), xMax = std::max(X[0], X[2]);
+    const std::int64_t yMin = std::min(Y[0], Y[1]), yMax = std::max(Y[0], Y[1]);
+    const int col0 = static_cast<int>(std::max<std::int64_t>(CeilDiv(xMin - half, 256), m_clip.x0));
+    const int col1 = static_cast<int>(std::min<std::int64_t>(CeilDiv(xMax - half, 256) - 1, m_clip.x1 - 1));
+    const int row0 = static_cast<int>(std::max<std::int64_t>(CeilDiv(yMin - half, 256), m_clip.y0));
+    const int row1 = static_cast<int>(std::min<std::int64_t>(CeilDiv(yMax - half, 256) - 1, m_clip.y1 - 1));
+    if (col0 > col1 || row0 > row1) return true;
+
+    Span sp{};
+    const std::uint32_t tint[4] = {m_tint.r, m_tint.g, m_tint.b, m_tint.a};
+    const std::uint32_t colour[4] = {bl.color.r, bl.color.g, bl.color.b, bl.color.a};
+    for (int k = 0; k < 4; ++k) {
+        sp.tint[k] = tint[k];
+        sp.flat[k] = Div255(colour[k] * tint[k]);
+    }
+    if (sp.flat[3] == 0) return true;
+    const bool textured = m_sampler.texels != nullptr;
+    // u along x, v along y (texel units, row 0 at the texture's top), over the snapped positions.
+    const double xl = static_cast<double>(X[0]) / kSubpixels, xr = static_cast<double>(X[2]) / kSubpixels;
+    const double yb = static_cast<double>(Y[0]) / kSubpixels, yt = static_cast<double>(Y[1]) / kSubpixels;
+    const double w = m_sampler.width, h = m_sampler.height;
+    const double ul = bl.u * w, ur = br.u * w;
+    const double vb = (1.0 - bl.v) * h, vt = (1.0 - tl.v) * h;
+    const double dudx = (ur - ul) / (xr - xl), dvdy = (vt - vb) / (yt - yb);
+    if (textured) {
+        sp.du = Fixed(dudx);
+        sp.dv = 0;
+    }
+    const bool plain = sp.flat[0] == 255 && sp.flat[1] == 255 && sp.flat[2] == 255 && sp.flat[3] == 255;
+    const SpanFn fill = PickSpan(textured, m_sampler.filter == FilterMode::Bilinear,
+                                 m_sampler.wrap == TextureWrapMode::Repeat, true, plain);
+    const double sx = static_cast<double>(col0) + 0.5;
+    const std::int64_t u0 = Fixed(ul + (sx - xl) * dudx);
+    // Texel centres on pixel centres, one texel per pixel along x, and the
+    // whole row inside the texture: each row is a straight copy of texels.
+    const std::int64_t firstTexel = u0 >> 16;
+    const bool copyable = textured && sp.du == 65536 && (u0 & 0xFFFF) == 0x8000 && firstTexel >= 0 &&
+                          firstTexel + (col1 - col0) < m_sampler.width;
+    for (int row = row0; row <= row1; ++row) {
+        sp.dst = m_target.row(row) + col0 * 4;
+        sp.count = col1 - col0 + 1;
+        if (textured) {
+            sp.u = u0;
+            sp.v = Fixed(vb + (static_cast<double>(row) + 0.5 - yb) * dvdy);
+            const std::int64_t texelRow = sp.v >> 16;
+            if (copyable && (sp.v & 0xFFFF) == 0x8000 && texelRow >= 0 && texelRow < m_sampler.height) {
+                const std::uint8_t* texel =
+                    m_sampler.texels + (static_cast<std::size_t>(texelRow) * m_sampler.width + firstTexel) * 4;
+                if (plain) {
+                    CopySpan<true>(sp.dst, texel, sp.count, sp.flat);
+                } else {
+                    CopySpan<false>(sp.dst, texel, sp.count, sp.flat);
+                }
+                m_pixelsDrawn += static_cast<std::uint64_t>(sp.count);
+                continue;
+            }
+        }
+        fill(sp, m_sampler);
+        m_pixelsDrawn += static_cast<std::uint64_t>(sp.count);
+    }
+    return true;
 }
 
 void Rasterizer::DrawTriangle(const RasterVertex& va, const RasterVertex& vb, const RasterVertex& vc) {
@@ -190,8 +324,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& va, const RasterVertex& vb, co
     std::int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
         if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y)) return;
-        X[i] = std::llround(std::clamp<double>(v[i]->x, -kLimit, kLimit) * kSubpixels);
-        Y[i] = std::llround(std::clamp<double>(v[i]->y, -kLimit, kLimit) * kSubpixels);
+        X[i] = Round(std::clamp<double>(v[i]->x, -kLimit, kLimit) * kSubpixels);
+        Y[i] = Round(std::clamp<double>(v[i]->y, -kLimit, kLimit) * kSubpixels);
     }
     std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;

@@ -68,6 +68,11 @@ public:
     std::uint64_t pixelsDrawn() const { return m_pixelsDrawn; }
 
 private:
+    // Two triangles of one flat-coloured quad whose sides and uvs run along
+    // the axes (the UI's images and glyphs): the pixels are the half-open
+    // rect, and no edge tests are needed per row. False when the six indices
+    // are not such a quad; the triangles are then drawn one by one.
+    bool DrawAxisQuad(const RasterVertex& bl, const RasterVertex& tl, const RasterVertex& tr, const RasterVertex& br);
     Image& m_target;
     PixelRect m_clip;
     Sampler m_sampler;
