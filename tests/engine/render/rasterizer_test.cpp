@@ -258,3 +258,67 @@ TEST(RasterizerTest, BadGeometryDrawsNothingAndReadsNothingOutside) {
 
 }  // namespace
 }  // namespace ardel::engine::render
+
+namespace ardel::engine::render {
+namespace {
+
+// The rect path for axis-aligned quads must give the bytes the two
+// triangles give: coverage at fractional edges, uv stepping, sampling,
+// clipping, colour and tint.
+TEST(RasterizerTest, AxisAlignedQuadsDrawTheSameBytesAsTheirTriangles) {
+    // A 4x3 texture of distinct colours, some half transparent.
+    std::vector<std::uint8_t> texels;
+    for (int i = 0; i < 12; ++i) {
+        texels.insert(texels.end(), {static_cast<std::uint8_t>(i * 20), static_cast<std::uint8_t>(255 - i * 20),
+                                     static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i % 3 ? 255 : 128)});
+    }
+    struct Case {
+        const char* name;
+        float x0, y0, x1, y1, u0, v0, u1, v1;
+        bool textured;
+        FilterMode filter;
+        Color32 colour;
+        std::optional<PixelRect> clip;
+    };
+    const Case cases[] = {
+        {"flat on pixel corners", 2, 3, 9, 8, 0, 0, 1, 1, false, FilterMode::Point, {255, 255, 255, 255}, {}},
+        {"flat, fractional edges and colour", 2.3f, 3.7f, 9.5f, 8.49f, 0, 0, 1, 1, false, FilterMode::Point, {200, 100, 50, 180}, {}},
+        {"texel for pixel", 3, 2, 7, 5, 0, 0, 1, 1, true, FilterMode::Bilinear, {255, 255, 255, 255}, {}},
+        {"texel for pixel, tinted", 3, 2, 7, 5, 0, 0, 1, 1, true, FilterMode::Point, {90, 255, 30, 200}, {}},
+        {"scaled up, bilinear", 1, 1, 15, 11, 0, 0, 1, 1, true, FilterMode::Bilinear, {255, 255, 255, 255}, {}},
+        {"scaled, point, part of the texture", 0.5f, 0.25f, 13.75f, 9.5f, 0.25f, 0.3f, 0.9f, 1, true, FilterMode::Point,
+         {255, 255, 255, 255}, {}},
+        {"mirrored uvs", 2, 2, 10, 8, 1, 1, 0, 0, true, FilterMode::Bilinear, {255, 255, 255, 255}, {}},
+        {"clipped", 1, 1, 15, 11, 0, 0, 1, 1, true, FilterMode::Bilinear, {255, 255, 255, 255}, PixelRect{3, 2, 9, 7}},
+        {"half off the image", -5, -4, 6, 5, 0, 0, 1, 1, true, FilterMode::Point, {255, 255, 255, 255}, {}},
+    };
+    for (const auto& c : cases) {
+        Image fast, slow;
+        fast.Reset(16, 12, {10, 20, 30, 255});
+        slow.Reset(16, 12, {10, 20, 30, 255});
+        Sampler s;
+        if (c.textured) {
+            s.texels = texels.data();
+            s.width = 4;
+            s.height = 3;
+            s.filter = c.filter;
+        }
+        // bl, tl, tr, br in image rows (y down): bottom is y1.
+        const std::vector<RasterVertex> quad = {V(c.x0, c.y1, c.colour, c.u0, c.v0), V(c.x0, c.y0, c.colour, c.u0, c.v1),
+                                                V(c.x1, c.y0, c.colour, c.u1, c.v1), V(c.x1, c.y1, c.colour, c.u1, c.v0)};
+        Rasterizer a(fast), b(slow);
+        for (Rasterizer* r : {&a, &b}) {
+            r->SetSampler(s);
+            r->SetClip(c.clip);
+            r->SetTint({255, 230, 255, 255});
+        }
+        a.DrawTriangles(quad, {0, 1, 2, 2, 3, 0});
+        b.DrawTriangle(quad[0], quad[1], quad[2]);
+        b.DrawTriangle(quad[2], quad[3], quad[0]);
+        EXPECT_EQ(fast.bytes(), slow.bytes()) << c.name;
+        EXPECT_EQ(a.pixelsDrawn(), b.pixelsDrawn()) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace ardel::engine::render
