@@ -164,7 +164,7 @@ void CopySpan(std::uint8_t* d, const std::uint8_t* texel, int count, const std::
             src[0] = flat[0];
             src[1] = flat[1];
             src[2] = flat[2];
-            src[3] = Div255(texel[3] * flat[3]);
+            src[3] = flat[3] == 255 ? texel[3] : Div255(texel[3] * flat[3]);
         } else {
             for (int k = 0; k < 4; ++k) src[k] = Div255(texel[k] * flat[k]);
         }
