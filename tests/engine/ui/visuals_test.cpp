@@ -535,5 +535,28 @@ TEST_F(VisualsTest, NestedMasksClipHitTestsAndGiveTheIntersectionAsClipRect) {
     EXPECT_EQ(none->width * none->height, 0);
 }
 
+TEST_F(VisualsTest, TextDrawsWithTheContentFontItNames) {
+    // A monospaced content font: "iiii" and "MMMM" take the same room with it,
+    // not with the default font.
+    testsupport::TempDir dir("visuals-font");
+    std::filesystem::create_directories(dir.path() / "Resources" / "Fonts");
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+                               dir.path() / "Resources" / "Fonts" / "Mono.ttf");
+    Application::SetContentPath(dir.path());
+    auto width = [&](const std::string& font, const std::string& s) {
+        auto* text = Add<Text>(font + s, {400, 60});
+        text->SetFontSize(20);
+        text->SetFont(font);
+        text->SetText(s);
+        return text->preferredWidth();
+    };
+    EXPECT_FLOAT_EQ(width("Fonts/Mono", "iiii"), width("Fonts/Mono", "MMMM"));
+    EXPECT_LT(width("", "iiii"), width("", "MMMM")) << "the default font is proportional";
+    LogLines log;
+    EXPECT_FLOAT_EQ(width("Fonts/Missing", "iiii"), width("", "iiii")) << "a missing font draws with the default";
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_NE(log.lines.back().find("no font 'Fonts/Missing'"), std::string::npos) << log.lines.back();
+}
+
 }  // namespace
 }  // namespace ardel::engine::testing
