@@ -35,6 +35,12 @@ const Image& FrameRenderer::Render() {
         if (!canvas->isRootCanvas()) continue;
         for (Graphic* graphic : canvas->graphics()) Draw(*graphic, raster);
     }
+    for (const auto& overlay : m_options.overlays) {
+        raster.SetClip(std::nullopt);
+        raster.SetSampler(Sampler{});
+        raster.SetTint({255, 255, 255, 255});
+        overlay(raster, m_image.height());
+    }
     return m_image;
 }
 
