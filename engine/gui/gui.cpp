@@ -375,9 +375,10 @@ void Gui::BeginScrollViewAt(int id, std::optional<Vector2> position, Vector2 siz
     Require("BeginScrollView");
     RequireFinite("BeginScrollView", {size.x, size.y, bars.width, bars.thumbLength});
     if (position) RequireFinite("BeginScrollView", {position->x, position->y});
-    // Past the end (even an infinite request) is the end: ImGui clamps it.
-    scroll = {std::isnan(scroll.x) ? 0.0f : std::min(scroll.x, FLT_MAX),
-              std::isnan(scroll.y) ? 0.0f : std::min(scroll.y, FLT_MAX)};
+    // Past the end (even an infinite request) is the end: ImGui clamps it,
+    // but takes FLT_MAX itself for "no position asked for".
+    auto bound = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1e9f); };
+    scroll = {bound(scroll.x), bound(scroll.y)};
     BeforeItem();
     if (position) ImGui::SetCursorPos(ImVec2(position->x, position->y));
     Scope s;
@@ -397,7 +398,7 @@ void Gui::BeginScrollViewAt(int id, std::optional<Vector2> position, Vector2 siz
     // in which case ImGui's own (wheel, scroll bar drag) goes on.
     auto last = m_reportedScroll.find(key);
     if (last == m_reportedScroll.end() || !(last->second == scroll)) {
-        ImGui::SetNextWindowScroll(ImVec2(std::max(scroll.x, 0.0f), std::max(scroll.y, 0.0f)));
+        ImGui::SetNextWindowScroll(ImVec2(scroll.x, scroll.y));
     }
     ImGui::BeginChild(key, ImVec2(size.x, size.y), false, ImGuiWindowFlags_HorizontalScrollbar);
     m_scopes.push_back(s);
