@@ -7,11 +7,17 @@
 #include <memory>
 #include <string>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "bridge/lua_env.h"
+#include "engine/assets/image_codec.h"
 #include "engine/gui/gui.h"
 #include "engine/input/input.h"
 #include "engine/scene/engine.h"
 #include "tests/app/ardel_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace ardel {
 namespace {
@@ -133,6 +139,36 @@ TEST(GuiLuaCommandTest, ScriptSeesItsButtonPressUnderArdelLua) {
     auto r = ardel_test::RunArdel("lua --frames 6 -e '" + chunk + "'");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(r.output, "pressed in frame 4\n");
+}
+
+// A script's window in a screen capture: the title bar at the rect given.
+TEST(GuiLuaCommandTest, ScriptWindowShowsInTheCapture) {
+    testsupport::TempDir tmp{"gui-capture"};
+    const std::string png = (tmp.path() / "gui.png").string();
+    const std::string chunk = R"LUA(
+        local frame = 0
+        CS.Gui.AddCallback(function()
+            frame = frame + 1
+            CS.Gui.Window(1, "Shown", CS.Rect(50, 40, 200, 120), function() CS.Gui.Label("text") end)
+            -- The capture holds what the GUI drew in the frame before.
+            if frame == 3 then CS.ScreenCapture.Capture(")LUA" + png + R"LUA(") end
+        end)
+    )LUA";
+    auto r = ardel_test::RunArdel("lua --frames 4 -e '" + chunk + "'");
+    ASSERT_EQ(r.code, 0) << r.output;
+    std::ifstream in(png, std::ios::binary);
+    ASSERT_TRUE(in);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    auto image = engine::codec::DecodeImage(bytes.str(), 1 << 14);
+    ASSERT_TRUE(image);
+    auto at = [&](int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * image->width + x) * 4;
+        return std::vector<int>{image->rgba[i], image->rgba[i + 1], image->rgba[i + 2], image->rgba[i + 3]};
+    };
+    EXPECT_EQ(at(150, 43), (std::vector<int>{41, 74, 122, 255}));  // the focused title bar
+    EXPECT_EQ(at(49, 43), (std::vector<int>{0, 0, 0, 255}));
+    EXPECT_EQ(at(150, 161), (std::vector<int>{0, 0, 0, 255}));  // below the window
 }
 
 }  // namespace
