@@ -6,6 +6,7 @@
 
 #include "bridge/binding.h"
 #include "bridge/engine_classes_lua.h"
+#include "bridge/gui_lua.h"
 #include "bridge/physics_lua.h"
 #include "bridge/text_lua.h"
 #include "bridge/render_lua.h"
@@ -92,6 +93,7 @@ void RegisterEngineBindings() {
     RegisterUiLayoutBindings();
     RegisterTextBindings();
     RegisterRenderBindings();
+    RegisterGuiBindings();
 
     RegisterUiVisualBindings();
 

@@ -38,6 +38,9 @@ ardel_find_package(Freetype)   # fonts and glyph rasterising (engine/text/)
 pkg_check_modules(LUAJIT ${_ardel_required} IMPORTED_TARGET luajit)
 pkg_check_modules(LIBZIP ${_ardel_required} IMPORTED_TARGET libzip)
 pkg_check_modules(VORBISFILE ${_ardel_required} IMPORTED_TARGET vorbisfile)
+# The immediate-mode GUI (engine/gui/): Debian ships it as a static library
+# whose font code links stb's (the .pc file names both).
+pkg_check_modules(IMGUI ${_ardel_required} IMPORTED_TARGET imgui)
 find_library(ARDEL_LPEG_LIBRARY NAMES liblua5.1-lpeg.a ${_ardel_required})
 find_library(ARDEL_CJSON_LIBRARY NAMES liblua5.1-cjson.a ${_ardel_required})
 find_path(ARDEL_STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb ${_ardel_required})
@@ -46,7 +49,7 @@ find_library(ARDEL_BOX2D_LIBRARY NAMES box2d ${_ardel_required})
 find_path(ARDEL_BOX2D_INCLUDE_DIR box2d/box2d.h ${_ardel_required})
 
 if(ARDEL_DEPS_FOR_PACKAGE)
-  foreach(check IN ITEMS "LUAJIT_FOUND=luajit (pkg-config)" "LIBZIP_FOUND=libzip (pkg-config)" "VORBISFILE_FOUND=vorbisfile (pkg-config)"
+  foreach(check IN ITEMS "LUAJIT_FOUND=luajit (pkg-config)" "LIBZIP_FOUND=libzip (pkg-config)" "VORBISFILE_FOUND=vorbisfile (pkg-config)" "IMGUI_FOUND=imgui (pkg-config)"
                          "ARDEL_LPEG_LIBRARY=liblua5.1-lpeg.a" "ARDEL_CJSON_LIBRARY=liblua5.1-cjson.a"
                          "ARDEL_STB_INCLUDE_DIR=stb_image.h" "ARDEL_BOX2D_LIBRARY=libbox2d"
                          "ARDEL_BOX2D_INCLUDE_DIR=box2d/box2d.h")
@@ -101,7 +104,7 @@ target_link_libraries(ardel_deps INTERFACE
   nlohmann_json::nlohmann_json fmt::fmt CLI11::CLI11
   ardel::lpeg ardel::cjson PkgConfig::LUAJIT
   protobuf::libprotobuf ZLIB::ZLIB OpenSSL::SSL OpenSSL::Crypto PkgConfig::LIBZIP
-  CURL::libcurl GIF::GIF PNG::PNG JPEG::JPEG Freetype::Freetype PkgConfig::VORBISFILE Boost::headers ardel::stb ardel::box2d
+  CURL::libcurl GIF::GIF PNG::PNG JPEG::JPEG Freetype::Freetype PkgConfig::VORBISFILE PkgConfig::IMGUI Boost::headers ardel::stb ardel::box2d
   Threads::Threads ${CMAKE_DL_LIBS})
 
 # GCC rejects Asio's memory fences under ThreadSanitizer; every file that

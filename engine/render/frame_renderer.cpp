@@ -43,6 +43,12 @@ const Image& FrameRenderer::Render() {
             Draw(*graphic, raster, m_image.height());
         }
     }
+    for (const auto& overlay : m_options.overlays) {
+        raster.SetClip(std::nullopt);
+        raster.SetSampler(Sampler{});
+        raster.SetTint({255, 255, 255, 255});
+        overlay(raster, m_image.height());
+    }
     return m_image;
 }
 

@@ -27,6 +27,10 @@ struct FrameRendererOptions {
     // The world-space rectangle a graphic is clipped to, or nullopt for
     // none; the default is the intersection of the rect masks above it.
     std::function<std::optional<Rect>(const Graphic&)> clipFor;
+    // Drawn after the canvases, in order, each with no clip set; the int is
+    // the image's height (positions passed to the rasterizer are y down).
+    // The immediate-mode GUI draws itself here.
+    std::vector<std::function<void(Rasterizer&, int height)>> overlays;
 };
 
 class FrameRenderer {
