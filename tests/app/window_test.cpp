@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "app/ardel_process.h"
@@ -28,10 +29,10 @@ public:
     VirtualDisplay() {
         int fds[2];
         if (pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
         m_pid = fork();
         if (m_pid == 0) {
             close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
             _exit(127);
@@ -141,6 +142,21 @@ TEST_F(WindowRunTest, TheWindowShowsTheSnapshotsPixels) {
     EXPECT_EQ(snap->rgba.size(), win->rgba.size());
     EXPECT_EQ(differing, 0u) << "bytes differing between the window and the snapshot of frame 3";
     EXPECT_TRUE(ReadPng(dir / "again.png").has_value());
+
+    // The demo's UI (text, sprites, a masked scroll view) too.
+    const std::string demo = std::string(ARDEL_SOURCE_DIR) + "/examples/demo";
+    auto d = RunArdel("run " + demo + " --quiet --data " + Path("demo-data") + " --screen 640x360 --frames 5 --window " +
+                      "--snapshot 5:" + Path("demo-snap.png") + " --window-capture 5:" + Path("demo-win.png"));
+    ASSERT_EQ(d.code, 0) << d.output;
+    auto demoSnap = ReadPng(dir / "demo-snap.png");
+    auto demoWin = ReadPng(dir / "demo-win.png");
+    ASSERT_TRUE(demoSnap && demoWin);
+    EXPECT_TRUE(demoSnap->rgba == demoWin->rgba) << "the demo's window differs from its snapshot";
+    EXPECT_GT(std::set<std::uint32_t>(reinterpret_cast<const std::uint32_t*>(demoWin->rgba.data()),
+                                      reinterpret_cast<const std::uint32_t*>(demoWin->rgba.data() + demoWin->rgba.size()))
+                  .size(),
+              1u)
+        << "a blank frame would match anything";
 
     // A capture the run never reaches fails it.
     auto late = RunArdel(Run("--frames 2 --window --window-capture 5:" + Path("late.png")));
