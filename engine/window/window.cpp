@@ -44,6 +44,21 @@ void ChooseVideoDriver() {
     }
 }
 
+// SDL's video, once up, stays up for the life of the process: quitting it
+// unloads the X libraries it loaded, and what those still hold would then
+// be lost memory.
+void StartVideo() {
+    static bool started = false;
+    ChooseVideoDriver();
+    if (started) return;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const char* display = std::getenv("DISPLAY");
+        throw WindowError(SdlError(std::string("cannot open a window on display ") +
+                                   (display && *display ? display : "(the default)")));
+    }
+    started = true;
+}
+
 }  // namespace
 
 std::optional<KeyCode> Window::KeyCodeFor(int sdlKey) {
@@ -70,12 +85,7 @@ Window::Window(Engine& engine, const std::string& title) : m_engine(engine), m_t
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Pixels are shown as drawn: never smoothed.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    ChooseVideoDriver();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        const char* display = std::getenv("DISPLAY");
-        throw WindowError(SdlError(std::string("cannot open a window on display ") +
-                                   (display && *display ? display : "(the default)")));
-    }
+    StartVideo();
     m_open = true;
     m_width = engine.screenWidth();
     m_height = engine.screenHeight();
@@ -105,7 +115,6 @@ void Window::Close() {
     m_window = nullptr;
     if (m_shaking) Input::Of(m_engine).FeedAcceleration(m_restAcceleration);
     m_shaking = false;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void Window::PumpEvents() {
@@ -199,3 +208,20 @@ void Window::Present(const render::Image& image, render::Image* readBack) {
 }
 
 }  // namespace ardel::engine::window
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ARDEL_WINDOW_LEAK_CHECKS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ARDEL_WINDOW_LEAK_CHECKS 1
+#endif
+
+#ifdef ARDEL_WINDOW_LEAK_CHECKS
+// libdbus, which SDL's video starts, keeps one buffer for the life of the
+// process on purpose; leak checks of programs with a window leave it out,
+// quietly, so that their output stays what the program wrote.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif

@@ -75,7 +75,7 @@ private:
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
     int m_width = 0, m_height = 0;
-    bool m_open = false;  // the video subsystem is ours to quit
+    bool m_open = false;
     bool m_shaking = false;
     Vector3 m_restAcceleration;
 };
