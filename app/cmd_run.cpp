@@ -11,6 +11,7 @@
 #include "app/content.h"
 #include "app/decode_limit_options.h"
 #include "app/frame_loop.h"
+#include "app/run_window.h"
 #include "content/encrypt_key.h"
 #include "engine/base/log.h"
 #include "engine/render/frame_renderer.h"
@@ -36,6 +37,8 @@ struct RunOptions {
     std::vector<std::string> dumpTree;
     std::string defaultFont;
     std::vector<std::string> snapshots;
+    bool window = false;
+    std::vector<std::string> windowCaptures;
     DecodeLimitOptions limits;
 };
 
@@ -57,16 +60,18 @@ std::pair<int, int> ParseScreen(const std::string& text) {
     return {w, h};
 }
 
-// --snapshot FRAME:FILE.png, by frame (one frame may have several files).
-std::multimap<long, std::string> ParseSnapshots(const std::vector<std::string>& texts) {
+// --snapshot (or --window-capture) FRAME:FILE.png, by frame (one frame may
+// have several files).
+std::multimap<long, std::string> ParseSnapshots(const std::vector<std::string>& texts,
+                                                const std::string& option = "--snapshot") {
     std::multimap<long, std::string> out;
     for (const auto& text : texts) {
         const auto colon = text.find(':');
         if (colon == std::string::npos || colon + 1 == text.size()) {
-            throw UsageError("--snapshot takes FRAME:FILE.png, not '" + text + "'");
+            throw UsageError(option + " takes FRAME:FILE.png, not '" + text + "'");
         }
-        const long frame = ParseCount("--snapshot frame", text.substr(0, colon));
-        if (frame < 1) throw UsageError("--snapshot frame must be 1 or more (frames count from 1)");
+        const long frame = ParseCount(option + " frame", text.substr(0, colon));
+        if (frame < 1) throw UsageError(option + " frame must be 1 or more (frames count from 1)");
         out.emplace(frame, text.substr(colon + 1));
     }
     return out;
@@ -79,6 +84,9 @@ int Run(const RunOptions& opt) {
     double fixed = opt.fixedFrameTime.empty() ? 0 : ParseSeconds("--fixed-frame-time", opt.fixedFrameTime);
     if (!opt.timeout.empty()) loop.timeout = ParseSeconds("--timeout", opt.timeout);
     const auto snapshots = ParseSnapshots(opt.snapshots);
+    auto windowCaptures = ParseSnapshots(opt.windowCaptures, "--window-capture");
+    if (!windowCaptures.empty() && !opt.window) throw UsageError("--window-capture needs --window");
+    if (opt.window) RunWindow::Require();
     ApplyDecodeLimits(opt.limits);
     std::pair<int, int> screen{1280, 720};
     if (!opt.screen.empty()) screen = ParseScreen(opt.screen);
@@ -113,6 +121,9 @@ int Run(const RunOptions& opt) {
     engine::Engine engine(std::move(clock));
     engine.SetScreenSize(screen.first, screen.second);
     if (script) engine::Input::Of(engine).SetScript(std::move(script));
+    // Opened before the scene starts, so that a missing display stops the run first.
+    std::unique_ptr<RunWindow> window;
+    if (opt.window) window = std::make_unique<RunWindow>(engine, info.name, std::move(windowCaptures));
     try {
         engine.LoadSceneNow(info.root / "Scenes" / (info.firstScene + ".json"));
     } catch (const engine::SceneError& e) {
@@ -143,6 +154,12 @@ int Run(const RunOptions& opt) {
             }
         };
     }
+    if (window) {
+        loop.afterFrame = [&window, inner = std::move(loop.afterFrame)](long frame) {
+            if (inner) inner(frame);
+            window->AfterFrame(frame);
+        };
+    }
     engine::Log::Info("ardel: running '" + info.name + "', scene '" + engine.activeSceneName() + "'");
     auto result = RunFrames(engine, loop);
     engine::Log::Info("ardel: ran " + std::to_string(result.frames) + " frames, game time " +
@@ -157,6 +174,7 @@ int Run(const RunOptions& opt) {
         }
         snapshotFailed = true;
     }
+    if (window && !window->Finish(result.frames)) snapshotFailed = true;
     if (snapshotFailed && result.exitCode == 0) return 1;
     return result.exitCode;
 }
@@ -188,6 +206,13 @@ const Command kRun(10, [](CLI::App& cli) {
     sub->add_option("--snapshot", opt->snapshots,
                     "After frame FRAME, draw the screen and write it to FILE as PNG (repeatable); a run that "
                     "ends before FRAME exits 1")
+        ->type_name("FRAME:FILE.png");
+    sub->add_flag("--window", opt->window,
+                  "Show the frames in a desktop window (SDL2): mouse and keys are the input, F9 shakes the "
+                  "device, closing the window ends the run");
+    sub->add_option("--window-capture", opt->windowCaptures,
+                    "With --window: after frame FRAME, write the window's pixels as presented to FILE as PNG "
+                    "(repeatable)")
         ->type_name("FRAME:FILE.png");
     sub->add_flag("--strict", opt->strict, "The first script error ends the run with exit code 1");
     sub->add_flag("--quiet", opt->quiet, "Information lines are not written (warnings and errors still are)");

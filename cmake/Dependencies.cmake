@@ -48,6 +48,11 @@ find_path(ARDEL_STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb ${_ardel_required}
 find_library(ARDEL_BOX2D_LIBRARY NAMES box2d ${_ardel_required})
 find_path(ARDEL_BOX2D_INCLUDE_DIR box2d/box2d.h ${_ardel_required})
 
+# A library built with the window links SDL2.
+if(ARDEL_DEPS_FOR_PACKAGE AND ARDEL_WITH_SDL2)
+  ardel_find_package(SDL2 CONFIG)
+endif()
+
 if(ARDEL_DEPS_FOR_PACKAGE)
   foreach(check IN ITEMS "LUAJIT_FOUND=luajit (pkg-config)" "LIBZIP_FOUND=libzip (pkg-config)" "VORBISFILE_FOUND=vorbisfile (pkg-config)" "IMGUI_FOUND=imgui (pkg-config)"
                          "ARDEL_LPEG_LIBRARY=liblua5.1-lpeg.a" "ARDEL_CJSON_LIBRARY=liblua5.1-cjson.a"
@@ -91,8 +96,9 @@ if(ARDEL_DEPS_FOR_PACKAGE)
   return()  # ardel_deps itself comes from the exported targets
 endif()
 
-# SDL2 is optional: the software renderer's benchmark baseline. Off when it
-# is not installed; asking for it without it stops the configure.
+# SDL2 is optional: the desktop window (engine/window/) and the software
+# renderer's benchmark baseline. Off when it is not installed; asking for it
+# without it stops the configure.
 find_package(SDL2 CONFIG QUIET)
 option(ARDEL_WITH_SDL2 "Build the parts that use SDL2 (default: on when SDL2 is found)" ${SDL2_FOUND})
 if(ARDEL_WITH_SDL2 AND NOT SDL2_FOUND)

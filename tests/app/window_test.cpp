@@ -1,0 +1,208 @@
+// ardel run --window: the window under a virtual X server shows exactly the
+// snapshot's pixels; without a display the run fails with one line.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "app/ardel_process.h"
+#include "engine/assets/image_codec.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ardel_test::RunArdel;
+using ardel::engine::codec::Image;
+
+// Xvfb on a display number it picks itself (-displayfd), stopped with the object.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        // Xvfb writes the number and a line feed once it accepts clients.
+        while (number.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0) {
+            char buf[16];
+            const ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            number.append(buf, static_cast<std::size_t>(n));
+        }
+        close(fds[0]);
+        if (number.find('\n') != std::string::npos) m_display = ":" + number.substr(0, number.find('\n'));
+    }
+    ~VirtualDisplay() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    // ":N", or empty when Xvfb did not start.
+    const std::string& display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+std::optional<Image> ReadPng(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ardel::engine::codec::DecodeImage(ss.str(), 1 << 14);
+}
+
+std::array<std::uint8_t, 4> Pixel(const Image& img, int x, int row) {
+    const auto* p = img.rgba.data() + (static_cast<std::size_t>(row) * img.width + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+class WindowRunTest : public ::testing::Test {
+public:
+    WindowRunTest() {
+        // 200x120: an opaque red block at the bottom-left, a blue one at the
+        // top-right with half-transparent green over part of it.
+        fs::create_directories(dir / "game/Scenes");
+        std::ofstream(dir / "game/app.json") << R"({"name": "window test", "firstScene": "Main"})";
+        std::ofstream(dir / "game/Scenes/Main.json") << R"({"objects": [
+  {"name": "Ui", "components": [{"type": "RectNode"}, {"type": "Canvas"}], "children": [
+    {"name": "Red", "components": [
+      {"type": "RectNode", "fields": {"anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "sizeDelta": [40, 30]}},
+      {"type": "Image", "fields": {"color": "#ff0000"}}]},
+    {"name": "Blue", "components": [
+      {"type": "RectNode", "fields": {"anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1], "sizeDelta": [60, 50]}},
+      {"type": "Image", "fields": {"color": "#0000ff"}}]},
+    {"name": "Green", "components": [
+      {"type": "RectNode", "fields": {"anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1], "sizeDelta": [40, 40]}},
+      {"type": "Image", "fields": {"color": "#00ff0080"}}]}]}
+]})";
+    }
+    std::string Run(const std::string& args) {
+        return "run " + (dir / "game").string() + " --data " + (dir / "data").string() + " --screen 200x120 " + args;
+    }
+    std::string Path(const std::string& name) { return (dir / name).string(); }
+    // The window's display for the programs this test starts.
+    static void UseDisplay(const std::string& display) {
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("SDL_VIDEODRIVER");
+        if (display.empty()) {
+            ::unsetenv("DISPLAY");
+        } else {
+            ::setenv("DISPLAY", display.c_str(), 1);
+        }
+    }
+
+    ardel::testsupport::TempDir tmp{"window"};
+    fs::path dir = tmp.path();
+};
+
+TEST_F(WindowRunTest, TheWindowShowsTheSnapshotsPixels) {
+#ifndef ARDEL_WITH_WINDOW
+    GTEST_SKIP() << "built without SDL2 (ARDEL_WITH_SDL2 off): no window";
+#endif
+    VirtualDisplay x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (Debian: xvfb; scripts/install-deps installs it)";
+    UseDisplay(x.display());
+    auto r = RunArdel(Run("--frames 3 --window --snapshot 3:" + Path("snap.png") + " --window-capture 3:" +
+                          Path("win.png") + " --window-capture 3:" + Path("again.png")));
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("window capture of frame 3 written to " + Path("again.png")));
+    auto snap = ReadPng(dir / "snap.png");
+    auto win = ReadPng(dir / "win.png");
+    ASSERT_TRUE(snap && win);
+    ASSERT_EQ(win->width, 200);
+    ASSERT_EQ(win->height, 120);
+    // The scene really is in the window: upright, with the blend of the two layers.
+    EXPECT_EQ(Pixel(*win, 10, 110), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    const auto blend = Pixel(*win, 190, 5);
+    EXPECT_GT(blend[1], 100);
+    EXPECT_GT(blend[2], 100);
+    EXPECT_EQ(Pixel(*win, 100, 60), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < snap->rgba.size() && i < win->rgba.size(); ++i) differing += snap->rgba[i] != win->rgba[i];
+    EXPECT_EQ(snap->rgba.size(), win->rgba.size());
+    EXPECT_EQ(differing, 0u) << "bytes differing between the window and the snapshot of frame 3";
+    EXPECT_TRUE(ReadPng(dir / "again.png").has_value());
+
+    // The demo's UI (text, sprites, a masked scroll view) too.
+    const std::string demo = std::string(ARDEL_SOURCE_DIR) + "/examples/demo";
+    auto d = RunArdel("run " + demo + " --quiet --data " + Path("demo-data") + " --screen 640x360 --frames 5 --window " +
+                      "--snapshot 5:" + Path("demo-snap.png") + " --window-capture 5:" + Path("demo-win.png"));
+    ASSERT_EQ(d.code, 0) << d.output;
+    auto demoSnap = ReadPng(dir / "demo-snap.png");
+    auto demoWin = ReadPng(dir / "demo-win.png");
+    ASSERT_TRUE(demoSnap && demoWin);
+    EXPECT_TRUE(demoSnap->rgba == demoWin->rgba) << "the demo's window differs from its snapshot";
+    EXPECT_GT(std::set<std::uint32_t>(reinterpret_cast<const std::uint32_t*>(demoWin->rgba.data()),
+                                      reinterpret_cast<const std::uint32_t*>(demoWin->rgba.data() + demoWin->rgba.size()))
+                  .size(),
+              1u)
+        << "a blank frame would match anything";
+
+    // A capture the run never reaches fails it.
+    auto late = RunArdel(Run("--frames 2 --window --window-capture 5:" + Path("late.png")));
+    EXPECT_EQ(late.code, 1) << late.output;
+    EXPECT_THAT(late.output, HasSubstr("the run ended after frame 2; no window capture of frame 5"));
+}
+
+TEST_F(WindowRunTest, WithoutADisplayTheRunFailsWithOneLine) {
+#ifndef ARDEL_WITH_WINDOW
+    GTEST_SKIP() << "built without SDL2 (ARDEL_WITH_SDL2 off): no window";
+#endif
+    const struct {
+        const char* display;
+        const char* says;
+    } cases[] = {
+        {"", "ardel: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"},
+        // A display number no server answers on.
+        {":4093", "ardel: cannot open a window on display :4093: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display);
+        UseDisplay(c.display);
+        auto r = RunArdel(Run("--frames 2 --window --snapshot 1:" + Path("never.png")));
+        EXPECT_EQ(r.code, 1) << r.output;
+        EXPECT_EQ(r.output.rfind(c.says, 0), 0u) << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+        EXPECT_FALSE(fs::exists(dir / "never.png")) << "the scene ran";
+    }
+}
+
+TEST_F(WindowRunTest, WindowOptionsNeedTheirForms) {
+    const char* runs[] = {"--frames 1 --window-capture 1:" , "--frames 1 --window --window-capture 0:x.png",
+                          "--frames 1 --window --window-capture x.png"};
+    const char* says[] = {"--window-capture needs --window", "--window-capture frame must be 1 or more",
+                          "--window-capture takes FRAME:FILE.png"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(runs[i]);
+        auto r = RunArdel(Run(std::string(runs[i]) + (i == 0 ? Path("a.png") : "")));
+        EXPECT_EQ(r.code, 2) << r.output;
+        EXPECT_THAT(r.output, HasSubstr(says[i]));
+    }
+#ifndef ARDEL_WITH_WINDOW
+    auto r = RunArdel(Run("--frames 1 --window"));
+    EXPECT_EQ(r.code, 2) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("--window needs SDL2"));
+#endif
+}
+
+}  // namespace
