@@ -38,6 +38,8 @@ ardel_find_package(Freetype)   # fonts and glyph rasterising (engine/text/)
 pkg_check_modules(LUAJIT ${_ardel_required} IMPORTED_TARGET luajit)
 pkg_check_modules(LIBZIP ${_ardel_required} IMPORTED_TARGET libzip)
 pkg_check_modules(VORBISFILE ${_ardel_required} IMPORTED_TARGET vorbisfile)
+# The SVGA reader's inflater (media/svga/)
+pkg_check_modules(LIBDEFLATE ${_ardel_required} IMPORTED_TARGET libdeflate)
 # The immediate-mode GUI (engine/gui/): Debian ships it as a static library
 # whose font code links stb's (the .pc file names both).
 pkg_check_modules(IMGUI ${_ardel_required} IMPORTED_TARGET imgui)
@@ -54,7 +56,7 @@ if(ARDEL_DEPS_FOR_PACKAGE AND ARDEL_WITH_SDL2)
 endif()
 
 if(ARDEL_DEPS_FOR_PACKAGE)
-  foreach(check IN ITEMS "LUAJIT_FOUND=luajit (pkg-config)" "LIBZIP_FOUND=libzip (pkg-config)" "VORBISFILE_FOUND=vorbisfile (pkg-config)" "IMGUI_FOUND=imgui (pkg-config)"
+  foreach(check IN ITEMS "LUAJIT_FOUND=luajit (pkg-config)" "LIBZIP_FOUND=libzip (pkg-config)" "VORBISFILE_FOUND=vorbisfile (pkg-config)" "LIBDEFLATE_FOUND=libdeflate (pkg-config)" "IMGUI_FOUND=imgui (pkg-config)"
                          "ARDEL_LPEG_LIBRARY=liblua5.1-lpeg.a" "ARDEL_CJSON_LIBRARY=liblua5.1-cjson.a"
                          "ARDEL_STB_INCLUDE_DIR=stb_image.h" "ARDEL_BOX2D_LIBRARY=libbox2d"
                          "ARDEL_BOX2D_INCLUDE_DIR=box2d/box2d.h")
@@ -110,7 +112,7 @@ target_link_libraries(ardel_deps INTERFACE
   nlohmann_json::nlohmann_json fmt::fmt CLI11::CLI11
   ardel::lpeg ardel::cjson PkgConfig::LUAJIT
   protobuf::libprotobuf ZLIB::ZLIB OpenSSL::SSL OpenSSL::Crypto PkgConfig::LIBZIP
-  CURL::libcurl GIF::GIF PNG::PNG JPEG::JPEG Freetype::Freetype PkgConfig::VORBISFILE PkgConfig::IMGUI Boost::headers ardel::stb ardel::box2d
+  CURL::libcurl GIF::GIF PNG::PNG JPEG::JPEG Freetype::Freetype PkgConfig::VORBISFILE PkgConfig::LIBDEFLATE PkgConfig::IMGUI Boost::headers ardel::stb ardel::box2d
   Threads::Threads ${CMAKE_DL_LIBS})
 
 # GCC rejects Asio's memory fences under ThreadSanitizer; every file that
