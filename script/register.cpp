@@ -15,6 +15,7 @@ void RegisterFramingBindings();
 void RegisterEncryptBindings();
 void RegisterContentBindings();
 void RegisterNetBindings();
+void RegisterSvgaFormatBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -31,6 +32,7 @@ void RegisterClasses() {
         RegisterEncryptBindings();
         RegisterContentBindings();
         RegisterNetBindings();
+        RegisterSvgaFormatBindings();
         return true;
     }();
     (void)once;
