@@ -2,12 +2,14 @@
 // movie holds (canvas, timing, images with their format and pixel size,
 // layers, sound cues), as text or, with --json, for tools.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include <fmt/format.h>
+#include <google/protobuf/stubs/logging.h>
 #include <nlohmann/json.hpp>
 
 #include "app/svga_command.h"
@@ -55,14 +57,34 @@ struct InfoOptions {
     std::string maxInflated;
 };
 
+// The runtime logs why a parse failed (a text field that is not UTF-8) on
+// its own line; the tools fold it into their one error line instead.
+std::string& RuntimeNote() {
+    static std::string note;
+    return note;
+}
+
+std::unique_ptr<Svga::MovieEntity> ReadMovie(const std::string& file) {
+    RuntimeNote().clear();
+    auto* previous = google::protobuf::SetLogHandler(
+        [](google::protobuf::LogLevel, const char*, int, const std::string& message) { RuntimeNote() = message; });
+    try {
+        auto movie = SvgaReader::ReadFile(file);
+        google::protobuf::SetLogHandler(previous);
+        return movie;
+    } catch (const SvgaError& e) {
+        google::protobuf::SetLogHandler(previous);
+        std::string text = file + ": " + e.what();
+        std::string note = RuntimeNote();
+        while (!note.empty() && std::isspace(static_cast<unsigned char>(note.back()))) note.pop_back();
+        if (!note.empty()) text += " (" + note + ")";
+        throw UsageError(text);
+    }
+}
+
 int RunInfo(const InfoOptions& opts) {
     ApplySvgaCap(opts.maxInflated);
-    std::unique_ptr<Svga::MovieEntity> movie;
-    try {
-        movie = SvgaReader::ReadFile(opts.file);
-    } catch (const SvgaError& e) {
-        throw UsageError(opts.file + ": " + e.what());
-    }
+    std::unique_ptr<Svga::MovieEntity> movie = ReadMovie(opts.file);
     // The map's order is the runtime's: list images by key.
     std::map<std::string, ImageFacts> images;
     for (const auto& [key, bytes] : movie->images()) images[key] = Inspect(bytes);

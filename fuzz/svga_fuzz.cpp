@@ -1,6 +1,7 @@
 // SVGA movies: arbitrary bytes read as a movie file (header skipped,
 // inflated under a small cap, parsed). A failure must be an SvgaError; a
 // movie that parsed writes back to bytes that parse to the same record.
+#include <google/protobuf/stubs/logging.h>
 #include <google/protobuf/util/message_differencer.h>
 
 #include "fuzz/fuzz_support.h"
@@ -9,6 +10,8 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Small enough that a bomb is refused quickly, large enough for real movies.
     ardel::SvgaReader::SetMaxInflatedBytes(16u * 1024 * 1024);
+    // The runtime logs every text field that is not UTF-8 before failing.
+    google::protobuf::SetLogHandler(nullptr);
     return 0;
 }
 

@@ -103,6 +103,7 @@ def main():
         "not_deflate.svga": b"\x78\x9c\x07\x00garbage",
         "truncated.svga": zlib.compress(movie, 9)[: len(zlib.compress(movie, 9)) // 2],
         "not_movie.svga": zlib.compress(b"\xff\xff\xff\xff\xff", 9),
+        "bad_utf8.svga": zlib.compress(field(1, b"2.\xff\xfe"), 9),
         "zeros_1mib.svga": zlib.compress(b"\0" * (1 << 20), 9),
     }
     for name, data in files.items():

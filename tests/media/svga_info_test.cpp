@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SvgaInfoBadInput,
     ::testing::Values(BadInput{ARDEL_BINARY_DIR "/tests/media/fixtures/not_deflate.svga", "invalid DEFLATE"},
                       BadInput{ARDEL_BINARY_DIR "/tests/media/fixtures/not_movie.svga", "not a valid MovieEntity"},
+                      BadInput{ARDEL_BINARY_DIR "/tests/media/fixtures/bad_utf8.svga", "invalid UTF-8"},
                       BadInput{ARDEL_BINARY_DIR "/tests/media/fixtures/nothing_here.svga", "cannot open"},
                       BadInput{"--max-inflated-bytes 4096 " ARDEL_BINARY_DIR "/tests/media/fixtures/zeros_1mib.svga",
                                "more than 4096 bytes"},

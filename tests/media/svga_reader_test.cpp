@@ -173,6 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Damaged{"short.svga", "too short"}, Damaged{"header_only.svga", "invalid DEFLATE"},
                       Damaged{"not_deflate.svga", "invalid DEFLATE"}, Damaged{"truncated.svga", "invalid DEFLATE"},
                       Damaged{"not_movie.svga", "not a valid MovieEntity"},
+                      Damaged{"bad_utf8.svga", "not a valid MovieEntity"},
                       Damaged{"no_such_file.svga", "cannot open"}));
 
 TEST(SvgaReader, InflatedSizeIsCapped) {
