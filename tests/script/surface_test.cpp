@@ -156,6 +156,8 @@ return {
       rw = { OnPreUnzipCB = fn, OnPostUnzipCB = fn, OnFinishedCB = fn } },
     { "Crypto", statics = { "MD5ByStrLen", "MD5File" } },
     { "TextureCodecUtils", statics = { "TextureLoadImage", "TextureEncodeToPNG", "TextureEncodeToJPG" } },
+    { "Svga.SvgaReader", statics = { "Inflate", "MaxInflatedBytes" } },
+    { "Svga.SvgaReflection", statics = { "Descriptor" } },
 
     -- Networking
     { "NetWebSocketComp", statics = { "CreateSocket" },
