@@ -15,6 +15,10 @@ void RegisterFramingBindings();
 void RegisterEncryptBindings();
 void RegisterContentBindings();
 void RegisterNetBindings();
+void RegisterMediaBindings();
+namespace svga {
+void RegisterSvgaClasses();
+}
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -23,6 +27,7 @@ void RegisterClasses() {
         RegisterScriptClasses();
         RegisterContentClasses();
         RegisterNetClasses();
+        svga::RegisterSvgaClasses();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
         RegisterEventBindings();
@@ -31,6 +36,7 @@ void RegisterClasses() {
         RegisterEncryptBindings();
         RegisterContentBindings();
         RegisterNetBindings();
+        RegisterMediaBindings();
         return true;
     }();
     (void)once;
