@@ -14,6 +14,7 @@
 
 #include "app/command.h"
 #include "app/svga_command.h"
+#include "media/svga/svga_reader.h"
 #include "media/svga/svga_snapshot.h"
 
 namespace ardel::app {
@@ -28,6 +29,7 @@ struct RenderOptions {
     std::string frames;
     std::string sheet;
     int columns = 0;
+    std::string maxInflated;
 };
 
 std::string ReadAll(const std::string& path) {
@@ -53,8 +55,15 @@ int Render(const RenderOptions& o) {
     if (modes != 1) throw UsageError("give one of --frame N OUT.png, --frames A-B DIR/ or --sheet OUT.png");
     if (o.sheet.empty() && o.out.empty()) throw UsageError("give the output (a PNG file for --frame, a folder for --frames)");
     if (!o.sheet.empty() && !o.out.empty()) throw UsageError("--sheet takes its output file itself; '" + o.out + "' is extra");
+    ApplySvgaCap(o.maxInflated);
     const std::string bytes = ReadAll(o.file);
-    svga::SvgaSnapshot snap(bytes);
+    std::unique_ptr<svga::SvgaSnapshot> loaded;
+    try {
+        loaded = std::make_unique<svga::SvgaSnapshot>(bytes);
+    } catch (const SvgaError& e) {
+        throw UsageError(o.file + ": " + e.what());
+    }
+    svga::SvgaSnapshot& snap = *loaded;
     if (o.frame >= 0) {
         CheckFrame(snap, o.frame);
         Write(snap.Render(o.frame), o.out);
@@ -88,18 +97,18 @@ int Render(const RenderOptions& o) {
     return 0;
 }
 
-const Command kSvgaRender(61, [](CLI::App& cli) {
+const SvgaTool renderTool(20, [](CLI::App& parent) -> std::function<int()> {
     auto opts = std::make_shared<RenderOptions>();
-    auto* cmd = AddSvgaSubcommand(cli, "render", "Draw a movie's frames as the player does, into PNG files",
-                                  [opts] { return Render(*opts); });
-    cmd->add_option("FILE", opts->file, "The SVGA movie")->required();
+    auto* cmd = parent.add_subcommand("render", "Draw a movie's frames as the player does, into PNG files");
+    cmd->add_option("FILE", opts->file, "The .svga file")->required();
     cmd->add_option("OUT", opts->out, "The PNG file (--frame) or the folder (--frames)");
     cmd->add_option("--frame", opts->frame, "Draw frame N (from 0) into OUT")->check(CLI::NonNegativeNumber);
     cmd->add_option("--frames", opts->frames, "Draw frames A-B into OUT/frame_NNNN.png");
     cmd->add_option("--sheet", opts->sheet, "Lay every frame out on one contact sheet written to this PNG");
     cmd->add_option("--columns", opts->columns, "Frames a row on the sheet (default: about square)")
         ->check(CLI::PositiveNumber);
-    return SvgaParentRunner(cli);
+    AddSvgaCapOption(*cmd, opts->maxInflated);
+    return [opts] { return Render(*opts); };
 });
 
 }  // namespace

@@ -21,7 +21,7 @@ struct DecompressorFree {
 libdeflate_decompressor* Decompressor() {
     // One per thread: allocating it costs more than inflating a small movie.
     thread_local std::unique_ptr<libdeflate_decompressor, DecompressorFree> d(libdeflate_alloc_decompressor());
-    if (!d) throw SvgaError("svga: out of memory for the inflater");
+    if (!d) throw SvgaError("out of memory for the SVGA inflater");
     return d.get();
 }
 
@@ -39,7 +39,7 @@ void SvgaReader::SetMaxInflatedBytes(std::size_t bytes) {
 std::size_t SvgaReader::MaxInflatedBytes() { return s_maxInflatedBytes; }
 
 void SvgaReader::InflateInto(std::string_view file, std::string& out) {
-    if (file.size() < 2) throw SvgaError("svga: the file is too short to hold a movie");
+    if (file.size() < 2) throw SvgaError("the SVGA file is too short to hold a movie");
     const std::string_view deflate = file.substr(2);
     const std::size_t cap = MaxInflatedBytes();
     // The inflated size is stored nowhere: start from a guess (or the
@@ -55,18 +55,18 @@ void SvgaReader::InflateInto(std::string_view file, std::string& out) {
         if (result == LIBDEFLATE_SUCCESS) {
             // What follows the final block (the Adler-32 trailer) is not read.
             if (usedIn == 0 || usedIn > deflate.size() || usedOut > out.size()) {
-                throw SvgaError("svga: invalid DEFLATE data");
+                throw SvgaError("invalid DEFLATE data in the SVGA file");
             }
             out.resize(usedOut);
             return;
         }
         if (result != LIBDEFLATE_INSUFFICIENT_SPACE) {
             out.clear();
-            throw SvgaError("svga: invalid DEFLATE data");
+            throw SvgaError("invalid DEFLATE data in the SVGA file");
         }
         if (size >= cap) {
             out.clear();
-            throw SvgaError("svga: the movie inflates to more than " + std::to_string(cap) + " bytes");
+            throw SvgaError("the SVGA movie inflates to more than " + std::to_string(cap) + " bytes (the inflated size cap)");
         }
         size = size > cap / 2 ? cap : size * 2;
     }
@@ -82,7 +82,7 @@ std::unique_ptr<Svga::MovieEntity> SvgaReader::Parse(std::string_view inflated) 
     auto movie = std::make_unique<Svga::MovieEntity>();
     if (inflated.size() > static_cast<std::size_t>(INT_MAX) ||
         !movie->ParseFromArray(inflated.data(), static_cast<int>(inflated.size()))) {
-        throw SvgaError("svga: failed to parse the movie: the inflated bytes are not a valid MovieEntity");
+        throw SvgaError("failed to parse the SVGA movie: the inflated bytes are not a valid MovieEntity");
     }
     return movie;
 }
@@ -98,10 +98,10 @@ std::unique_ptr<Svga::MovieEntity> SvgaReader::Read(std::string_view file) {
 
 std::unique_ptr<Svga::MovieEntity> SvgaReader::ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw SvgaError("svga: cannot open '" + path + "'");
+    if (!in) throw SvgaError("cannot open '" + path + "'");
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    if (in.bad()) throw SvgaError("svga: cannot read '" + path + "'");
+    if (in.bad()) throw SvgaError("cannot read '" + path + "'");
     return Read(bytes.view());
 }
 

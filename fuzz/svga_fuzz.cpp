@@ -1,0 +1,31 @@
+// SVGA movies: arbitrary bytes read as a movie file (header skipped,
+// inflated under a small cap, parsed). A failure must be an SvgaError; a
+// movie that parsed writes back to bytes that parse to the same record.
+#include <google/protobuf/util/message_differencer.h>
+
+#include "fuzz/fuzz_support.h"
+#include "media/svga/svga_reader.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Small enough that a bomb is refused quickly, large enough for real movies.
+    ardel::SvgaReader::SetMaxInflatedBytes(16u * 1024 * 1024);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::unique_ptr<Svga::MovieEntity> movie;
+    try {
+        movie = ardel::SvgaReader::Read(ardel::fuzz::View(data, size));
+    } catch (const ardel::SvgaError&) {
+        return 0;
+    }
+    std::size_t frames = 0;
+    for (const auto& sprite : movie->sprites()) {
+        for (const auto& frame : sprite.frames()) frames += frame.has_transform() ? 1 : 0;
+    }
+    (void)frames;
+    Svga::MovieEntity again;
+    if (!again.ParseFromString(movie->SerializeAsString())) __builtin_trap();
+    if (!google::protobuf::util::MessageDifferencer::Equals(*movie, again)) __builtin_trap();
+    return 0;
+}
