@@ -19,6 +19,7 @@ void RegisterMediaBindings();
 namespace svga {
 void RegisterSvgaClasses();
 }
+void RegisterSvgaFormatBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -37,6 +38,7 @@ void RegisterClasses() {
         RegisterContentBindings();
         RegisterNetBindings();
         RegisterMediaBindings();
+        RegisterSvgaFormatBindings();
         return true;
     }();
     (void)once;
