@@ -140,8 +140,10 @@ FrameTask SvgaPlayer::UpdateFrame(std::function<void()> callback) {
             _currentFrame = 0;
             ++m_playedCount;
             if (m_loopCount != 0 && m_playedCount >= m_loopCount) {
+                // A Pause just before this pass still means no callback.
+                const bool paused = !_isPlaying;
                 _isPlaying = false;
-                if (callback) callback();
+                if (callback && !paused) callback();
                 co_return;
             }
         }

@@ -167,15 +167,19 @@ TEST_F(SvgaPlayerTest, LoopCountsAndTheCallback) {
         {"without end", 0, 200, 0, true, 200 % 4},
         {"negative: ends at once without drawing", -1, 10, 0, true, -1},
     };
-    for (const auto& c : cases) {
+    // Each case's callback counts into its own slot: a stopped play's
+    // callback must not reach the next case's count.
+    int counts[std::size(cases)] = {};
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
         SCOPED_TRACE(c.name);
         player->Pause();
         engine.Tick();
         player->_currentFrame = 0;
         player->LoadSvgaFileData(Counting(4));
         Layer(0)._alpha = 0;
-        int calls = 0;
-        player->Play(c.times, [&] { ++calls; });
+        int& calls = counts[k];
+        player->Play(c.times, [&calls] { ++calls; });
         for (int i = 0; i < c.ticks; ++i) engine.Tick();
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(player->_isPlaying, c.playing);
@@ -214,6 +218,17 @@ TEST_F(SvgaPlayerTest, SecondPlayIsIgnoredAndPauseNeverCallsBack) {
     // Play after Pause goes on from the frame after the last one drawn.
     player->Play(1, {});
     EXPECT_EQ(Shown(), 2);
+
+    // Paused on the last frame: the pass that completes the play does not call back either.
+    for (int i = 0; i < 3; ++i) engine.Tick();
+    ASSERT_FALSE(player->_isPlaying);
+    player->Play(1, [&] { ++calls; });
+    for (int i = 0; i < 3; ++i) engine.Tick();
+    ASSERT_EQ(Shown(), 3);
+    player->Pause();
+    engine.Tick();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(player->PlayedCount(), 1) << "the pass still counted";
 }
 
 TEST_F(SvgaPlayerTest, PlayAfterACompletedPlayStartsAtFrameZero) {
