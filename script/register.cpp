@@ -15,6 +15,10 @@ void RegisterFramingBindings();
 void RegisterEncryptBindings();
 void RegisterContentBindings();
 void RegisterNetBindings();
+void RegisterMediaBindings();
+namespace svga {
+void RegisterSvgaClasses();
+}
 void RegisterSvgaFormatBindings();
 
 void RegisterClasses() {
@@ -24,6 +28,7 @@ void RegisterClasses() {
         RegisterScriptClasses();
         RegisterContentClasses();
         RegisterNetClasses();
+        svga::RegisterSvgaClasses();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
         RegisterEventBindings();
@@ -32,6 +37,7 @@ void RegisterClasses() {
         RegisterEncryptBindings();
         RegisterContentBindings();
         RegisterNetBindings();
+        RegisterMediaBindings();
         RegisterSvgaFormatBindings();
         return true;
     }();

@@ -1,0 +1,85 @@
+// Script bindings of the SVGA player and its example loader.
+//   local player = obj:AddComponent("Svga.SvgaPlayer")
+//   player:LoadSvgaFileData(bytes)          -- the file's bytes, or
+//   player:LoadSvgaFileData("/path/a.svga") -- the path of an existing file
+//   player:Play(3, function() print("done") end)
+//   player:Pause()
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "bridge/binding.h"
+#include "bridge/callback.h"
+#include "engine/assets/assets.h"
+#include "media/svga/svga_example.h"
+#include "media/svga/svga_player.h"
+
+namespace ardel {
+
+namespace {
+using svga::ShaderPropertyController;
+using svga::SvgaExample;
+using svga::SvgaPlayer;
+
+// A Lua string is both a path and a byte buffer. A movie's bytes begin with
+// two header bytes and DEFLATE data, never a readable path, so a string that
+// names an existing regular file is read as that file.
+bool IsExistingFile(const std::string& s) {
+    if (s.empty() || s.size() > 4096 || s.find('\0') != std::string::npos) return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(s, ec);
+}
+
+void LoadFromLua(SvgaPlayer& p, const std::string& bytesOrPath) {
+    if (IsExistingFile(bytesOrPath)) {
+        std::ifstream file(bytesOrPath, std::ios::binary);
+        if (!file) throw std::runtime_error("cannot open '" + bytesOrPath + "'");
+        p.LoadSvgaFileData(file);
+    } else {
+        p.LoadSvgaFileData(std::string_view(bytesOrPath));
+    }
+}
+}  // namespace
+
+void RegisterMediaBindings() {
+    lua::Class<ShaderPropertyController>("ShaderPropertyController")
+        .Base<engine::Component>()
+        .Property("frameCount", [](const ShaderPropertyController& c) { return static_cast<double>(c.frameEntities.size()); })
+        .Property("_alpha", [](const ShaderPropertyController& c) { return c._alpha; })
+        .Property("_matrix32", [](const ShaderPropertyController& c) {
+            return std::vector<float>(c._matrix32.begin(), c._matrix32.end());
+        })
+        .Method("DrawFrame", [](ShaderPropertyController& c, int frame) { c.DrawFrame(frame); });
+
+    lua::Class<SvgaPlayer>("Svga.SvgaPlayer")
+        .Base<engine::Component>()
+        .Method("LoadSvgaFileData", [](SvgaPlayer& p, const std::string& bytesOrPath) { LoadFromLua(p, bytesOrPath); })
+        .Method("Play", [](SvgaPlayer& p, std::int32_t times, std::function<void()> callback) {
+            p.Play(times, std::move(callback));
+        })
+        .Method("Play", [](SvgaPlayer& p, std::int32_t times) { p.Play(times, {}); })
+        .Method("Pause", [](SvgaPlayer& p) { p.Pause(); })
+        .Method("DrawFrame", [](SvgaPlayer& p, int frame) { p.DrawFrame(frame); })
+        .Property("_currentFrame", [](const SvgaPlayer& p) { return p._currentFrame; },
+                  [](SvgaPlayer& p, std::int32_t f) { p._currentFrame = f; })
+        .Property("_isPlaying", [](const SvgaPlayer& p) { return p._isPlaying; },
+                  [](SvgaPlayer& p, bool on) { p._isPlaying = on; })
+        .Property("PlayedCount", [](const SvgaPlayer& p) { return p.PlayedCount(); })
+        .Property("LoopCount", [](const SvgaPlayer& p) { return p.LoopCount(); })
+        .Property("TotalFrame", [](const SvgaPlayer& p) { return p.TotalFrame(); })
+        .Property("layerCount", [](const SvgaPlayer& p) { return static_cast<double>(p._subSpritesList.size()); })
+        .Property("m", [](const SvgaPlayer& p) { return p.m; },
+                  [](SvgaPlayer& p, std::shared_ptr<engine::Material> mat) { p.m = std::move(mat); });
+
+    lua::Class<SvgaExample>("Svga.SvgaExample")
+        .Base<engine::Component>()
+        .Property("Player", [](const SvgaExample& e) { return e.player(); },
+                  [](SvgaExample& e, SvgaPlayer* p) { e.Player.Set(p); })
+        .Method("Play", [](SvgaExample& e) { e.Play(); })
+        .Method("Pause", [](SvgaExample& e) { e.Pause(); })
+        .Method("Load", [](SvgaExample& e, const std::string& name) { e.Load(name); });
+}
+
+}  // namespace ardel
