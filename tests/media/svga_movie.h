@@ -36,8 +36,13 @@ inline std::string Pack(const Svga::MovieEntity& movie) { return Pack(movie.Seri
 
 // A w x h PNG of one colour.
 inline std::string SolidPng(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) {
-    std::vector<std::uint8_t> px;
-    for (int i = 0; i < w * h; ++i) px.insert(px.end(), {r, g, b, a});
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+        px[i] = r;
+        px[i + 1] = g;
+        px[i + 2] = b;
+        px[i + 3] = a;
+    }
     return engine::codec::EncodePNG(w, h, px.data());
 }
 
