@@ -12,17 +12,19 @@ FragmentState MaterialTint(const Material* material) {
     return out;
 }
 
-// The layer matrix works on world positions scaled by 100; its third row is
-// zero, which flattens the layer onto z = 0.
+// The layer matrix works on world positions, which are pixels here, as a
+// movie's transforms are (a platform whose world unit is 100 pixels would
+// scale by 100 first and back after); its third row is zero, which flattens
+// the layer onto z = 0.
 void LayerVertex(const Material* material, std::span<ShadedVertex> vertices) {
     if (!material || !material->HasProperty("_Matrix32")) return;
     const Matrix4x4 m = material->GetMatrix("_Matrix32");
     for (ShadedVertex& v : vertices) {
-        const double x = v.position.x * 100.0, y = v.position.y * 100.0, z = v.position.z * 100.0;
+        const double x = v.position.x, y = v.position.y, z = v.position.z;
         const double outX = m(0, 0) * x + m(0, 1) * y + m(0, 2) * z + m(0, 3);
         const double outY = m(1, 0) * x + m(1, 1) * y + m(1, 2) * z + m(1, 3);
         const double outZ = m(2, 0) * x + m(2, 1) * y + m(2, 2) * z + m(2, 3);
-        v.position = {static_cast<float>(outX / 100.0), static_cast<float>(outY / 100.0), static_cast<float>(outZ / 100.0)};
+        v.position = {static_cast<float>(outX), static_cast<float>(outY), static_cast<float>(outZ)};
     }
 }
 

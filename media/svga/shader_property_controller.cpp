@@ -29,9 +29,10 @@ void ShaderPropertyController::DrawFrame(int currentFrame) {
 
 Matrix4x4 ShaderPropertyController::LayerMatrix(const std::array<float, 6>& m, float px, float py) {
     // Multiplied out: with the zero third diagonal the product keeps A's 2x2
-    // part and moves the translation by (I - A) applied to 100p, then -2ty.
+    // part and moves the translation by (I - A) applied to p, then -2ty. The
+    // matrix works in pixels, the movie's unit, which are world units here.
     const float a = m[0], b = m[1], c = m[2], d = m[3], tx = m[4], ty = m[5];
-    const float ux = 100 * px, uy = 100 * py;
+    const float ux = px, uy = py;
     Matrix4x4 out = Matrix4x4::identity();
     out.at(0, 0) = a;
     out.at(0, 1) = b;

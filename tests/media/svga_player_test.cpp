@@ -38,7 +38,7 @@ Matrix4x4 Expected(float a, float b, float c, float d, float tx, float ty, Vecto
     A.at(0, 0) = a, A.at(0, 1) = b, A.at(0, 3) = tx;
     A.at(1, 0) = c, A.at(1, 1) = d, A.at(1, 3) = ty;
     A.at(2, 2) = 0;
-    return T(100 * p.x, 100 * p.y) * T(0, -2 * ty) * A * T(-100 * p.x, -100 * p.y);
+    return T(p.x, p.y) * T(0, -2 * ty) * A * T(-p.x, -p.y);
 }
 
 void ExpectNear(const Matrix4x4& got, const Matrix4x4& want) {
@@ -252,7 +252,7 @@ TEST_F(SvgaPlayerTest, FrameRecordsGiveTheMatrixAndTheColour) {
     engine.Tick();  // layout: the layer's world position is settled
     auto* image = player->sceneObject()->GetChild(0)->GetComponent<Image>();
     const Vector3 p = Layer(0).transform().position();
-    ASSERT_NE(p.x, 0) << "a position away from the origin shows the T(100p) terms";
+    ASSERT_NE(p.x, 0) << "a position away from the origin shows the T(p) terms";
 
     player->DrawFrame(0);
     EXPECT_EQ(Layer(0)._matrix32, (std::array<float, 6>{2, 0.5f, -0.25f, 3, 300, -200}));

@@ -30,9 +30,9 @@ std::string RedLayerMovie() {
     auto& s = AddSprite(movie, "red");
     AddFrame(s, {1, std::array<float, 6>{1, 0, 0, 1, 0, 0}});
     // Twice the size about the layer's top-left corner (its pivot), then
-    // tx / 100 = 3 pixels right and, with the -2ty term, ty / 100 = 4 up the
-    // image (world y grows upwards).
-    AddFrame(s, {1, std::array<float, 6>{2, 0, 0, 2, 300, 400}});
+    // tx = 3 pixels right and, with the -2ty term, ty = 4 up the image
+    // (world y grows upwards).
+    AddFrame(s, {1, std::array<float, 6>{2, 0, 0, 2, 3, 4}});
     AddFrame(s, {0, std::array<float, 6>{1, 0, 0, 1, 0, 0}});
     return Pack(movie);
 }

@@ -129,7 +129,7 @@ TEST_F(FrameRendererTest, ClipForCutsTheGraphicToAWorldRect) {
 }
 
 // The layer matrix for an SVGA-style frame transform (a, b, c, d, tx, ty) of
-// a layer whose world position is p: T(100p) T(0, -2ty) A T(-100p).
+// a layer whose world position is p: T(p) T(0, -2ty) A T(-p), in pixels.
 Matrix4x4 LayerMatrix(float a, float b, float c, float d, float tx, float ty, Vector2 p) {
     auto T = [](float u, float v) {
         Matrix4x4 m = Matrix4x4::identity();
@@ -146,10 +146,10 @@ Matrix4x4 LayerMatrix(float a, float b, float c, float d, float tx, float ty, Ve
     A.at(1, 1) = d;
     A.at(1, 3) = ty;
     A.at(2, 2) = 0;
-    return T(100 * p.x, 100 * p.y) * T(0, -2 * ty) * A * T(-100 * p.x, -100 * p.y);
+    return T(p.x, p.y) * T(0, -2 * ty) * A * T(-p.x, -p.y);
 }
 
-TEST_F(FrameRendererTest, LayerShaderMovesAndScalesByTheMatrixInWorldTimes100) {
+TEST_F(FrameRendererTest, LayerShaderMovesAndScalesByTheMatrix) {
     struct Case {
         const char* name;
         float a, d, tx, ty;
@@ -158,9 +158,9 @@ TEST_F(FrameRendererTest, LayerShaderMovesAndScalesByTheMatrixInWorldTimes100) {
     // The layer sits at world (5, 5) and covers 4 x 3 units.
     const Case cases[] = {
         {"identity", 1, 1, 0, 0, 5, 24, 8, 26},
-        // Twice the size about the layer's position, then (300, -200) / 100 = 3 right and,
-        // with the -2ty term, 2 up: world (8, 7)..(16, 13).
-        {"scaled and moved", 2, 2, 300, -200, 8, 19, 15, 24},
+        // Twice the size about the layer's position, then 3 right and, with the
+        // -2ty term, 2 up: world (8, 7)..(16, 13).
+        {"scaled and moved", 2, 2, 3, -2, 8, 19, 15, 24},
         {"mirrored in x", -1, 1, 0, 0, 1, 24, 4, 26},
     };
     for (const auto& c : cases) {
