@@ -8,6 +8,11 @@
 namespace ardel::engine {
 
 void LayoutRebuilder::ForceRebuildLayoutImmediate(RectNode& root) {
+    // Called directly: a failure reaches the caller, who asked for this pass.
+    RunPass(root, [](const std::function<void()>& call) { call(); });
+}
+
+void LayoutRebuilder::RunPass(RectNode& root, const Runner& run) {
     SceneObject* top = root.sceneObject();
     if (!top || !top->activeInHierarchy()) return;
     std::vector<Handle<SceneObject>> order;  // parents first
@@ -21,7 +26,6 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectNode& root) {
             if (child->activeInHierarchy() && child->transform().asRectNode()) stack.push_back(child);
         }
     }
-    // Called directly: a failure reaches the caller, who asked for this pass.
     // Components are looked up afresh for each step.
     auto each = [&](bool bottomUp, auto&& fn) {
         auto visit = [&](const Handle<SceneObject>& h) {
@@ -37,10 +41,18 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectNode& root) {
             for (const auto& h : order) visit(h);
         }
     };
-    each(true, [](Component* c) { if (auto* e = dynamic_cast<LayoutElement*>(c)) e->CalculateLayoutInputHorizontal(); });
-    each(false, [](Component* c) { if (auto* l = dynamic_cast<LayoutController*>(c)) l->SetLayoutHorizontal(); });
-    each(true, [](Component* c) { if (auto* e = dynamic_cast<LayoutElement*>(c)) e->CalculateLayoutInputVertical(); });
-    each(false, [](Component* c) { if (auto* l = dynamic_cast<LayoutController*>(c)) l->SetLayoutVertical(); });
+    each(true, [&](Component* c) {
+        if (auto* e = dynamic_cast<LayoutElement*>(c)) run([e] { e->CalculateLayoutInputHorizontal(); });
+    });
+    each(false, [&](Component* c) {
+        if (auto* l = dynamic_cast<LayoutController*>(c)) run([l] { l->SetLayoutHorizontal(); });
+    });
+    each(true, [&](Component* c) {
+        if (auto* e = dynamic_cast<LayoutElement*>(c)) run([e] { e->CalculateLayoutInputVertical(); });
+    });
+    each(false, [&](Component* c) {
+        if (auto* l = dynamic_cast<LayoutController*>(c)) run([l] { l->SetLayoutVertical(); });
+    });
 }
 
 }  // namespace ardel::engine

@@ -7,6 +7,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
+#include "engine/ui/layout_rebuilder.h"
 #include "engine/ui/rect_node.h"
 
 namespace ardel::engine {
@@ -74,38 +75,7 @@ void UiSystem::MarkLayoutForRebuild(RectNode& node) {
 }
 
 void UiSystem::RunLayout(RectNode& root) {
-    SceneObject* top = root.sceneObject();
-    if (!top || !top->activeInHierarchy()) return;
-    std::vector<Handle<SceneObject>> order;  // pre-order: parents first
-    std::vector<SceneObject*> stack{top};
-    while (!stack.empty()) {
-        SceneObject* at = stack.back();
-        stack.pop_back();
-        order.emplace_back(at);
-        for (std::size_t i = at->childCount(); i-- > 0;) {
-            SceneObject* child = at->GetChild(i);
-            if (child->activeInHierarchy() && child->transform().asRectNode()) stack.push_back(child);
-        }
-    }
-    auto each = [&](auto&& fn, bool bottomUp) {
-        auto visit = [&](const Handle<SceneObject>& h) {
-            SceneObject* o = h.get();
-            if (!o) return;
-            for (Component* c : o->components()) {
-                if (c->isActiveAndEnabled()) fn(c);
-            }
-        };
-        if (bottomUp) {
-            for (auto it = order.rbegin(); it != order.rend(); ++it) visit(*it);
-        } else {
-            for (const auto& h : order) visit(h);
-        }
-    };
-    auto invoke = [&](auto&& call) { m_engine.Invoke(call); };
-    each([&](Component* c) { if (auto* e = dynamic_cast<LayoutElement*>(c)) invoke([&] { e->CalculateLayoutInputHorizontal(); }); }, true);
-    each([&](Component* c) { if (auto* l = dynamic_cast<LayoutController*>(c)) invoke([&] { l->SetLayoutHorizontal(); }); }, false);
-    each([&](Component* c) { if (auto* e = dynamic_cast<LayoutElement*>(c)) invoke([&] { e->CalculateLayoutInputVertical(); }); }, true);
-    each([&](Component* c) { if (auto* l = dynamic_cast<LayoutController*>(c)) invoke([&] { l->SetLayoutVertical(); }); }, false);
+    LayoutRebuilder::RunPass(root, [this](const std::function<void()>& call) { m_engine.Invoke(call); });
 }
 
 void UiSystem::Rebuild() {
