@@ -105,11 +105,7 @@ void Graphic::OnPopulateMesh(VertexBuffer& vb) {
     if (!rn) return;
     const Rect& r = rn->rect();
     const Color32 c = ToColor32(m_color);
-    const UIVertex quad[4] = {{{r.x, r.y, 0}, c, {0, 0}},
-                              {{r.x, r.yMax(), 0}, c, {0, 1}},
-                              {{r.xMax(), r.yMax(), 0}, c, {1, 1}},
-                              {{r.xMax(), r.y, 0}, c, {1, 0}}};
-    vb.AddQuad(quad);
+    vb.AddQuad(r, c);
 }
 
 const Rect& Graphic::worldBounds() const {

@@ -115,11 +115,7 @@ void Image::OnPopulateMesh(VertexBuffer& vb) {
         uv = {s.x / w, s.y / h, s.width / w, s.height / h};
     }
     const Color32 c = ToColor32(color());
-    const UIVertex quad[4] = {{{r.x, r.y, 0}, c, {uv.x, uv.y}},
-                              {{r.x, r.yMax(), 0}, c, {uv.x, uv.yMax()}},
-                              {{r.xMax(), r.yMax(), 0}, c, {uv.xMax(), uv.yMax()}},
-                              {{r.xMax(), r.y, 0}, c, {uv.xMax(), uv.y}}};
-    vb.AddQuad(quad);
+    vb.AddQuad(r, c, uv);
 }
 
 }  // namespace ardel::engine

@@ -30,11 +30,7 @@ void RawImage::OnPopulateMesh(VertexBuffer& vb) {
     const Rect& r = rn->rect();
     const Rect& uv = m_uvRect;
     const Color32 c = ToColor32(color());
-    const UIVertex quad[4] = {{{r.x, r.y, 0}, c, {uv.x, uv.y}},
-                              {{r.x, r.yMax(), 0}, c, {uv.x, uv.yMax()}},
-                              {{r.xMax(), r.yMax(), 0}, c, {uv.xMax(), uv.yMax()}},
-                              {{r.xMax(), r.y, 0}, c, {uv.xMax(), uv.y}}};
-    vb.AddQuad(quad);
+    vb.AddQuad(r, c, uv);
 }
 
 }  // namespace ardel::engine

@@ -238,13 +238,7 @@ void Text::OnPopulateMesh(VertexBuffer& vb) {
     m_atlasTexture = layout.atlas ? layout.atlas->texture() : nullptr;
     const Color32 c = ToColor32(color());
     for (const auto& q : layout.quads) {
-        const Rect& r = q.rect;
-        const Rect& uv = q.uv;
-        const UIVertex quad[4] = {{{r.x, r.y, 0}, c, {uv.x, uv.y}},
-                                  {{r.x, r.yMax(), 0}, c, {uv.x, uv.yMax()}},
-                                  {{r.xMax(), r.yMax(), 0}, c, {uv.xMax(), uv.yMax()}},
-                                  {{r.xMax(), r.y, 0}, c, {uv.xMax(), uv.y}}};
-        vb.AddQuad(quad);
+        vb.AddQuad(q.rect, c, q.uv);
     }
 }
 

@@ -20,6 +20,14 @@ void VertexBuffer::AddQuad(const UIVertex (&corners)[4]) {
     m_mesh.indices.insert(m_mesh.indices.end(), {start, start + 1, start + 2, start + 2, start + 3, start});
 }
 
+void VertexBuffer::AddQuad(const Rect& r, Color32 c, const Rect& uv) {
+    const UIVertex quad[4] = {{{r.x, r.y, 0}, c, {uv.x, uv.y}},
+                              {{r.x, r.yMax(), 0}, c, {uv.x, uv.yMax()}},
+                              {{r.xMax(), r.yMax(), 0}, c, {uv.xMax(), uv.yMax()}},
+                              {{r.xMax(), r.y, 0}, c, {uv.xMax(), uv.y}}};
+    AddQuad(quad);
+}
+
 void VertexBuffer::GetTriangleStream(std::vector<UIVertex>& out) const {
     out.clear();
     out.reserve(m_mesh.indices.size());

@@ -40,6 +40,8 @@ public:
     void AddTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
     // Corners bottom-left, top-left, top-right, bottom-right: two triangles (0 1 2) (2 3 0).
     void AddQuad(const UIVertex (&corners)[4]);
+    // A quad over a rect in one colour, its corners taking the uv rect's corners.
+    void AddQuad(const Rect& rect, Color32 color, const Rect& uv = {0, 0, 1, 1});
     // Every triangle's three vertices in order, six per quad: what modifiers
     // that recolour per triangle work on.
     void GetTriangleStream(std::vector<UIVertex>& out) const;
