@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/net/http_client.h"
 #include "net/net_websocket_comp.h"
 #include "support/net_peers.h"
@@ -41,10 +44,10 @@ TEST_F(ResetThreadsTest, WebSocketWithScriptCallbacksSet) {
     ASSERT_EQ(NetWebSocketComp::instance(), comp);
     comp->Send(std::string_view("!text after reset"));
     comp->Send(std::string_view("binary after reset"));
-    ASSERT_TRUE(TickUntil([&] { return ws.received().size() >= 2; }));
-    // Wait without ticking until both echoes are queued, then drain them.
+    // Wait without ticking until both echoes are queued (a tick in between
+    // would drain the first one), then drain them.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (comp->queued() < 2 && std::chrono::steady_clock::now() < until) {
+    while ((ws.received().size() < 2 || comp->queued() < 2) && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_EQ(comp->queued(), 2u);
