@@ -56,7 +56,7 @@ function NetDemo:FetchHello()
         local body = require("rapidjson").decode(resp.text)
         Log.Info("NetDemo", "GET {0}: {1}", { url, body.greeting })
         -- let the other demo scripts run a little longer
-        self:Finish(0, 2.5)
+        self:Finish(0, 5)
     end)
 end
 
