@@ -1,10 +1,12 @@
 // ardel build CONTENT: prepares a content folder for running. Its plain
 // scripts (scripts/a/b.lua) are encrypted with the content's key into
 // Resources/LuaScripts/a/b.lua.bytes, and its bundle source folder
-// (BundleSource/) is built into its app package (package/assets/MODULE/res/).
+// (BundleSource/) is built into its app package (package/assets/MODULE/res/),
+// and its movies in text form (movies/) into Resources/Movies/.
 // Outputs whose inputs did not change are left untouched, files and times.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "content/bundle_builder.h"
 #include "content/encrypt_tools.h"
 #include "content/xxtea.h"
+#include "media/svga/svga_writer.h"
 
 namespace ardel::app {
 namespace {
@@ -50,6 +53,25 @@ void RemoveEmptyFolders(const fs::path& root) {
     }
 }
 
+// Removes the files under `out` ending in `ending` that the build did not
+// write this time (their source is gone), then the folders left empty.
+std::size_t RemoveStale(const fs::path& out, std::string_view ending, const std::set<fs::path>& expected) {
+    std::error_code ec;
+    if (!fs::is_directory(out, ec)) return 0;
+    std::vector<fs::path> stale;
+    for (fs::recursive_directory_iterator it(out, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (it->is_regular_file(ec) && p.filename().string().ends_with(ending) && !expected.contains(p.lexically_normal())) {
+            stale.push_back(p);
+        }
+    }
+    for (const auto& p : stale) {
+        if (!fs::remove(p, ec) || ec) throw std::runtime_error("cannot remove " + p.string() + ": " + ec.message());
+    }
+    RemoveEmptyFolders(out);
+    return stale.size();
+}
+
 Counts BuildScripts(const fs::path& content, const fs::path& source) {
     const xxtea::Key key = xxtea::MakeKey(ContentKeyText(content));
     const fs::path out = content / "Resources" / "LuaScripts";
@@ -77,21 +99,51 @@ Counts BuildScripts(const fs::path& content, const fs::path& source) {
         ++counts.written;
     }
     // Encrypted scripts whose source is gone would still be loadable.
-    if (fs::is_directory(out, ec)) {
-        std::vector<fs::path> stale;
-        for (fs::recursive_directory_iterator it(out, ec), end; !ec && it != end; it.increment(ec)) {
-            const fs::path& p = it->path();
-            if (it->is_regular_file(ec) && p.filename().string().ends_with(".lua.bytes") &&
-                !expected.contains(p.lexically_normal())) {
-                stale.push_back(p);
-            }
-        }
-        for (const auto& p : stale) {
-            if (!fs::remove(p, ec) || ec) throw std::runtime_error("cannot remove " + p.string() + ": " + ec.message());
-            ++counts.removed;
-        }
-        RemoveEmptyFolders(out);
+    counts.removed = RemoveStale(out, ".lua.bytes", expected);
+    return counts;
+}
+
+// Compiles each movies/a/b.svga.txtpb (a movie in protobuf text format, with
+// the images of its folder movies/a/b/ named KEY.png) into
+// Resources/Movies/a/b.svga, which scripts load as bytes.
+Counts BuildMovies(const fs::path& content, const fs::path& source) {
+    const fs::path out = content / "Resources" / "Movies";
+    constexpr std::string_view kEnding = ".svga.txtpb";
+    Counts counts;
+    std::set<fs::path> expected;
+    std::error_code ec;
+    std::vector<fs::path> sources;
+    for (fs::recursive_directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file(ec) && it->path().filename().string().ends_with(kEnding)) sources.push_back(it->path());
     }
+    if (ec) throw std::runtime_error("cannot list " + source.string() + ": " + ec.message());
+    std::sort(sources.begin(), sources.end());
+    for (const auto& file : sources) {
+        const std::string name = file.filename().string();
+        const std::string stem = name.substr(0, name.size() - kEnding.size());
+        const fs::path rel = file.parent_path().lexically_relative(source) / (stem + ".svga");
+        const fs::path target = (out / rel).lexically_normal();
+        expected.insert(target);
+        std::string bytes;
+        try {
+            const auto text = encrypt_tools::ReadFile(file);
+            const auto movie = SvgaWriter::ParseText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
+                                                     file.string(), file.parent_path() / stem);
+            bytes = SvgaWriter::Encode(movie);
+        } catch (const SvgaError& e) {
+            throw UsageError(std::string(e.what()) + " (nothing written for it)");
+        }
+        const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+        if (SameBytes(target, data)) {
+            ++counts.unchanged;
+            continue;
+        }
+        fs::create_directories(target.parent_path(), ec);
+        if (ec) throw std::runtime_error("cannot create " + target.parent_path().string() + ": " + ec.message());
+        encrypt_tools::ReplaceFile(target, data);
+        ++counts.written;
+    }
+    counts.removed = RemoveStale(out, ".svga", expected);
     return counts;
 }
 
@@ -165,13 +217,19 @@ int Build(const BuildOptions& opt) {
     if (opt.module.empty()) throw UsageError("--module must name a module");
     const fs::path scripts = content / "scripts";
     const fs::path bundleSource = content / "BundleSource";
-    if (!fs::is_directory(scripts, ec) && !fs::is_directory(bundleSource, ec)) {
-        throw UsageError(opt.content + " has neither scripts/ nor BundleSource/: nothing to build");
+    const fs::path movies = content / "movies";
+    if (!fs::is_directory(scripts, ec) && !fs::is_directory(bundleSource, ec) && !fs::is_directory(movies, ec)) {
+        throw UsageError(opt.content + " has none of scripts/, BundleSource/ and movies/: nothing to build");
     }
     if (fs::is_directory(scripts, ec)) {
         auto c = BuildScripts(content, scripts);
         std::printf("scripts: %zu written, %zu unchanged, %zu removed in %s\n", c.written, c.unchanged, c.removed,
                     (content / "Resources" / "LuaScripts").c_str());
+    }
+    if (fs::is_directory(movies, ec)) {
+        auto c = BuildMovies(content, movies);
+        std::printf("movies: %zu written, %zu unchanged, %zu removed in %s\n", c.written, c.unchanged, c.removed,
+                    (content / "Resources" / "Movies").c_str());
     }
     if (fs::is_directory(bundleSource, ec)) {
         const fs::path assets = content / "package" / "assets";
@@ -193,6 +251,8 @@ const Command kBuild(30, [](CLI::App& cli) {
         "scripts/a/b.lua is encrypted with the content's key (Resources/Config/hi.template.json) into "
         "Resources/LuaScripts/a/b.lua.bytes; encrypted scripts whose source is gone are removed. "
         "BundleSource/ is built as 'ardel bundle build' does into package/assets/MODULE/res/. Outputs whose "
+        "movies/a/b.svga.txtpb (a movie in protobuf text format; images from movies/a/b/KEY.png) is "
+        "compiled into Resources/Movies/a/b.svga. Outputs whose "
         "inputs did not change are left untouched, so running it again writes nothing.");
     return [opt] { return Build(*opt); };
 });

@@ -8,10 +8,11 @@ std::shared_ptr<Asset> Decode(std::string name, std::string_view bytes, const As
 }
 }  // namespace
 
+// Movies (.svga) are loaded as bytes for the players that read them.
 AssetKindInfo TextKind() {
     return {AssetKind::TextAsset,
             "text",
-            {{".txt"}, {".bytes"}, {".json"}, {".xml"}, {".csv"}, {".md"}, {".yaml"}, {".html"}, {".htm"}, {".lua"}},
+            {{".txt"}, {".bytes"}, {".json"}, {".xml"}, {".csv"}, {".md"}, {".yaml"}, {".html"}, {".htm"}, {".lua"}, {".svga"}},
             Decode};
 }
 

@@ -1,0 +1,84 @@
+#include "media/svga/svga_writer.h"
+
+#include <google/protobuf/io/tokenizer.h>
+#include <google/protobuf/text_format.h>
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace ardel {
+
+namespace {
+
+// Collects the text parser's complaints with their place, instead of the
+// runtime's log.
+class ErrorCollector final : public google::protobuf::io::ErrorCollector {
+public:
+    explicit ErrorCollector(std::string source) : m_source(std::move(source)) {}
+    void AddError(int line, google::protobuf::io::ColumnNumber column, const std::string& message) override {
+        if (m_first.empty()) {
+            m_first = m_source + ":" + std::to_string(line + 1) + ":" + std::to_string(column + 1) + ": " + message;
+        }
+    }
+    void AddWarning(int, google::protobuf::io::ColumnNumber, const std::string&) override {}
+    const std::string& first() const { return m_first; }
+
+private:
+    std::string m_source;
+    std::string m_first;
+};
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw SvgaError("cannot read '" + file.string() + "'");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::string SvgaWriter::Encode(const Svga::MovieEntity& movie) {
+    std::string raw;
+    if (!movie.SerializeToString(&raw)) throw SvgaError("the movie does not serialize");
+    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(9), &libdeflate_free_compressor);
+    if (!compressor) throw SvgaError("out of memory for the compressor");
+    std::string out(libdeflate_zlib_compress_bound(compressor.get(), raw.size()), '\0');
+    const std::size_t size = libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), out.data(), out.size());
+    if (size == 0) throw SvgaError("the movie does not compress");
+    out.resize(size);
+    return out;
+}
+
+Svga::MovieEntity SvgaWriter::ParseText(std::string_view text, const std::string& source,
+                                        const std::filesystem::path& images) {
+    Svga::MovieEntity movie;
+    google::protobuf::TextFormat::Parser parser;
+    ErrorCollector errors(source);
+    parser.RecordErrorsTo(&errors);
+    if (!parser.ParseFromString(std::string(text), &movie)) {
+        throw SvgaError(errors.first().empty() ? source + ": not a movie in text format" : errors.first());
+    }
+    std::error_code ec;
+    if (!images.empty() && std::filesystem::is_directory(images, ec)) {
+        // Sorted, so two files of one key give the same movie on every machine.
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(images, ec)) {
+            if (entry.is_regular_file(ec)) files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        auto& map = *movie.mutable_images();
+        for (const auto& file : files) {
+            const std::string ext = file.extension().string();
+            if (ext != ".png" && ext != ".jpg" && ext != ".jpeg") continue;
+            const std::string key = file.stem().string();
+            if (map.contains(key)) continue;
+            map[key] = ReadAll(file);
+        }
+    }
+    return movie;
+}
+
+}  // namespace ardel
