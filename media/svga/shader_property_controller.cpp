@@ -1,5 +1,6 @@
 #include "media/svga/shader_property_controller.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -27,11 +28,12 @@ void ShaderPropertyController::DrawFrame(int currentFrame) {
     UpdateMatrix32();
 }
 
-Matrix4x4 ShaderPropertyController::LayerMatrix(const std::array<float, 6>& m, float px, float py) {
+Matrix4x4 ShaderPropertyController::LayerMatrix(const std::array<float, 6>& m, float px, float py, float scale) {
     // Multiplied out: with the zero third diagonal the product keeps A's 2x2
-    // part and moves the translation by (I - A) applied to p, then -2ty. The
-    // matrix works in pixels, the movie's unit, which are world units here.
-    const float a = m[0], b = m[1], c = m[2], d = m[3], tx = m[4], ty = m[5];
+    // part (a uniform scale commutes with it) and moves the translation by
+    // (I - A) applied to p, plus the frame's own translation and -2ty taken
+    // from movie pixels into world units.
+    const float a = m[0], b = m[1], c = m[2], d = m[3], tx = scale * m[4], ty = scale * m[5];
     const float ux = px, uy = py;
     Matrix4x4 out = Matrix4x4::identity();
     out.at(0, 0) = a;
@@ -48,7 +50,13 @@ void ShaderPropertyController::UpdateMatrix32() {
     auto* image = sceneObject()->GetComponent<engine::Image>();
     if (!image) throw std::logic_error("layer '" + sceneObject()->name() + "' has no image");
     const engine::Vector3 p = transform().position();
-    if (const auto& material = image->material()) material->SetMatrix("_Matrix32", LayerMatrix(_matrix32, p.x, p.y));
+    // A movie pixel is one unit of the layer's rect; the world may scale it
+    // (a canvas scaler, a scaled parent), and the frame's translation with it.
+    const Matrix4x4& world = transform().localToWorldMatrix();
+    const float scale = std::hypot(world(0, 0), world(1, 0));
+    if (const auto& material = image->material()) {
+        material->SetMatrix("_Matrix32", LayerMatrix(_matrix32, p.x, p.y, scale));
+    }
     image->SetColor({1, 1, 1, _alpha});
 }
 

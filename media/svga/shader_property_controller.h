@@ -25,9 +25,10 @@ public:
     // world position, and the image's colour to white at _alpha.
     void UpdateMatrix32();
 
-    // The matrix for a frame transform of a layer at world position (px, py):
-    // T(100p) T(0, -2ty) A T(-100p), for column vectors.
-    static engine::Matrix4x4 LayerMatrix(const std::array<float, 6>& m, float px, float py);
+    // The matrix for a frame transform of a layer at world position (px, py)
+    // whose movie pixel is `scale` world units: T(p) S T(0, -2ty) A S^-1 T(-p)
+    // for column vectors, S the uniform scale.
+    static engine::Matrix4x4 LayerMatrix(const std::array<float, 6>& m, float px, float py, float scale = 1);
 };
 
 }  // namespace ardel::svga

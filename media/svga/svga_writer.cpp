@@ -1,6 +1,8 @@
 #include "media/svga/svga_writer.h"
 
+#include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/tokenizer.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/text_format.h>
 #include <libdeflate.h>
 
@@ -40,8 +42,15 @@ std::string ReadAll(const std::filesystem::path& file) {
 }  // namespace
 
 std::string SvgaWriter::Encode(const Svga::MovieEntity& movie) {
+    // Deterministic: map entries (the images) in key order, so a build of
+    // unchanged text writes the same bytes and leaves the file alone.
     std::string raw;
-    if (!movie.SerializeToString(&raw)) throw SvgaError("the movie does not serialize");
+    {
+        google::protobuf::io::StringOutputStream stream(&raw);
+        google::protobuf::io::CodedOutputStream coded(&stream);
+        coded.SetSerializationDeterministic(true);
+        if (!movie.SerializeToCodedStream(&coded)) throw SvgaError("the movie does not serialize");
+    }
     std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
         libdeflate_alloc_compressor(9), &libdeflate_free_compressor);
     if (!compressor) throw SvgaError("out of memory for the compressor");

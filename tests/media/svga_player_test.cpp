@@ -26,7 +26,7 @@ using namespace engine;
 using namespace svgatest;
 
 // The layer matrix as the drawing step writes it, multiplied out in full.
-Matrix4x4 Expected(float a, float b, float c, float d, float tx, float ty, Vector3 p) {
+Matrix4x4 Expected(float a, float b, float c, float d, float tx, float ty, Vector3 p, float scale = 1) {
     auto T = [](float u, float v) {
         Matrix4x4 m = Matrix4x4::identity();
         m.at(0, 3) = u;
@@ -38,7 +38,10 @@ Matrix4x4 Expected(float a, float b, float c, float d, float tx, float ty, Vecto
     A.at(0, 0) = a, A.at(0, 1) = b, A.at(0, 3) = tx;
     A.at(1, 0) = c, A.at(1, 1) = d, A.at(1, 3) = ty;
     A.at(2, 2) = 0;
-    return T(p.x, p.y) * T(0, -2 * ty) * A * T(-p.x, -p.y);
+    Matrix4x4 S = Matrix4x4::identity(), Sinv = Matrix4x4::identity();
+    S.at(0, 0) = S.at(1, 1) = scale;
+    Sinv.at(0, 0) = Sinv.at(1, 1) = 1 / scale;
+    return T(p.x, p.y) * S * T(0, -2 * ty) * A * Sinv * T(-p.x, -p.y);
 }
 
 void ExpectNear(const Matrix4x4& got, const Matrix4x4& want) {
@@ -266,6 +269,23 @@ TEST_F(SvgaPlayerTest, FrameRecordsGiveTheMatrixAndTheColour) {
 
     player->DrawFrame(2);
     EXPECT_EQ(image->color(), (Color{1, 1, 1, 0}));
+}
+
+TEST_F(SvgaPlayerTest, AScaledPlayerMovesItsLayersInScaledPixels) {
+    auto movie = Movie(100, 100, 1);
+    (*movie.mutable_images())["a"] = SolidPng(4, 4, 255, 255, 255);
+    AddFrame(AddSprite(movie, "a"), {1.0f, std::array<float, 6>{1, 0, 0, 1, 10, 5}});
+    player->transform().SetLocalScale({2, 2, 1});
+    player->LoadSvgaFileData(Pack(movie));
+    engine.Tick();
+    player->DrawFrame(0);
+    const Vector3 p = Layer(0).transform().position();
+    const Matrix4x4 m = player->sceneObject()->GetChild(0)->GetComponent<Image>()->material()->GetMatrix("_Matrix32");
+    ExpectNear(m, Expected(1, 0, 0, 1, 10, 5, p, 2));
+    // The layer's corner moves right by 20 world units and, y being up, down by 10.
+    const Vector3 moved = m.MultiplyPoint(p);
+    EXPECT_NEAR(moved.x - p.x, 20, 1e-3);
+    EXPECT_NEAR(moved.y - p.y, -10, 1e-3);
 }
 
 TEST_F(SvgaPlayerTest, MovieWithoutSpritesSizesThePlayerAndStillCompletes) {
