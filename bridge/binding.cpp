@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -53,6 +54,18 @@ ClassInfo* RegisterClass(std::string fullName, std::type_index type) {
     r.byType[type] = raw;
     return raw;
 }
+
+std::vector<const ClassInfo*> AllClasses() {
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> lock(r.lock);
+    std::vector<const ClassInfo*> out;
+    out.reserve(r.classes.size());
+    for (const auto& c : r.classes) out.push_back(c.get());
+    std::sort(out.begin(), out.end(), [](const ClassInfo* a, const ClassInfo* b) { return a->name < b->name; });
+    return out;
+}
+
+const std::string& NameOfClass(const ClassInfo* info) { return info->name; }
 
 const ClassInfo* FindClass(const std::string& fullName) {
     Registry& r = Reg();

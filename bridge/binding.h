@@ -33,6 +33,7 @@
 
 #include "bridge/guard.h"
 #include "bridge/stack.h"
+#include "bridge/type_names.h"
 
 namespace ardel::lua {
 
@@ -53,6 +54,10 @@ struct Callable {
     MatchFn match = nullptr;
     alignas(std::max_align_t) unsigned char storage[32] = {};  // function or member pointer
     std::shared_ptr<void> functor;                              // callable object
+    // The Lua-side parameter and result types (`ardel api`); null for
+    // members that read the stack themselves.
+    std::vector<std::string> (*paramTypes)() = nullptr;
+    std::string (*resultType)() = nullptr;
 };
 
 using Overloads = std::vector<std::unique_ptr<Callable>>;
@@ -78,6 +83,8 @@ struct ClassInfo {
 // environments created from now on.
 ClassInfo* RegisterClass(std::string fullName, std::type_index type);
 const ClassInfo* FindClass(const std::string& fullName);
+// Every class and enumeration registered, by name (for listings).
+std::vector<const ClassInfo*> AllClasses();
 const ClassInfo* FindClass(std::type_index type);
 
 // True for nil and for objects whose engine object has been destroyed.
@@ -352,6 +359,8 @@ std::unique_ptr<Callable> MakeCallable(std::string name, const ClassInfo* owner,
     c->direct = &Thunk<Invoker>;
     c->invoke = &Invoker::Invoke;
     c->match = &ArgList<typename Invoker::Params>::Match;
+    c->paramTypes = &TupleTypeNames<typename Invoker::Params>::get;
+    c->resultType = &TypeName<std::remove_cvref_t<typename Invoker::Traits::Ret>>::get;
     if constexpr (std::is_same_v<F, NoFunction>) {
         (void)f;
     } else if constexpr (std::is_pointer_v<F> || std::is_member_function_pointer_v<F>) {

@@ -16,6 +16,7 @@
 
 #include "bridge/lua_ref.h"
 #include "bridge/stack.h"
+#include "bridge/type_names.h"
 
 namespace ardel::lua {
 
@@ -65,6 +66,11 @@ struct Callback<R(Args...)> {
     ListenerIdentity identity;
     explicit operator bool() const { return static_cast<bool>(fn); }
     R operator()(Args... args) const { return fn(std::forward<Args>(args)...); }
+};
+
+template <class R, class... Args>
+struct TypeName<Callback<R(Args...)>> {
+    static std::string get() { return FunctionTypeName<R, Args...>(); }
 };
 
 template <class R, class... Args>

@@ -1,0 +1,285 @@
+// ardel api: the script surface as the binder has it. `ardel api list
+// [CLASS]` prints classes and their members with Lua-side types; `ardel api
+// stubs DIR` writes editor annotations (ardel-api.lua, for the Lua language
+// server) and a luacheck configuration of the CS globals (ardel.luacheckrc),
+// so a misspelt CS name is caught before the script runs.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/command.h"
+#include "bridge/binding.h"
+
+namespace ardel::app {
+namespace {
+namespace fs = std::filesystem;
+using lua::Callable;
+using lua::ClassInfo;
+using lua::Overloads;
+
+std::vector<std::string> Params(const Callable& c) { return c.paramTypes ? c.paramTypes() : std::vector<std::string>{}; }
+std::string Result(const Callable& c) { return c.resultType ? c.resultType() : std::string("any"); }
+
+std::string Joined(const std::vector<std::string>& parts, const char* sep = ", ") {
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : sep) + p;
+    return out;
+}
+
+// "(a1: integer, a2: string): boolean", or "(...)" for members that read the stack themselves.
+std::string Signature(const Callable& c) {
+    if (!c.paramTypes) return "(...): any";
+    std::vector<std::string> named;
+    int i = 0;
+    for (const auto& p : Params(c)) named.push_back("a" + std::to_string(++i) + ": " + p);
+    std::string out = "(" + Joined(named) + ")";
+    if (auto r = Result(c); !r.empty()) out += ": " + r;
+    return out;
+}
+
+bool IsEnum(const ClassInfo& c) {
+    return c.methods.empty() && c.statics.empty() && c.properties.empty() && c.staticProperties.empty() &&
+           c.constructors.empty() && !c.constants.empty() && !c.engine && !c.base;
+}
+
+void ListClass(const ClassInfo& c, std::string& out) {
+    out += c.name;
+    if (c.base) out += " : " + c.base->name;
+    out += "\n";
+    for (const auto& k : c.constructors) out += "  CS." + c.name + Signature(*k) + "\n";
+    for (const auto& [name, set] : c.statics) {
+        for (const auto& k : set) out += "  static " + name + Signature(*k) + "\n";
+    }
+    for (const auto& [name, p] : c.staticProperties) {
+        out += "  static " + name + ": " + (p.get ? Result(*p.get) : "any") + (p.set ? "" : " (read-only)") + "\n";
+    }
+    for (const auto& [name, v] : c.constants) out += "  const " + name + " = " + std::to_string(static_cast<long long>(v)) + "\n";
+    for (const auto& [name, p] : c.properties) {
+        out += "  " + name + ": " + (p.get ? Result(*p.get) : "any") + (p.set ? "" : " (read-only)") + "\n";
+    }
+    for (const auto& [name, set] : c.methods) {
+        for (const auto& k : set) out += "  :" + name + Signature(*k) + "\n";
+    }
+}
+
+struct ListOptions {
+    std::string cls;
+};
+
+int RunList(const ListOptions& o) {
+    std::string out;
+    const auto classes = lua::AllClasses();
+    if (o.cls.empty()) {
+        for (const ClassInfo* c : classes) {
+            std::size_t members = c->methods.size() + c->statics.size() + c->properties.size() +
+                                  c->staticProperties.size() + c->constants.size();
+            out += c->name + (c->base ? " : " + c->base->name : "") + "  (" + std::to_string(members) +
+                   (members == 1 ? " member" : " members") + ")\n";
+        }
+        out += std::to_string(classes.size()) + " classes; ardel api list CLASS shows one, ardel api list NAMESPACE. its classes\n";
+    } else {
+        // A class by its full name, or every class under a namespace ("Kiv.").
+        for (const ClassInfo* c : classes) {
+            const bool under = o.cls.ends_with(".") && c->name.starts_with(o.cls);
+            if (c->name == o.cls || under) {
+                ListClass(*c, out);
+            }
+        }
+        if (out.empty()) throw UsageError("no class '" + o.cls + "' is bound (ardel api list shows them)");
+    }
+    std::fputs(out.c_str(), stdout);
+    return 0;
+}
+
+bool IsIdentifier(const std::string& s) {
+    if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
+    return std::all_of(s.begin(), s.end(), [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; });
+}
+
+std::string FieldName(const std::string& name) { return IsIdentifier(name) ? name : "[\"" + name + "\"]"; }
+std::string Access(const std::string& owner, const std::string& name) {
+    return IsIdentifier(name) ? owner + "." + name : owner + "[\"" + name + "\"]";
+}
+std::string Path(const std::string& fullName) {
+    std::string out = "CS";
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = fullName.find('.', start);
+        out = Access(out, fullName.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos) return out;
+        start = dot + 1;
+    }
+}
+
+// "fun(self: X, a1: T): R" for an overload line.
+std::string FunType(const Callable& c, const std::string& self) {
+    std::vector<std::string> named;
+    if (!self.empty()) named.push_back("self: " + self);
+    int i = 0;
+    for (const auto& p : Params(c)) named.push_back("a" + std::to_string(++i) + ": " + p);
+    if (!c.paramTypes) named.push_back("...: any");
+    std::string out = "fun(" + Joined(named) + ")";
+    if (auto r = Result(c); !r.empty()) out += ": " + r;
+    return out;
+}
+
+void WriteFunction(std::string& out, const Overloads& set, const std::string& target, bool member, const std::string& self) {
+    const Callable& first = *set.front();
+    for (std::size_t i = 1; i < set.size(); ++i) out += "---@overload " + FunType(*set[i], member ? self : "") + "\n";
+    std::vector<std::string> names;
+    if (first.paramTypes) {
+        int i = 0;
+        for (const auto& p : Params(first)) {
+            names.push_back("a" + std::to_string(++i));
+            out += "---@param " + names.back() + " " + p + "\n";
+        }
+    } else {
+        names.push_back("...");
+    }
+    if (auto r = Result(first); !r.empty()) out += "---@return " + r + "\n";
+    out += "function " + target + "(" + Joined(names) + ") end\n";
+}
+
+std::string Annotations(const std::vector<const ClassInfo*>& classes) {
+    std::string out =
+        "---@meta\n-- The CS classes of this build of ardel, written by `ardel api stubs` from its bindings.\n"
+        "-- Regenerate rather than edit.\n\n---@class CS\nCS = {}\n";
+    std::set<std::string> classNames, tables{""};
+    for (const ClassInfo* c : classes) classNames.insert(c->name);
+    for (const ClassInfo* c : classes) {
+        // Namespace tables ("Kiv" of "Kiv.Log") that are no class themselves.
+        for (std::size_t dot = c->name.find('.'); dot != std::string::npos; dot = c->name.find('.', dot + 1)) {
+            const std::string ns = c->name.substr(0, dot);
+            if (!classNames.contains(ns) && tables.insert(ns).second) out += Path(ns) + " = {}\n";
+        }
+    }
+    for (const ClassInfo* c : classes) {
+        const std::string type = "CS." + c->name;
+        const std::string path = Path(c->name);
+        out += "\n";
+        if (IsEnum(*c)) {
+            out += "---@enum " + type + "\n" + path + " = {\n";
+            for (const auto& [name, v] : c->constants) {
+                out += "    " + FieldName(name) + " = " + std::to_string(static_cast<long long>(v)) + ",\n";
+            }
+            out += "}\n";
+            continue;
+        }
+        out += "---@class " + type + (c->base ? " : CS." + c->base->name : "") + "\n";
+        for (const auto& k : c->constructors) out += "---@overload " + FunType(*k, "") + "\n";
+        for (const auto& [name, p] : c->properties) out += "---@field " + FieldName(name) + " " + (p.get ? Result(*p.get) : "any") + "\n";
+        for (const auto& [name, p] : c->staticProperties) {
+            out += "---@field " + FieldName(name) + " " + (p.get ? Result(*p.get) : "any") + "\n";
+        }
+        for (const auto& [name, v] : c->constants) out += "---@field " + FieldName(name) + " number\n";
+        out += path + " = {}\n";
+        for (const auto& [name, set] : c->statics) WriteFunction(out, set, Access(path, name), false, type);
+        for (const auto& [name, set] : c->methods) {
+            WriteFunction(out, set, IsIdentifier(name) ? path + ":" + name : Access(path, name), true, type);
+        }
+    }
+    return out;
+}
+
+// read_globals = { CS = { fields = { Kiv = { fields = { Log = { fields = { "Info", ... } } } } } } }
+struct Tree {
+    std::map<std::string, Tree> children;
+    bool open = false;  // fields beyond the ones listed are allowed
+};
+
+void WriteTree(std::string& out, const Tree& t, int depth) {
+    const std::string pad(static_cast<std::size_t>(depth) * 2, ' ');
+    out += "{";
+    if (t.open) out += " other_fields = true,";
+    if (!t.children.empty()) {
+        out += " fields = {\n";
+        for (const auto& [name, child] : t.children) {
+            out += pad + "  [\"" + name + "\"] = ";
+            WriteTree(out, child, depth + 1);
+            out += ",\n";
+        }
+        out += pad + "}";
+    }
+    out += " }";
+}
+
+std::string LuacheckConfig(const std::vector<const ClassInfo*>& classes) {
+    Tree cs;
+    for (const ClassInfo* c : classes) {
+        Tree* node = &cs;
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t dot = c->name.find('.', start);
+            node = &node->children[c->name.substr(start, dot == std::string::npos ? std::string::npos : dot - start)];
+            if (dot == std::string::npos) break;
+            start = dot + 1;
+        }
+        // What a class table holds: its statics, static properties and constants.
+        for (const auto& [name, set] : c->statics) node->children[name];
+        for (const auto& [name, p] : c->staticProperties) node->children[name];
+        for (const auto& [name, v] : c->constants) node->children[name];
+        // A value read from a class table (a static property) is any value:
+        // its own fields are not checked.
+        for (const auto& [name, p] : c->staticProperties) node->children[name].open = true;
+    }
+    std::string out =
+        "-- luacheck configuration of this build's CS globals, written by `ardel api stubs`.\n"
+        "-- luacheck --config ardel.luacheckrc scripts/\n"
+        "std = \"luajit\"\n"
+        "-- Script component methods take self whether they use it or not.\n"
+        "self = false\n"
+        "-- The globals the engine calls in the bootstrap module.\n"
+        "globals = { \"CSCallLua_NewLuaComponent\", \"CSCallLua_GetCompName\", \"CSCallLua_IsKindOf\" }\n"
+        "read_globals = {\n  CS = ";
+    WriteTree(out, cs, 1);
+    out += ",\n}\n";
+    return out;
+}
+
+void WriteText(const fs::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush()) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
+struct StubOptions {
+    std::string dir;
+};
+
+int RunStubs(const StubOptions& o) {
+    std::error_code ec;
+    fs::create_directories(o.dir, ec);
+    if (ec) throw UsageError("cannot create '" + o.dir + "': " + ec.message());
+    const auto classes = lua::AllClasses();
+    WriteText(fs::path(o.dir) / "ardel-api.lua", Annotations(classes));
+    WriteText(fs::path(o.dir) / "ardel.luacheckrc", LuacheckConfig(classes));
+    std::printf("%zu classes: %s and %s\n", classes.size(), (fs::path(o.dir) / "ardel-api.lua").c_str(),
+                (fs::path(o.dir) / "ardel.luacheckrc").c_str());
+    return 0;
+}
+
+const Command kApi(80, [](CLI::App& cli) -> std::function<int()> {
+    auto* api = cli.add_subcommand("api", "The script surface: bound classes, members and their types");
+    api->require_subcommand(1);
+    auto list = std::make_shared<ListOptions>();
+    auto* l = api->add_subcommand("list", "Print the bound classes, or one class's members with Lua-side types");
+    l->add_option("CLASS", list->cls, "A class's full name (Kiv.Log), or a namespace with its dot (Kiv.)");
+    auto stubs = std::make_shared<StubOptions>();
+    auto* s = api->add_subcommand("stubs", "Write editor annotations and a luacheck configuration of the CS classes");
+    s->add_option("DIR", stubs->dir, "Folder for ardel-api.lua (Lua language server) and ardel.luacheckrc")->required();
+    return [l, s, list, stubs] {
+        if (l->parsed()) return RunList(*list);
+        if (s->parsed()) return RunStubs(*stubs);
+        throw UsageError("give an api tool (ardel api --help lists them)");
+    };
+});
+
+}  // namespace
+}  // namespace ardel::app
