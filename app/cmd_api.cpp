@@ -66,6 +66,9 @@ void ListClass(const ClassInfo& c, std::string& out) {
     for (const auto& [name, set] : c.methods) {
         for (const auto& k : set) out += "  :" + name + Signature(*k) + "\n";
     }
+    for (const auto& [name, set] : c.metamethods) {
+        for (const auto& k : set) out += "  operator " + name + Signature(*k) + "\n";
+    }
 }
 
 struct ListOptions {
@@ -78,7 +81,7 @@ int RunList(const ListOptions& o) {
     if (o.cls.empty()) {
         for (const ClassInfo* c : classes) {
             std::size_t members = c->methods.size() + c->statics.size() + c->properties.size() +
-                                  c->staticProperties.size() + c->constants.size();
+                                  c->staticProperties.size() + c->constants.size() + c->metamethods.size();
             out += c->name + (c->base ? " : " + c->base->name : "") + "  (" + std::to_string(members) +
                    (members == 1 ? " member" : " members") + ")\n";
         }
@@ -178,6 +181,16 @@ std::string Annotations(const std::vector<const ClassInfo*>& classes) {
             out += "---@field " + FieldName(name) + " " + (p.get ? Result(*p.get) : "any") + "\n";
         }
         for (const auto& [name, v] : c->constants) out += "---@field " + FieldName(name) + " number\n";
+        // Operators whose left operand is the class ("v * 2"; "2 * v" has no annotation form).
+        for (const auto& [name, set] : c->metamethods) {
+            if (name == "__tostring" || name == "__eq" || name == "__lt" || name == "__le") continue;
+            for (const auto& k : set) {
+                const auto params = Params(*k);
+                if (params.empty() || params.front() != type) continue;
+                out += "---@operator " + name.substr(2) + (params.size() > 1 ? "(" + params[1] + ")" : "") + ": " +
+                       Result(*k) + "\n";
+            }
+        }
         out += path + " = {}\n";
         for (const auto& [name, set] : c->statics) WriteFunction(out, set, Access(path, name), false, type);
         for (const auto& [name, set] : c->methods) {

@@ -67,6 +67,60 @@ std::vector<const ClassInfo*> AllClasses() {
 
 const std::string& NameOfClass(const ClassInfo* info) { return info->name; }
 
+namespace {
+bool Listed(const std::vector<ExcludedMember>& list, const ClassInfo& cls, const std::string& member, const Callable& c) {
+    for (const auto& e : list) {
+        if (e.cls != cls.name || e.member != member) continue;
+        if (e.params.empty() || (c.paramTypes && c.paramTypes() == e.params)) return true;
+    }
+    return false;
+}
+}  // namespace
+
+std::size_t ExcludeMembers(const std::vector<ExcludedMember>& list, const MemberFilter& keep) {
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> lock(r.lock);
+    std::size_t dropped = 0;
+    auto goes = [&](const ClassInfo& cls, const std::string& member, const Callable& c) {
+        return Listed(list, cls, member, c) || (keep && !keep(cls, member, c));
+    };
+    auto prune = [&](ClassInfo& cls, const std::string& member, Overloads& set) {
+        const auto before = set.size();
+        std::erase_if(set, [&](const std::unique_ptr<Callable>& c) { return goes(cls, member, *c); });
+        dropped += before - set.size();
+    };
+    for (auto& cls : r.classes) {
+        for (auto* group : {&cls->methods, &cls->statics, &cls->metamethods}) {
+            for (auto it = group->begin(); it != group->end();) {
+                prune(*cls, it->first, it->second);
+                it = it->second.empty() ? group->erase(it) : std::next(it);
+            }
+        }
+        prune(*cls, "new", cls->constructors);
+        for (auto* group : {&cls->properties, &cls->staticProperties}) {
+            for (auto it = group->begin(); it != group->end();) {
+                if (goes(*cls, it->first, *it->second.get)) {
+                    dropped += it->second.set ? 2 : 1;
+                    it = group->erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (auto it = cls->constants.begin(); it != cls->constants.end();) {
+            bool listed = false;
+            for (const auto& e : list) listed |= e.cls == cls->name && e.member == it->first;
+            if (listed) {
+                ++dropped;
+                it = cls->constants.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    return dropped;
+}
+
 const ClassInfo* FindClass(const std::string& fullName) {
     Registry& r = Reg();
     std::lock_guard<std::mutex> lock(r.lock);
@@ -430,6 +484,10 @@ void InstallClass(lua_State* L, const ClassInfo& cls) {
     const int setters = lua_gettop(L);
     bool hasProperties = false;
     for (const ClassInfo* c : chain) {
+        for (const auto& [name, set] : c->metamethods) {
+            PushMember(L, set, 0);
+            lua_setfield(L, mt, name.c_str());
+        }
         for (const auto& [name, set] : c->methods) {
             PushMember(L, set, mt);
             lua_setfield(L, methods, name.c_str());

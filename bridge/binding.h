@@ -21,6 +21,7 @@
 #include <lua.hpp>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -75,6 +76,9 @@ struct ClassInfo {
     void (*forget)(void* box) = nullptr;  // drops a finalized box from SelfCache
     std::map<std::string, Overloads> methods, statics;
     std::map<std::string, PropertyBinding> properties, staticProperties;
+    // Metatable entries of the instances ("__add", "__eq", "__tostring"...):
+    // free functions, both operands from the first argument on.
+    std::map<std::string, Overloads> metamethods;
     Overloads constructors;
     std::map<std::string, double> constants;
 };
@@ -85,6 +89,20 @@ ClassInfo* RegisterClass(std::string fullName, std::type_index type);
 const ClassInfo* FindClass(const std::string& fullName);
 // Every class and enumeration registered, by name (for listings).
 std::vector<const ClassInfo*> AllClasses();
+
+// A member left out of the script surface: the class's full name, the
+// member's name ("new" for constructors) and, to pick one overload, its
+// Lua-side parameter types (empty: every overload).
+struct ExcludedMember {
+    std::string cls, member;
+    std::vector<std::string> params;
+};
+// Says whether one overload of a member stays (false leaves it out).
+using MemberFilter = std::function<bool(const ClassInfo& cls, const std::string& member, const Callable& overload)>;
+// Leaves out of every registered class the listed members and the overloads
+// the filter refuses, for environments created from now on; returns how many
+// signatures went. Call it after registering, before an environment exists.
+std::size_t ExcludeMembers(const std::vector<ExcludedMember>& list, const MemberFilter& keep);
 const ClassInfo* FindClass(std::type_index type);
 
 // True for nil and for objects whose engine object has been destroyed.
@@ -451,6 +469,17 @@ public:
             using Inv = detail::FreeInvoker<F>;
             m_info->statics[name].push_back(detail::MakeCallable<Inv>(name, m_info, false, 1, std::move(f)));
         }
+        return *this;
+    }
+
+    // An operator of the instances: `name` is the metatable key ("__add",
+    // "__mul", "__unm", "__eq", "__lt", "__le", "__tostring", "__concat");
+    // f takes the operands as Lua gives them, so `2 * v` and `v * 2` are two
+    // overloads. Inherited by derived classes.
+    template <class F>
+    Class& Meta(const std::string& name, F f) {
+        using Inv = detail::FreeInvoker<F>;
+        m_info->metamethods[name].push_back(detail::MakeCallable<Inv>(name, m_info, false, 1, std::move(f)));
         return *this;
     }
 

@@ -11,6 +11,7 @@
 #include "bridge/text_lua.h"
 #include "bridge/render_lua.h"
 #include "bridge/ui_core_lua.h"
+#include "bridge/values_lua.h"
 #include "bridge/ui_events_lua.h"
 #include "bridge/ui_widgets_lua.h"
 #include "bridge/ui_layout_lua.h"
@@ -38,6 +39,7 @@ SceneObject* Live(SceneObject* o, const char* what) {
 }  // namespace
 
 void RegisterEngineBindings() {
+    RegisterValueBindings();
     Class<engine::Object>("Object")
         .Property("name", [](const engine::Object& o) { return o.name(); })
         .Method("GetInstanceID", [](const engine::Object& o) { return static_cast<double>(o.instance_id()); })
@@ -96,14 +98,6 @@ void RegisterEngineBindings() {
     RegisterGuiBindings();
 
     RegisterUiVisualBindings();
-
-    Class<engine::Color>("Color")
-        .Constructor([](float r, float g, float b, float a) { return std::make_shared<engine::Color>(engine::Color{r, g, b, a}); })
-        .Constructor([](float r, float g, float b) { return std::make_shared<engine::Color>(engine::Color{r, g, b, 1.0f}); })
-        .Field("r", &engine::Color::r)
-        .Field("g", &engine::Color::g)
-        .Field("b", &engine::Color::b)
-        .Field("a", &engine::Color::a);
 
     Class<engine::AnimatorStateInfo>("AnimatorStateInfo")
         .Field("name", &engine::AnimatorStateInfo::name)

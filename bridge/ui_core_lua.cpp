@@ -1,7 +1,6 @@
-// Script bindings of the scene's geometry: the small values (CS.Vector2,
-// CS.Vector3, CS.Rect, CS.Quaternion), CS.Transform, CS.RectNode, CS.Canvas,
-// CS.CanvasScaler and CS.Graphic. Values are copies: changing a vector read
-// from a transform changes nothing until it is assigned back.
+// Script bindings of the scene's geometry: CS.Transform, CS.RectNode,
+// CS.Canvas, CS.CanvasScaler and CS.Graphic (the values they take are bound
+// in values_lua.cpp).
 #include <memory>
 
 #include "bridge/binding.h"
@@ -17,41 +16,6 @@ namespace ardel::lua {
 using namespace engine;
 
 void RegisterUiCoreBindings() {
-    Class<Vector2>("Vector2")
-        .Constructor([](float x, float y) { return std::make_shared<Vector2>(Vector2{x, y}); })
-        .Constructor([] { return std::make_shared<Vector2>(); })
-        .Field("x", &Vector2::x)
-        .Field("y", &Vector2::y);
-    Class<Vector3>("Vector3")
-        .Constructor([](float x, float y, float z) { return std::make_shared<Vector3>(Vector3{x, y, z}); })
-        .Constructor([](float x, float y) { return std::make_shared<Vector3>(Vector3{x, y, 0}); })
-        .Constructor([] { return std::make_shared<Vector3>(); })
-        .Field("x", &Vector3::x)
-        .Field("y", &Vector3::y)
-        .Field("z", &Vector3::z);
-    Class<Vector4>("Vector4")
-        .Constructor([](float x, float y, float z, float w) { return std::make_shared<Vector4>(Vector4{x, y, z, w}); })
-        .Field("x", &Vector4::x)
-        .Field("y", &Vector4::y)
-        .Field("z", &Vector4::z)
-        .Field("w", &Vector4::w);
-    Class<Rect>("Rect")
-        .Constructor([](float x, float y, float w, float h) { return std::make_shared<Rect>(Rect{x, y, w, h}); })
-        .Field("x", &Rect::x)
-        .Field("y", &Rect::y)
-        .Field("width", &Rect::width)
-        .Field("height", &Rect::height)
-        .Property("xMax", [](const Rect& r) { return r.xMax(); })
-        .Property("yMax", [](const Rect& r) { return r.yMax(); })
-        .Method("Contains", [](const Rect& r, const Vector2& p) { return r.Contains(p); });
-    Class<Quaternion>("Quaternion")
-        .Static("Euler", [](float x, float y, float z) { return QuaternionFromEuler({x, y, z}); })
-        .Field("x", &Quaternion::x)
-        .Field("y", &Quaternion::y)
-        .Field("z", &Quaternion::z)
-        .Field("w", &Quaternion::w)
-        .Property("eulerAngles", [](const Quaternion& q) { return EulerFromQuaternion(q); });
-
     Class<Transform>("Transform")
         .Base<Component>()
         .Property("localPosition", [](const Transform& t) { return t.localPosition(); },

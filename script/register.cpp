@@ -2,6 +2,7 @@
 
 #include "bridge/engine_classes_lua.h"
 #include "engine/engine_classes.h"
+#include "script/lua_export_config.h"
 
 namespace ardel {
 
@@ -39,6 +40,8 @@ void RegisterClasses() {
         RegisterNetBindings();
         RegisterMediaBindings();
         RegisterSvgaFormatBindings();
+        // Last: the members kept out of the surface go once all are in.
+        LuaExportConfig::Apply();
         return true;
     }();
     (void)once;

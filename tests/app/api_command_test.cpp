@@ -59,6 +59,7 @@ TEST(ApiCommand, StubsAnnotateClassesOverloadsAndEnums) {
              "function CS.Svga.SvgaPlayer:Play(a1, a2) end\n",
              "---@param a1 string\n---@return string\nfunction CS.Svga.SvgaReader.Inflate(a1) end\n",
              "---@enum CS.ResType\n",
+             "---@operator mul(number): CS.Vector3\n",
              "function CS.Kiv.Log.Info(...) end\n",
          }) {
         EXPECT_THAT(stubs, HasSubstr(part));
