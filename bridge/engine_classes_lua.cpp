@@ -12,6 +12,7 @@
 #include "bridge/render_lua.h"
 #include "bridge/ui_core_lua.h"
 #include "bridge/values_lua.h"
+#include "bridge/system_lua.h"
 #include "bridge/ui_events_lua.h"
 #include "bridge/ui_widgets_lua.h"
 #include "bridge/ui_layout_lua.h"
@@ -40,6 +41,7 @@ SceneObject* Live(SceneObject* o, const char* what) {
 
 void RegisterEngineBindings() {
     RegisterValueBindings();
+    RegisterSystemBindings();
     Class<engine::Object>("Object")
         .Property("name", [](const engine::Object& o) { return o.name(); })
         .Method("GetInstanceID", [](const engine::Object& o) { return static_cast<double>(o.instance_id()); })
@@ -155,6 +157,9 @@ void RegisterEngineBindings() {
                                              [](bool on) { engine::Log::SetInfoEnabled(on); });
 
     Class<engine::Application>("Application")
+        .StaticProperty("platform", [] { return CurrentPlatformCode(); })
+        .StaticProperty("isMobilePlatform", [] { return CurrentPlatformCode() == 11 || CurrentPlatformCode() == 8; })
+        .StaticProperty("isEditor", [] { return false; })
         .StaticProperty("persistentDataPath", [] { return engine::Application::persistentDataPath().string(); })
         .StaticProperty("contentPath", [] { return engine::Application::contentPath().string(); })
         // The decode limits (process-wide): images of more pixels and OGG

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "bridge/binding.h"
+#include "bridge/system_lua.h"
 #include "bridge/ui_core_lua.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/transform.h"
@@ -114,6 +115,7 @@ void RegisterUiCoreBindings() {
         .Method("Raycast", [](const Graphic& g, const Vector2& screen) { return g.Raycast(screen); });
 
     Class<Engine>("Screen")
+        .StaticProperty("sleepTimeout", [] { return SleepTimeoutSetting(); }, [](int v) { SleepTimeoutSetting() = v; })
         .StaticProperty("width", [] { return Engine::Current().screenWidth(); })
         .StaticProperty("height", [] { return Engine::Current().screenHeight(); });
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bridge/binding.h"
+#include "bridge/system_lua.h"
 #include "bridge/ui_events_lua.h"
 #include "engine/input/input.h"
 #include "engine/input/key_code.h"
@@ -96,6 +97,8 @@ void RegisterUiEventBindings() {
         .Property("phase", [](const Touch& t) { return static_cast<int>(t.phase); });
 
     Class<Input>("Input")
+        .StaticProperty("gyro", [] { return DeviceGyro(); })
+        .StaticProperty("location", [] { return DeviceLocation(); })
         .Static("GetKey", [](long code) { return TheInput().GetKey(Code(code)); })
         .Static("GetKey", [](const std::string& name) { return TheInput().GetKey(Code(name)); })
         .Static("GetKeyDown", [](long code) { return TheInput().GetKeyDown(Code(code)); })

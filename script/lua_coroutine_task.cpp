@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "bridge/stack.h"
 #include "engine/scene/engine.h"
+#include "engine/tasks/frame_task.h"
 #include "script/lua_component.h"
 
 namespace ardel {
@@ -39,6 +41,10 @@ bool Step(const lua::LuaRef& ref, LuaWait& next) {
         if (t == LUA_TNUMBER) {
             next.kind = LuaWait::Kind::Seconds;
             next.seconds = lua_tonumber(co, 1);
+        } else if (t == LUA_TUSERDATA && lua::Stack<engine::wait::Seconds>::is(co, 1)) {
+            // CS.WaitForSeconds(s): the same wait as yielding the number.
+            next.kind = LuaWait::Kind::Seconds;
+            next.seconds = lua::Stack<engine::wait::Seconds>::get(co, 1).seconds;
         } else if (t == LUA_TSTRING && std::strcmp(lua_tostring(co, 1), "EndOfFrame") == 0) {
             next.kind = LuaWait::Kind::EndOfFrame;
         } else if (t == LUA_TTHREAD || t == LUA_TFUNCTION) {

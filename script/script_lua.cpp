@@ -84,7 +84,8 @@ int KivLogCall(lua_State* L) {
     return 0;
 }
 
-// What a script hands YieldAndCallback: nil (next frame), seconds,
+// What a script hands YieldAndCallback: nil (next frame), seconds (or a
+// CS.WaitForSeconds),
 // "EndOfFrame", a coroutine or a function (run as a coroutine frame task).
 LuaWait WaitFrom(lua_State* L, int idx) {
     LuaWait w;
@@ -114,6 +115,13 @@ LuaWait WaitFrom(lua_State* L, int idx) {
             lua_pop(L, 1);
             break;
         }
+        case LUA_TUSERDATA:
+            if (lua::Stack<engine::wait::Seconds>::is(L, idx)) {
+                w.kind = LuaWait::Kind::Seconds;
+                w.seconds = lua::Stack<engine::wait::Seconds>::get(L, idx).seconds;
+                break;
+            }
+            [[fallthrough]];
         default: throw std::invalid_argument(std::string("YieldAndCallback: cannot wait for a ") + luaL_typename(L, idx));
     }
     return w;

@@ -219,14 +219,16 @@ TEST_F(LuaHostTest, YieldAndCallbackWaits) {
     };
     run("local c = ...; c:YieldAndCallback(nil, function() note('empty@' .. CS.Time.frameCount) end)");
     run("local c = ...; c:YieldAndCallback(0.05, function() note('seconds@' .. CS.Time.frameCount) end)");
+    run("local c = ...; c:YieldAndCallback(CS.WaitForSeconds(0.05), function() note('wait@' .. CS.Time.frameCount) end)");
     run("local c = ...; c:YieldAndCallback('EndOfFrame', function() note('end@' .. CS.Time.frameCount) end)");
     run(R"(local c = ...; c:YieldAndCallback(function()
               note('co@' .. CS.Time.frameCount); coroutine.yield(); note('co@' .. CS.Time.frameCount)
+              coroutine.yield(CS.WaitForSeconds(0.05)); note('co-wait@' .. CS.Time.frameCount)
           end, function() note('after-co@' .. CS.Time.frameCount) end))");
     for (int i = 0; i < 4; ++i) eng->Tick();
     auto calls = Calls();
     std::erase(calls, "OnlyUpdate.Update");
-    EXPECT_THAT(calls, ElementsAre("co@0", "empty@1", "co@1", "after-co@1", "end@1", "seconds@3"));
+    EXPECT_THAT(calls, ElementsAre("co@0", "empty@1", "co@1", "end@1", "seconds@3", "wait@3", "co-wait@4", "after-co@4"));
 
     run("local c = ...; c:YieldAndCallback(0.04, function() note('never') end)");
     comp->sceneObject()->SetActive(false);
