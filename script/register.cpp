@@ -20,6 +20,10 @@ namespace svga {
 void RegisterSvgaClasses();
 }
 void RegisterSvgaFormatBindings();
+void RegisterUiListenerClasses();
+void RegisterGuideClasses();
+void RegisterUiListenerBindings();
+void RegisterGuideBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -29,6 +33,8 @@ void RegisterClasses() {
         RegisterContentClasses();
         RegisterNetClasses();
         svga::RegisterSvgaClasses();
+        RegisterUiListenerClasses();
+        RegisterGuideClasses();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
         RegisterEventBindings();
@@ -39,6 +45,8 @@ void RegisterClasses() {
         RegisterNetBindings();
         RegisterMediaBindings();
         RegisterSvgaFormatBindings();
+        RegisterUiListenerBindings();
+        RegisterGuideBindings();
         return true;
     }();
     (void)once;
