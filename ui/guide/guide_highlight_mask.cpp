@@ -38,7 +38,8 @@ void AddRects(const engine::Transform& into, const engine::SceneObject& at, Box&
 
 }  // namespace
 
-GuideHighlightMask::GuideHighlightMask() = default;
+// Graphics have no per-frame step; this one checks its target every frame.
+GuideHighlightMask::GuideHighlightMask() { SetUpdateMask(kUpdate); }
 
 void GuideHighlightMask::SetTarget(engine::RectNode* t) {
     arrow.Set(t);
