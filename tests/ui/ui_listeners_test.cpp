@@ -270,11 +270,12 @@ TEST_F(ListenersTest, GuidePostEventPassesPointerEventsToTheObjectsBelow) {
             l.onClick = function(go) note("click:" .. go.name) end
             l.onDown = function(go) note("down:" .. go.name) end
             l.onUp = function(go) note("up:" .. go.name) end
+            l.onEnter = function(go) note("enter:" .. go.name) end
         end
         overlay:AddComponent("GuidePostEvent")
     )");
     ClickAt(150, 130);
-    EXPECT_EQ(Take(), "down:overlay down:middle down:button up:overlay up:middle up:button click:overlay "
+    EXPECT_EQ(Take(), "enter:overlay enter:middle enter:button down:overlay down:middle down:button up:overlay up:middle up:button click:overlay "
                       "click:middle click:button");
     EXPECT_THAT(logs, testing::IsSupersetOf({"OnPointerDown", "OnPointerUp", "OnPointerClick", "OnPointerEnter"}));
 
