@@ -21,6 +21,10 @@ namespace svga {
 void RegisterSvgaClasses();
 }
 void RegisterSvgaFormatBindings();
+void RegisterUiListenerClasses();
+void RegisterGuideClasses();
+void RegisterUiListenerBindings();
+void RegisterGuideBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -30,6 +34,8 @@ void RegisterClasses() {
         RegisterContentClasses();
         RegisterNetClasses();
         svga::RegisterSvgaClasses();
+        RegisterUiListenerClasses();
+        RegisterGuideClasses();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
         RegisterEventBindings();
@@ -40,6 +46,8 @@ void RegisterClasses() {
         RegisterNetBindings();
         RegisterMediaBindings();
         RegisterSvgaFormatBindings();
+        RegisterUiListenerBindings();
+        RegisterGuideBindings();
         // Last: the members kept out of the surface go once all are in.
         LuaExportConfig::Apply();
         return true;
