@@ -18,7 +18,7 @@ function ListenerDemo:Start()
 
     -- Extension operations called as methods of scene objects.
     local listener = root:GetUIListener("Item", "square")
-    listener.onStringClick = function(go, name)
+    listener.onStringClick = function(_, name)
         self.clicks = self.clicks + 1
         Log.Info("ListenerDemo", "{0} clicked ({1})", { name, self.clicks })
         self:Show()
