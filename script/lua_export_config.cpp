@@ -11,7 +11,7 @@ const std::vector<std::string>& LuaExportConfig::LuaCallNative() {
         "Graphic", "Text", "Image", "RawImage", "Slider", "ScrollView", "Toggle", "ToggleGroup", "Button",
         "InputField", "RectNode", "Canvas", "PointerEventData", "Sprite", "SpriteAtlas", "FontStyle",
         // engine: scene and objects
-        "Object", "SceneObject", "Component", "Behaviour", "Transform", "SceneManager", "Resources", "TextAsset",
+        "Object", "SceneObject", "Component", "Transform", "SceneManager", "Resources", "TextAsset",
         "Texture", "Texture2D", "Material",
         // engine: input, device, time
         "Input", "KeyCode", "Touch", "TouchPhase", "Screen", "Application", "RuntimePlatform", "LogType", "Time",

@@ -29,7 +29,7 @@ public:
                                      std::function<void(int, unsigned int, std::string, std::string)>,
                                      std::function<void(std::string)>, std::function<void(double)>,
                                      std::function<void(int)>, std::function<void(bool)>, std::function<void(float)>,
-                                     std::function<void(engine::PointerEventData*, engine::RectNode*)>,
+                                     std::function<void(engine::PointerEventData, engine::RectNode*)>,
                                      std::function<void(engine::Vector2)>>;
 
     // Members kept out: class full name, member name, and the parameter
