@@ -357,6 +357,35 @@ TEST_F(ConsoleTest, CollapseToggleClickedOnAndOff) {
     EXPECT_EQ(c.VisibleLogs().size(), 4u);
 }
 
+TEST_F(ConsoleTest, HintShowsWhileTheMouseIsOverItsWidget) {
+    Console& c = console();
+    Console::s_logs.clear();
+    Press(KeyCode::BackQuote);
+    const Rect clear = c.clearButtonRect();
+    const Rect toggle = c.collapseToggleRect();
+    // White text below the title bar and right of the toolbar's widgets: a tooltip.
+    auto tooltipPixels = [&] {
+        const render::Image& image = Render();
+        int n = 0;
+        for (int y = 30; y < kH; ++y) {
+            for (int x = static_cast<int>(toggle.xMax()) + 2; x < kW; ++x) n += IsWhite(image.At(x, y));
+        }
+        return n;
+    };
+    MoveTo({kW / 2.0f, kH / 3.0f});
+    Tick();
+    EXPECT_EQ(tooltipPixels(), 0);
+    MoveTo(clear.center());
+    Tick(2);
+    EXPECT_GT(tooltipPixels(), 100);
+    MoveTo(toggle.center());
+    Tick(2);
+    EXPECT_GT(tooltipPixels(), 100);
+    MoveTo({kW / 2.0f, kH / 3.0f});
+    Tick(2);
+    EXPECT_EQ(tooltipPixels(), 0);
+}
+
 TEST_F(ConsoleTest, TitleStripDragsTheWindowOnlyWithEnableDrag) {
     struct Case {
         const char* name;
