@@ -145,25 +145,27 @@ void Console::Awake() {
         s_instance = engine::Handle<Console>(this);
     } else if (!isActiveConsole()) {
         engine::Log::Warning("Kiv.Console: another console is alive on '" + s_instance->sceneObject()->path() +
-                             "'; this one stays idle");
+                             "'; this one stays idle while that one lives");
     }
 }
 
 void Console::OnEnable() {
-    if (!isActiveConsole()) return;
+    // Every console listens, but only the instance records, toggles and draws:
+    // an idle one takes over when GetInstance hands it out later.
     m_relay = std::make_shared<Relay>();
     m_relay->engine = &engine();
     m_relay->console = engine::Handle<Console>(this);
     m_relay->mainThread = std::this_thread::get_id();
     m_logListener = engine::Log::AddListener([relay = m_relay](const engine::LogEntry& entry) {
         if (std::this_thread::get_id() == relay->mainThread) {
-            if (auto* console = relay->console.get()) console->HandleLog(entry.condition, entry.stackTrace, entry.type);
+            auto* console = relay->console.get();
+            if (console && console->isActiveConsole()) console->HandleLog(entry.condition, entry.stackTrace, entry.type);
             return;
         }
         std::lock_guard guard(relay->lock);
         if (!relay->listening) return;
         relay->engine->mainThread().Post([console = relay->console, entry] {
-            if (auto* c = console.get(); c && c->isActiveAndEnabled()) {
+            if (auto* c = console.get(); c && c->isActiveAndEnabled() && c->isActiveConsole()) {
                 c->HandleLog(entry.condition, entry.stackTrace, entry.type);
             }
         });
@@ -171,7 +173,7 @@ void Console::OnEnable() {
     engine::Handle<Console> self(this);
     m_guiCallback = engine::Gui::Of(engine()).AddCallback(
         [self] {
-            if (auto* c = self.get()) c->OnGui();
+            if (auto* c = self.get(); c && c->isActiveConsole()) c->OnGui();
         },
         [self] { return self.get() != nullptr; });
 }

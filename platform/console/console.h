@@ -91,8 +91,9 @@ public:
     static std::string DisplayText(const Log& log);
     // The records the window lists, after collapse.
     std::vector<const Log*> VisibleLogs() const;
-    // Whether this is the console that captures, toggles and draws (the first
-    // one alive; another one stays idle so lines are not recorded twice).
+    // Whether this is the console that records, toggles and draws: the first
+    // one alive, or the one GetInstance handed out after it went. Another one
+    // stays idle meanwhile, so lines are not recorded twice.
     bool isActiveConsole() const { return s_instance.get() == this; }
     // Where the last drawn frame put the toolbar's widgets (GUI coordinates).
     engine::Rect clearButtonRect() const { return m_clearRect; }

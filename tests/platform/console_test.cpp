@@ -413,14 +413,25 @@ TEST_F(ConsoleTest, TitleStripDragsTheWindowOnlyWithEnableDrag) {
     }
 }
 
-TEST_F(ConsoleTest, ASecondConsoleStaysIdleSoLinesAndKeysCountOnce) {
-    Console& first = console();
-    auto* other = engine.CreateObject("elsewhere")->AddComponent<Console>();
-    EXPECT_FALSE(other->isActiveConsole());
-    EXPECT_TRUE(first.isActiveConsole());
+TEST_F(ConsoleTest, ASecondConsoleStaysIdleSoLinesAndKeysCountOnceUntilItTakesOver) {
+    auto* first = engine.CreateObject("elsewhere")->AddComponent<Console>();
+    ASSERT_EQ(Console::GetInstance(), first);
+    // A console on the service node while the first one lives.
+    auto* second = engine.CreateObject("Console", root)->AddComponent<Console>();
+    EXPECT_FALSE(second->isActiveConsole());
     Console::s_logs.clear();
     engine::Log::Info("once");
     EXPECT_EQ(Messages(), std::vector<std::string>{"once"});
+    Press(KeyCode::BackQuote);
+    EXPECT_TRUE(Console::m_isVisible);
+    Press(KeyCode::BackQuote);
+    EXPECT_FALSE(Console::m_isVisible);
+
+    // Once the first is gone, GetInstance finds the one on the node, and it records.
+    engine.DestroyImmediate(first->sceneObject());
+    EXPECT_EQ(Console::GetInstance(), second);
+    engine::Log::Info("then");
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"once", "then"}));
     Press(KeyCode::BackQuote);
     EXPECT_TRUE(Console::m_isVisible);
 }
