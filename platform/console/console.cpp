@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "core/common.h"
@@ -80,6 +81,7 @@ Console::~Console() = default;
 Console* Console::GetInstance() {
     if (auto* live = s_instance.get()) return live;
     auto* console = dynamic_cast<Console*>(Common::AddArdelNode("Console", "Kiv.Console"));
+    if (!console) throw std::logic_error("Kiv.Console is registered as another class");
     // Awake has made it the instance unless another console was already alive.
     if (!s_instance.get()) s_instance = engine::Handle<Console>(console);
     return s_instance.get();
