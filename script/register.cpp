@@ -25,6 +25,8 @@ void RegisterUiListenerClasses();
 void RegisterGuideClasses();
 void RegisterUiListenerBindings();
 void RegisterGuideBindings();
+void RegisterConsoleClasses();
+void RegisterConsoleBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -36,6 +38,7 @@ void RegisterClasses() {
         svga::RegisterSvgaClasses();
         RegisterUiListenerClasses();
         RegisterGuideClasses();
+        RegisterConsoleClasses();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
         RegisterEventBindings();
@@ -48,6 +51,7 @@ void RegisterClasses() {
         RegisterSvgaFormatBindings();
         RegisterUiListenerBindings();
         RegisterGuideBindings();
+        RegisterConsoleBindings();
         // Last: the members kept out of the surface go once all are in.
         LuaExportConfig::Apply();
         return true;

@@ -19,7 +19,7 @@ std::vector<std::pair<std::string_view, KeyCode>> BuildTable() {
     }();
     std::vector<std::pair<std::string_view, KeyCode>> t = {
         {"Backspace", KeyCode::Backspace}, {"Tab", KeyCode::Tab},       {"Return", KeyCode::Return},
-        {"Escape", KeyCode::Escape},       {"Space", KeyCode::Space},   {"UpArrow", KeyCode::UpArrow},
+        {"Escape", KeyCode::Escape},       {"Space", KeyCode::Space},   {"BackQuote", KeyCode::BackQuote}, {"UpArrow", KeyCode::UpArrow},
         {"DownArrow", KeyCode::DownArrow}, {"RightArrow", KeyCode::RightArrow},
         {"LeftArrow", KeyCode::LeftArrow}, {"Mouse0", KeyCode::Mouse0}, {"Mouse1", KeyCode::Mouse1},
         {"Mouse2", KeyCode::Mouse2},
