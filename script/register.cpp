@@ -20,6 +20,9 @@ namespace svga {
 void RegisterSvgaClasses();
 }
 void RegisterSvgaFormatBindings();
+void RegisterPlatformClasses();
+void RegisterPlatformBindings();
+void RegisterPublicKeyHook();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -29,6 +32,8 @@ void RegisterClasses() {
         RegisterContentClasses();
         RegisterNetClasses();
         svga::RegisterSvgaClasses();
+        RegisterPlatformClasses();
+        RegisterPublicKeyHook();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
         RegisterEventBindings();
@@ -39,6 +44,7 @@ void RegisterClasses() {
         RegisterNetBindings();
         RegisterMediaBindings();
         RegisterSvgaFormatBindings();
+        RegisterPlatformBindings();
         return true;
     }();
     (void)once;
