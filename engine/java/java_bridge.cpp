@@ -73,14 +73,14 @@ struct Vm {
 
     jclass cObject{}, cClass{}, cString{}, cThrowable{}, cTargetException{}, cNoClassDef{}, cMethod{}, cField{},
         cConstructor{}, cAccessible{}, cClassLoader{}, cBoolean{}, cInteger{}, cLong{}, cDouble{}, cFloat{},
-        cShort{}, cByte{}, cIllegalState{};
-    jobject tBoolean{}, tInt{}, tLong{}, tDouble{}, tFloat{}, tShort{}, tByte{};
+        cShort{}, cByte{}, cCharacter{}, cIllegalState{};
+    jobject tBoolean{}, tInt{}, tLong{}, tDouble{}, tFloat{}, tShort{}, tByte{}, tChar{};
     jstring utf8{};
     jmethodID getName{}, getMethods{}, getConstructors{}, getField{}, getDeclaredField{}, getSuperclass{},
         isAssignableFrom{}, isInstance{}, getClass{}, toString{}, methodName{}, methodParams{}, methodModifiers{},
-        invoke{}, ctorParams{}, newInstance{}, trySetAccessible{}, fieldGet{}, fieldModifiers{}, getCause{},
+        invoke{}, ctorParams{}, newInstance{}, trySetAccessible{}, fieldModifiers{}, getCause{},
         stringFromBytes{}, stringGetBytes{}, systemLoader{}, boolOf{}, intOf{}, longOf{}, doubleOf{}, floatOf{},
-        shortOf{}, byteOf{};
+        shortOf{}, byteOf{}, charOf{}, fieldType{}, getDeclaringClass{};
 };
 
 Vm& TheVm() {
@@ -227,6 +227,7 @@ void CacheTypes(Vm& v, JNIEnv* env) {
     v.cFloat = GlobalClass(env, "java/lang/Float");
     v.cShort = GlobalClass(env, "java/lang/Short");
     v.cByte = GlobalClass(env, "java/lang/Byte");
+    v.cCharacter = GlobalClass(env, "java/lang/Character");
     v.cIllegalState = GlobalClass(env, "java/lang/IllegalStateException");
 
     v.getName = Method(env, v.cClass, "getName", "()Ljava/lang/String;");
@@ -246,8 +247,10 @@ void CacheTypes(Vm& v, JNIEnv* env) {
     v.ctorParams = Method(env, v.cConstructor, "getParameterTypes", "()[Ljava/lang/Class;");
     v.newInstance = Method(env, v.cConstructor, "newInstance", "([Ljava/lang/Object;)Ljava/lang/Object;");
     v.trySetAccessible = Method(env, v.cAccessible, "trySetAccessible", "()Z");
-    v.fieldGet = Method(env, v.cField, "get", "(Ljava/lang/Object;)Ljava/lang/Object;");
-    v.fieldModifiers = Method(env, v.cField, "getModifiers", "()I");
+        v.fieldModifiers = Method(env, v.cField, "getModifiers", "()I");
+    v.fieldType = Method(env, v.cField, "getType", "()Ljava/lang/Class;");
+    v.getDeclaringClass = Method(env, v.cField, "getDeclaringClass", "()Ljava/lang/Class;");
+    v.charOf = Method(env, v.cCharacter, "valueOf", "(C)Ljava/lang/Character;", true);
     v.getCause = Method(env, v.cThrowable, "getCause", "()Ljava/lang/Throwable;");
     v.stringFromBytes = Method(env, v.cString, "<init>", "([BLjava/lang/String;)V");
     v.stringGetBytes = Method(env, v.cString, "getBytes", "(Ljava/lang/String;)[B");
@@ -267,6 +270,7 @@ void CacheTypes(Vm& v, JNIEnv* env) {
     v.tFloat = PrimitiveType(env, v.cFloat);
     v.tShort = PrimitiveType(env, v.cShort);
     v.tByte = PrimitiveType(env, v.cByte);
+    v.tChar = PrimitiveType(env, v.cCharacter);
     jstring utf8 = env->NewStringUTF("UTF-8");
     Check(env, "Java: start-up");
     v.utf8 = static_cast<jstring>(env->NewGlobalRef(utf8));
@@ -437,7 +441,7 @@ void MakeAccessible(JNIEnv* env, jobject member) {
 }
 
 // A public field of the class (or one it inherits), else a declared one up
-// the superclass chain, made accessible.
+// the superclass chain.
 jobject FindField(JNIEnv* env, jclass cls, std::string_view name) {
     Vm& v = TheVm();
     jstring jname = ToJString(env, name);
@@ -446,10 +450,7 @@ jobject FindField(JNIEnv* env, jclass cls, std::string_view name) {
     env->ExceptionClear();
     for (jobject c = cls; c;) {
         field = env->CallObjectMethod(c, v.getDeclaredField, jname);
-        if (!env->ExceptionCheck() && field) {
-            MakeAccessible(env, field);
-            return field;
-        }
+        if (!env->ExceptionCheck() && field) return field;
         env->ExceptionClear();
         c = env->CallObjectMethod(c, v.getSuperclass);
         if (env->ExceptionCheck()) {
@@ -460,14 +461,47 @@ jobject FindField(JNIEnv* env, jclass cls, std::string_view name) {
     return nullptr;
 }
 
+bool Same(JNIEnv* env, jobject a, jobject b) { return env->IsSameObject(a, b); }
+
+// Reads through JNI rather than Field.get: JNI reads any field, where
+// reflection from a native thread without Java frames reaches public ones only.
 JavaHandle ReadField(JNIEnv* env, jclass cls, jobject target, std::string_view name, bool needStatic) {
+    Vm& v = TheVm();
     const std::string where = NameOf(env, cls) + "." + std::string(name);
     jobject field = FindField(env, cls, name);
     if (!field) throw JavaError("no Java field " + where);
-    const jint modifiers = env->CallIntMethod(field, TheVm().fieldModifiers);
+    const jint modifiers = env->CallIntMethod(field, v.fieldModifiers);
     Check(env, "Java field " + where);
-    if (needStatic && !(modifiers & kStatic)) throw JavaError("Java field " + where + " is not static");
-    jobject value = env->CallObjectMethod(field, TheVm().fieldGet, (modifiers & kStatic) ? nullptr : target);
+    const bool isStatic = (modifiers & kStatic) != 0;
+    if (needStatic && !isStatic) throw JavaError("Java field " + where + " is not static");
+    jobject type = env->CallObjectMethod(field, v.fieldType);
+    Check(env, "Java field " + where);
+    jfieldID id = env->FromReflectedField(field);
+    jclass owner = isStatic ? static_cast<jclass>(env->CallObjectMethod(field, v.getDeclaringClass)) : nullptr;
+    Check(env, "Java field " + where);
+    // Primitives come boxed, as Field.get gives them.
+#define ARDEL_READ(Type) (isStatic ? env->GetStatic##Type##Field(owner, id) : env->Get##Type##Field(target, id))
+    jobject value = nullptr;
+    if (Same(env, type, v.tInt)) {
+        value = env->CallStaticObjectMethod(v.cInteger, v.intOf, ARDEL_READ(Int));
+    } else if (Same(env, type, v.tLong)) {
+        value = env->CallStaticObjectMethod(v.cLong, v.longOf, ARDEL_READ(Long));
+    } else if (Same(env, type, v.tDouble)) {
+        value = env->CallStaticObjectMethod(v.cDouble, v.doubleOf, ARDEL_READ(Double));
+    } else if (Same(env, type, v.tFloat)) {
+        value = env->CallStaticObjectMethod(v.cFloat, v.floatOf, ARDEL_READ(Float));
+    } else if (Same(env, type, v.tBoolean)) {
+        value = env->CallStaticObjectMethod(v.cBoolean, v.boolOf, ARDEL_READ(Boolean));
+    } else if (Same(env, type, v.tShort)) {
+        value = env->CallStaticObjectMethod(v.cShort, v.shortOf, ARDEL_READ(Short));
+    } else if (Same(env, type, v.tByte)) {
+        value = env->CallStaticObjectMethod(v.cByte, v.byteOf, ARDEL_READ(Byte));
+    } else if (Same(env, type, v.tChar)) {
+        value = env->CallStaticObjectMethod(v.cCharacter, v.charOf, ARDEL_READ(Char));
+    } else {
+        value = ARDEL_READ(Object);
+    }
+#undef ARDEL_READ
     Check(env, "Java field " + where);
     return Wrap(env, value);
 }
@@ -482,8 +516,8 @@ struct Fit {
 };
 
 bool Whole(double d, double lo, double hi) { return std::trunc(d) == d && d >= lo && d <= hi; }
-
-bool Same(JNIEnv* env, jobject a, jobject b) { return env->IsSameObject(a, b); }
+// 2^63 itself is a double but no long.
+bool WholeLong(double d) { return std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0; }
 
 bool Accepts(JNIEnv* env, jobject param, jclass wrapper) {
     const bool ok = env->CallBooleanMethod(param, TheVm().isAssignableFrom, wrapper);
@@ -494,29 +528,31 @@ bool Accepts(JNIEnv* env, jobject param, jclass wrapper) {
     return ok;
 }
 
+// Higher fits better: the exact type, then the nearest (int before long
+// before double for whole numbers), then Object-like parameters.
 Fit FitOf(JNIEnv* env, jobject param, const JavaArg& arg) {
     Vm& v = TheVm();
-    constexpr double kInt = 2147483647.0, kLong = 9223372036854775807.0;
+    constexpr double kInt = 2147483647.0;
     const auto is = [&](jobject primitive, jclass wrapper) {
         return Same(env, param, primitive) || Same(env, param, wrapper);
     };
     if (const auto* text = std::get_if<std::string>(&arg)) {
         (void)text;
-        if (Same(env, param, v.cString)) return {3, Box::Text};
+        if (Same(env, param, v.cString)) return {4, Box::Text};
         if (Accepts(env, param, v.cString)) return {1, Box::Text};
         return {};
     }
     if (const auto* flag = std::get_if<bool>(&arg)) {
         (void)flag;
-        if (is(v.tBoolean, v.cBoolean)) return {3, Box::Bool};
+        if (is(v.tBoolean, v.cBoolean)) return {4, Box::Bool};
         if (Accepts(env, param, v.cBoolean)) return {1, Box::Bool};
         return {};
     }
     if (const auto* number = std::get_if<double>(&arg)) {
         const double d = *number;
-        if (is(v.tInt, v.cInteger)) return Whole(d, -kInt - 1, kInt) ? Fit{3, Box::Int} : Fit{};
-        if (is(v.tLong, v.cLong)) return Whole(d, -kLong - 1, kLong) ? Fit{2, Box::Long} : Fit{};
-        if (is(v.tDouble, v.cDouble)) return {std::trunc(d) == d ? 2 : 3, Box::Double};
+        if (is(v.tInt, v.cInteger)) return Whole(d, -kInt - 1, kInt) ? Fit{4, Box::Int} : Fit{};
+        if (is(v.tLong, v.cLong)) return WholeLong(d) ? Fit{3, Box::Long} : Fit{};
+        if (is(v.tDouble, v.cDouble)) return {std::trunc(d) == d ? 2 : 4, Box::Double};
         if (is(v.tFloat, v.cFloat)) return {1, Box::Float};
         if (is(v.tShort, v.cShort)) return Whole(d, -32768, 32767) ? Fit{1, Box::Short} : Fit{};
         if (is(v.tByte, v.cByte)) return Whole(d, -128, 127) ? Fit{1, Box::Byte} : Fit{};
@@ -541,7 +577,7 @@ Fit FitOf(JNIEnv* env, jobject param, const JavaArg& arg) {
     jclass own = env->GetObjectClass(obj);
     const bool exact = Same(env, own, param);
     env->DeleteLocalRef(own);
-    return {exact ? 3 : 2, Box::Object};
+    return {exact ? 4 : 3, Box::Object};
 }
 
 jobject Boxed(JNIEnv* env, Box box, const JavaArg& arg) {
@@ -559,7 +595,7 @@ jobject Boxed(JNIEnv* env, Box box, const JavaArg& arg) {
             // Whole numbers as Integer (Long beyond its range), others as Double.
             const double d = std::get<double>(arg);
             if (Whole(d, -2147483648.0, 2147483647.0)) return Boxed(env, Box::Int, arg);
-            if (Whole(d, -9223372036854775808.0, 9223372036854775807.0)) return Boxed(env, Box::Long, arg);
+            if (WholeLong(d)) return Boxed(env, Box::Long, arg);
             return Boxed(env, Box::Double, arg);
         }
         case Box::Object: {
