@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,12 +17,15 @@
 #include "engine/scene/scene_object.h"
 #include "engine/scene/time.h"
 #include "platform/native/platform_response.h"
+#include "support/temp_dir.h"
 #include "tests/java/java_fixture.h"
+#include "tests/platform/receiver_content.h"
 
 namespace ardel::javatest {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class AndroidPlatformTest : public JavaTest {
 public:
@@ -163,6 +167,26 @@ TEST(AndroidPlatformCommandTest, ArdelLuaRunsAScriptAgainstStandInsOnTheClassPat
                                   "print(p:CallStringApi('ardel.test.Calls', 'take', {}))\"");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("getOAID-answer\ngetOAID()\nshareURLToWX(u|t|d|i)"));
+}
+
+
+TEST(AndroidPlatformCommandTest, ArdelRunTakesTheClassPathFromAppJsonAndDeliversJavaMessages) {
+    testsupport::TempDir tmp{"java-run"};
+    // A relative entry of app.json is taken from the content folder.
+    std::filesystem::create_directory_symlink(ARDEL_JAVA_STANDINS, tmp / "java");
+    platformtest::WriteReceiverContent(
+        tmp.path(), R"({"firstScene": "Main", "javaClassPath": "java"})",
+        "    CS.AndroidPlatform():CallVoidApi('ardel.test.StandInActivity', 'deliverFromThread', "
+        "{'Receiver', 'OnMessage', 'hi from java'})");
+    const std::string data = " --data " + (tmp / "data").string();
+    auto r = ardel_test::RunArdel("run " + tmp.string() + " --frames 2" + data);
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("got [hi from java] in frame 1"));
+
+    // --java-classpath wins over app.json.
+    r = ardel_test::RunArdel("run " + tmp.string() + " --frames 2 --java-classpath /nonexistent" + data);
+    EXPECT_THAT(r.output, HasSubstr("no Java class named 'ardel.test.StandInActivity'"));
+    EXPECT_THAT(r.output, Not(HasSubstr("got [")));
 }
 
 }  // namespace
