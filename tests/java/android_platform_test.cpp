@@ -189,5 +189,18 @@ TEST(AndroidPlatformCommandTest, ArdelRunTakesTheClassPathFromAppJsonAndDelivers
     EXPECT_THAT(r.output, Not(HasSubstr("got [")));
 }
 
+
+TEST(AndroidPlatformCommandTest, CtrlCStillEndsARunOnceTheVmIsUp) {
+    // The VM would otherwise take SIGINT for itself and end the process its own way.
+    // The first Java call comes in a frame, after ardel has set up its own handling of Ctrl-C.
+    ardel_test::Terminal term({"lua", "--realtime", "--java-classpath", ARDEL_JAVA_STANDINS, "-e",
+                               "local id; id = CS.Gui.AddCallback(function() CS.Gui.RemoveCallback(id) "
+                               "print(CS.AndroidPlatform():GetOAID()) end)"});
+    ASSERT_TRUE(term.started());
+    ASSERT_TRUE(term.ReadUntil("getOAID-answer")) << term.output();
+    term.Send("\x03");
+    EXPECT_EQ(term.Wait(10), 0) << term.output();
+}
+
 }  // namespace
 }  // namespace ardel::javatest
