@@ -401,6 +401,9 @@ Vm& Started() {
     } catch (const JavaError& e) {
         v.failure = e.what();
         throw;
+    } catch (const std::exception& e) {
+        v.failure = std::string("Java is not available: ") + e.what();
+        throw JavaError(v.failure);
     }
     return v;
 }
