@@ -120,6 +120,20 @@ TEST_F(AndroidPlatformTest, HandlesOfClassesFieldsAndTheCurrentActivity) {
     EXPECT_THAT(ErrorOf("p:GetJavaStaticObject(p:GetCurrentJavaObject(), 'label')"), HasSubstr("needs a class handle"));
 }
 
+TEST_F(AndroidPlatformTest, AHandleTheScriptDropsIsReleasedOnceCollected) {
+    EXPECT_EQ(Run(R"(
+        local calls = 'ardel.test.Calls'
+        p:CallVoidApi(calls, 'makePending')
+        held = p:GetJavaStaticObject(p:GetJavaClass(calls), 'pending')
+        p:CallVoidApi(calls, 'clearPending')  -- from here on only the script's handle keeps it
+        local kept = p:CallStringApi(calls, 'collected')
+        held = nil
+        collectgarbage()
+        collectgarbage()
+        return kept .. ' ' .. p:CallStringApi(calls, 'collected'))"),
+              "false true");
+}
+
 TEST_F(AndroidPlatformTest, FlutterCallStringApiRunsItsFourStepsAndPassesOnlyTheName) {
     Exec("p:CallVoidApi('ardel.test.StandInActivity', 'install', {true})");
     EXPECT_EQ(Run("return p:FlutterCallStringApi('getToken', {'ignored', 1})"), "orvel_channel:getToken");

@@ -27,6 +27,11 @@ public final class Calls {
         return o;
     }
 
+    /** A tracked object in a static field, for scripts, which read fields as handles. */
+    public static Object pending;
+    public static void makePending() { pending = makeTracked(); }
+    public static void clearPending() { pending = null; }
+
     public static boolean collected() {
         for (int i = 0; i < 20 && tracked.get() != null; ++i) {
             System.gc();
