@@ -14,6 +14,7 @@
 
 #include "app/command.h"
 #include "app/content.h"
+#include "app/native_options.h"
 #include "app/decode_limit_options.h"
 #include "app/frame_loop.h"
 #include "bridge/lua_env.h"
@@ -40,6 +41,7 @@ struct LuaOptions {
     bool strict = false;
     bool quiet = false;
     DecodeLimitOptions limits;
+    std::string javaClassPath;
 };
 
 // The whole command line and where FILE is in it (0: no FILE), for the
@@ -56,7 +58,8 @@ ScriptWords& Words() {
 // Options of `ardel lua` that take a value in the next word.
 bool TakesValue(const std::string& word) {
     for (const char* o :
-         {"-e", "--content", "--data", "--frames", "--timeout", "--max-image-pixels", "--max-audio-seconds"}) {
+         {"-e", "--content", "--data", "--frames", "--timeout", "--max-image-pixels", "--max-audio-seconds",
+          "--java-classpath"}) {
         if (word == o) return true;
     }
     return false;
@@ -263,6 +266,9 @@ int RunLua(const LuaOptions& opt) {
 
     std::optional<ErrorWatch> watch;
     if (opt.strict) loop.strict = &watch.emplace();
+    // Before the bootstrap script, which may call Java already.
+    ApplyJavaClassPath(opt.javaClassPath,
+                       opt.content.empty() ? std::nullopt : std::optional<std::filesystem::path>(opt.content));
     engine::Engine engine(std::make_unique<engine::FixedClock>(loop.frameTime));
     std::unique_ptr<lua::LuaEnv> ownEnv;
     lua::LuaEnv* env = nullptr;
@@ -336,6 +342,7 @@ const Command kLua(20, [](CLI::App& cli) {
     sub->add_flag("--strict", opt->strict, "The first script error in a frame ends the run with exit code 1");
     sub->add_flag("--quiet", opt->quiet, "Information lines are not written (warnings and errors still are)");
     AddDecodeLimitOptions(*sub, opt->limits);
+    AddJavaClassPathOption(*sub, opt->javaClassPath);
     sub->footer(
         "Without --content the environment has every module and binding, no bootstrap, and an empty scene "
         "root \"Ardel\". A Lua error in the chunk prints its traceback and exits 1; os.exit(code) and "

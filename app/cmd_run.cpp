@@ -11,6 +11,7 @@
 #include "app/content.h"
 #include "app/decode_limit_options.h"
 #include "app/frame_loop.h"
+#include "app/native_options.h"
 #include "app/run_window.h"
 #include "content/encrypt_key.h"
 #include "engine/base/log.h"
@@ -19,6 +20,7 @@
 #include "engine/input/input.h"
 #include "engine/input/input_script.h"
 #include "engine/scene/engine.h"
+#include "engine/scene/messages.h"
 #include "engine/text/font.h"
 
 namespace ardel::app {
@@ -40,6 +42,8 @@ struct RunOptions {
     bool window = false;
     std::vector<std::string> windowCaptures;
     DecodeLimitOptions limits;
+    std::string javaClassPath;
+    std::vector<std::string> messages;
 };
 
 // "WxH" with each side 1..16384.
@@ -84,6 +88,7 @@ int Run(const RunOptions& opt) {
     double fixed = opt.fixedFrameTime.empty() ? 0 : ParseSeconds("--fixed-frame-time", opt.fixedFrameTime);
     if (!opt.timeout.empty()) loop.timeout = ParseSeconds("--timeout", opt.timeout);
     const auto snapshots = ParseSnapshots(opt.snapshots);
+    const auto messages = ParseSceneMessages(opt.messages);
     auto windowCaptures = ParseSnapshots(opt.windowCaptures, "--window-capture");
     if (!windowCaptures.empty() && !opt.window) throw UsageError("--window-capture needs --window");
     if (opt.window) RunWindow::Require();
@@ -107,6 +112,7 @@ int Run(const RunOptions& opt) {
         }
     }
     auto info = OpenContent(opt.content, opt.dataDir);
+    ApplyJavaClassPath(opt.javaClassPath, info.root);
     const bool bounded = loop.frames >= 0;
     loop.frameTime = fixed > 0 ? fixed : 1.0 / 60.0;
     std::unique_ptr<engine::Clock> clock;
@@ -154,6 +160,21 @@ int Run(const RunOptions& opt) {
             }
         };
     }
+    // A message of frame F is posted before F's tick, so it is delivered at
+    // the end of frame F, as one from Java during that frame would be.
+    const auto postFor = [&engine, &messages](long frame) {
+        auto [first, last] = messages.equal_range(frame);
+        for (auto it = first; it != last; ++it) {
+            engine::PostMessage(engine, it->second.object, it->second.method, it->second.text);
+        }
+    };
+    if (!messages.empty()) {
+        postFor(1);
+        loop.afterFrame = [postFor, inner = std::move(loop.afterFrame)](long frame) {
+            if (inner) inner(frame);
+            postFor(frame + 1);
+        };
+    }
     if (window) {
         loop.afterFrame = [&window, inner = std::move(loop.afterFrame)](long frame) {
             if (inner) inner(frame);
@@ -173,6 +194,14 @@ int Run(const RunOptions& opt) {
             }
         }
         snapshotFailed = true;
+    }
+    if (!messages.empty() && messages.rbegin()->first > result.frames) {
+        for (const auto& [frame, m] : messages) {
+            if (frame > result.frames) {
+                std::fprintf(stderr, "ardel: the run ended after frame %ld; message %s.%s of frame %ld not delivered\n",
+                             result.frames, m.object.c_str(), m.method.c_str(), frame);
+            }
+        }
     }
     if (window && !window->Finish(result.frames)) snapshotFailed = true;
     if (snapshotFailed && result.exitCode == 0) return 1;
@@ -217,6 +246,11 @@ const Command kRun(10, [](CLI::App& cli) {
     sub->add_flag("--strict", opt->strict, "The first script error ends the run with exit code 1");
     sub->add_flag("--quiet", opt->quiet, "Information lines are not written (warnings and errors still are)");
     AddDecodeLimitOptions(*sub, opt->limits);
+    AddJavaClassPathOption(*sub, opt->javaClassPath);
+    sub->add_option("--message", opt->messages,
+                    "Deliver the text TEXT to method METHOD of the components of the active object OBJECT "
+                    "(a name or a path) at the end of frame FRAME, as the native side does (repeatable)")
+        ->type_name("OBJECT:METHOD:TEXT@FRAME");
     sub->footer(
         "Without --frames, runs in real time until interrupted (Ctrl-C, exit 0), until a script calls "
         "CS.Application.Quit(code) (exit code) or os.exit(code), or until --timeout passes (exit 124). "

@@ -7,6 +7,7 @@
 #include "bridge/binding.h"
 #include "bridge/engine_classes_lua.h"
 #include "bridge/gui_lua.h"
+#include "bridge/java_lua.h"
 #include "bridge/physics_lua.h"
 #include "bridge/text_lua.h"
 #include "bridge/render_lua.h"
@@ -98,6 +99,7 @@ void RegisterEngineBindings() {
     RegisterTextBindings();
     RegisterRenderBindings();
     RegisterGuiBindings();
+    RegisterJavaBindings();
 
     RegisterUiVisualBindings();
 

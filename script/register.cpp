@@ -27,6 +27,9 @@ void RegisterUiListenerBindings();
 void RegisterGuideBindings();
 void RegisterConsoleClasses();
 void RegisterConsoleBindings();
+void RegisterPlatformClasses();
+void RegisterPlatformBindings();
+void RegisterPublicKeyHook();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -39,6 +42,8 @@ void RegisterClasses() {
         RegisterUiListenerClasses();
         RegisterGuideClasses();
         RegisterConsoleClasses();
+        RegisterPlatformClasses();
+        RegisterPublicKeyHook();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
         RegisterEventBindings();
@@ -52,6 +57,7 @@ void RegisterClasses() {
         RegisterUiListenerBindings();
         RegisterGuideBindings();
         RegisterConsoleBindings();
+        RegisterPlatformBindings();
         // Last: the members kept out of the surface go once all are in.
         LuaExportConfig::Apply();
         return true;
