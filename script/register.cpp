@@ -20,6 +20,10 @@ namespace svga {
 void RegisterSvgaClasses();
 }
 void RegisterSvgaFormatBindings();
+void RegisterSpriteAnimClasses();
+void RegisterSpriteAnimBindings();
+void RegisterVisualHelperClasses();
+void RegisterVisualHelperBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -29,6 +33,8 @@ void RegisterClasses() {
         RegisterContentClasses();
         RegisterNetClasses();
         svga::RegisterSvgaClasses();
+        RegisterSpriteAnimClasses();
+        RegisterVisualHelperClasses();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
         RegisterEventBindings();
@@ -39,6 +45,8 @@ void RegisterClasses() {
         RegisterNetBindings();
         RegisterMediaBindings();
         RegisterSvgaFormatBindings();
+        RegisterSpriteAnimBindings();
+        RegisterVisualHelperBindings();
         return true;
     }();
     (void)once;
