@@ -1,0 +1,19 @@
+-- The demo's pager: three gradient pages; the indicator follows the page
+-- the pager settles on after each drag.
+local PagerDemo = class("demo.PagerDemo")
+
+local Log = CS.Kiv.Log
+
+function PagerDemo:Start()
+    local obj = self.compObj.sceneObject
+    local indicator = obj:Find("Indicator"):GetComponent("Text")
+    local pager = obj:GetComponent("PageView")
+    local count = #pager.posList
+    pager.OnPageChanged = function(index)
+        indicator.text = string.format("Page %d / %d", index + 1, count)
+        Log.Info("PagerDemo", "page {0} of {1}", { index + 1, count })
+    end
+    pager:pageTo(0)
+end
+
+return PagerDemo
