@@ -161,6 +161,34 @@ TEST_F(GradientTest, TheGraphicsRebuiltMeshCarriesTheGradientAndLosesItWhenDisab
     EXPECT_EQ(graphic->mesh().vertices[0].color, (Color32{255, 0, 0, 255}));
 }
 
+TEST_F(GradientTest, ScriptsSetColoursRecolourTheirOwnListsAndTheGraphicFollows) {
+    obj->AddComponent<Canvas>();
+    auto* box = engine.CreateObject("box", obj);
+    auto* graphic = box->AddComponent<Graphic>();
+    box->transform().asRectNode()->SetLayout({0, 0}, {0, 0}, {0, 0}, {0, 0}, {20, 10});
+    engine.Tick();
+    lua::LuaEnv env;
+    EXPECT_EQ(env.Run<std::string>(R"(
+        local g = CS.SceneObject.Find("g/box"):AddComponent("Gradient")
+        g.topColor = {10, 20, 30}
+        g.bottomColor = {110, 120, 130, 140}
+        local verts = { {0, 0, 0, 0, 1, 1, 1, 1}, {0, 10, 0, 1, 1, 1, 1, 1}, {4, 5, 1, 1, 1, 1, 1, 1} }
+        g:ModifyVertices(verts)
+        local t = g.topColor
+        return table.concat(verts[1], ",", 5) .. " " .. table.concat(verts[2], ",", 5) .. " " ..
+               table.concat(verts[3], ",", 5) .. " " .. table.concat(t, ",")
+    )", "test"),
+              "110,120,130,140 10,20,30,255 60,70,80,197 10,20,30,255");
+    EXPECT_THROW(env.Run("CS.SceneObject.Find('g/box'):GetComponent('Gradient').topColor = {1, 2}", "test"), lua::LuaError);
+    EXPECT_THROW(env.Run("CS.SceneObject.Find('g/box'):GetComponent('Gradient').topColor = {1, 2, 300}", "test"),
+                 lua::LuaError);
+    engine.Tick();  // the colour change rebuilt the graphic
+    ASSERT_EQ(graphic->mesh().vertices.size(), 6u);
+    for (const auto& v : graphic->mesh().vertices) {
+        EXPECT_EQ(v.color, v.position.y > 5 ? (Color32{10, 20, 30, 255}) : (Color32{110, 120, 130, 140}));
+    }
+}
+
 // A pager 200 x 100 at (100, 100) on the screen, its content `pages` views wide.
 class PageViewTest : public ::testing::Test {
 public:
