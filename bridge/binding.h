@@ -374,6 +374,13 @@ public:
         ClassSlot<T>::info = m_info;
     }
 
+    // Adds members to a class bound earlier: extension operations that
+    // scripts call as methods of its objects (go:FindGO("a/b")).
+    static Class Extend() {
+        if (!ClassSlot<T>::info) throw std::logic_error("extending a class that is not bound");
+        return Class(const_cast<ClassInfo*>(ClassSlot<T>::info));
+    }
+
     // Names the bound base class (registered before); its members are found
     // through this class and objects of this class pass where it is expected.
     template <class B>
@@ -498,6 +505,8 @@ public:
     const ClassInfo* info() const { return m_info; }
 
 private:
+    explicit Class(ClassInfo* existing) : m_info(existing) {}
+
     void InstallRaw(Overloads& set, const std::string& name, lua_CFunction f, bool member) {
         auto c = std::make_unique<Callable>();
         c->name = name;

@@ -24,6 +24,10 @@ void RegisterSpriteAnimClasses();
 void RegisterSpriteAnimBindings();
 void RegisterVisualHelperClasses();
 void RegisterVisualHelperBindings();
+void RegisterUiListenerClasses();
+void RegisterGuideClasses();
+void RegisterUiListenerBindings();
+void RegisterGuideBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -35,6 +39,8 @@ void RegisterClasses() {
         svga::RegisterSvgaClasses();
         RegisterSpriteAnimClasses();
         RegisterVisualHelperClasses();
+        RegisterUiListenerClasses();
+        RegisterGuideClasses();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
         RegisterEventBindings();
@@ -47,6 +53,8 @@ void RegisterClasses() {
         RegisterSvgaFormatBindings();
         RegisterSpriteAnimBindings();
         RegisterVisualHelperBindings();
+        RegisterUiListenerBindings();
+        RegisterGuideBindings();
         return true;
     }();
     (void)once;
