@@ -3,9 +3,11 @@
 //                         colours as the engine's colour form: "#rrggbb", "#rrggbbaa" or [r, g, b, a] in 0..1
 //   UICanHideInputField   the InputField's fields
 //   PageView              "smooting" (4), "sensitivity" (0)
+//   ButtonEffect          "label" (text, "")
 #include "engine/base/math_json.h"
 #include "engine/scene/component_registry.h"
 #include "engine/ui/input_field.h"
+#include "ui/visual/button_effect.h"
 #include "ui/visual/gradient.h"
 #include "ui/visual/page_view.h"
 #include "ui/visual/ui_can_hide_input_field.h"
@@ -43,6 +45,7 @@ void RegisterVisualHelperClasses() {
     registry.Register<ui::PageView>("PageView")
         .Field("smooting", &ui::PageView::smooting)
         .Field("sensitivity", &ui::PageView::sensitivity);
+    registry.Register<ui::ButtonEffect>("ButtonEffect").Field("label", &ui::ButtonEffect::label);
 }
 
 }  // namespace ardel

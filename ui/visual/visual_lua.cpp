@@ -6,6 +6,8 @@
 //   pv.OnPageChanged = function(index) ... end       -- 0-based page index; nil clears
 //   pv:pageTo(2); pv.currentPageIndex; pv.posList
 //   obj:GetComponent("UICanHideInputField"):DoUpdateLabel()
+//   local fx = button:GetComponent("ButtonEffect")
+//   fx:SetLabel("OK"); fx:SetInteractable(false); fx.label; fx:SetColor("Pressed")
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -16,6 +18,7 @@
 #include "bridge/callback.h"
 #include "bridge/lua_ref.h"
 #include "engine/ui/input_field.h"
+#include "ui/visual/button_effect.h"
 #include "ui/visual/gradient.h"
 #include "ui/visual/page_view.h"
 #include "ui/visual/ui_can_hide_input_field.h"
@@ -88,6 +91,16 @@ void RegisterVisualHelperBindings() {
     lua::Class<ui::UICanHideInputField>("UICanHideInputField")
         .Base<engine::InputField>()
         .Method("DoUpdateLabel", [](ui::UICanHideInputField& f) { f.DoUpdateLabel(); });
+
+    lua::Class<ui::ButtonEffect>("ButtonEffect")
+        .Base<engine::Component>()
+        // Writing the field alone does not change the texts; SetLabel does.
+        .Property("label", [](const ui::ButtonEffect& e) { return e.label; },
+                  [](ui::ButtonEffect& e, const std::string& s) { e.label = s; })
+        .Property("m_isInteractable", [](const ui::ButtonEffect& e) { return e.isInteractable(); })
+        .Method("SetLabel", [](ui::ButtonEffect& e, const std::string& s) { e.SetLabel(s); })
+        .Method("SetInteractable", [](ui::ButtonEffect& e, bool on) { e.SetInteractable(on); })
+        .Method("SetColor", [](ui::ButtonEffect& e, const std::string& state) { e.SetColor(state); });
 
     lua::Class<PageView>("PageView")
         .Base<engine::Component>()
