@@ -108,6 +108,14 @@ TEST_F(ButtonEffectTest, ANonInteractableButtonShowsTheDisabledLookNextFrameAndI
     }
 }
 
+TEST_F(ButtonEffectTest, SetLabelAndSetInteractableBeforeTheFirstFrameTakeEffect) {
+    auto* fx = btn->AddComponent<ButtonEffect>();
+    fx->SetInteractable(false);
+    EXPECT_FALSE(button->interactable());
+    engine.Tick();
+    EXPECT_EQ(Look(), kDisabled);
+}
+
 TEST_F(ButtonEffectTest, SetLabelBeforeTheFirstFrameLabelsAllThreeAndTheFieldAloneChangesNothing) {
     auto* fx = btn->AddComponent<ButtonEffect>();
     fx->SetLabel("Go");

@@ -1,7 +1,8 @@
 // The demo's sprite animations and pager as drawn: `ardel run` of a copy of
 // the demo on the fixed frame clock, with its input script, and the pixels
-// of two snapshots: before the drags (page 1, a diagonal gradient), between
-// them (page 2, a vertical one) and after both (page 3).
+// of its snapshots: before the drags (page 1, a diagonal gradient), between
+// them (page 2, a vertical one), after both (page 3) with its button held
+// down, and after the release.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -85,18 +86,20 @@ TEST_F(VisualDemoTest, SpritesStepAndThePagerSnapsToEachPageWithItsGradient) {
     auto built = ardel_test::RunArdel("build " + demo);
     ASSERT_EQ(built.code, 0) << built.output;
     std::string shots;
-    for (int frame : {98, 121, 150}) shots += " --snapshot " + std::to_string(frame) + ":" + (dir / (std::to_string(frame) + ".png")).string();
-    auto run = ardel_test::RunArdel("run " + demo + " --frames 150 --data " + (dir / "data").string() + " --input " + demo +
+    for (int frame : {98, 116, 133, 136}) shots += " --snapshot " + std::to_string(frame) + ":" + (dir / (std::to_string(frame) + ".png")).string();
+    auto run = ardel_test::RunArdel("run " + demo + " --frames 136 --data " + (dir / "data").string() + " --input " + demo +
                                     "/input/click.json" + shots);
     ASSERT_EQ(run.code, 0) << run.output;
     EXPECT_THAT(run.output, ::testing::HasSubstr("[PagerDemo]page 3 of 3"));
-    auto before = Read(dir / "98.png"), between = Read(dir / "121.png"), after = Read(dir / "150.png");
-    ASSERT_TRUE(before && between && after);
+    EXPECT_THAT(run.output, ::testing::HasSubstr("[PagerDemo]button pressed"));
+    auto before = Read(dir / "98.png"), between = Read(dir / "116.png"), held = Read(dir / "133.png"),
+         after = Read(dir / "136.png");
+    ASSERT_TRUE(before && between && held && after);
 
     // Sprites: "loop" steps every 8 frames at 8 a second (60 frames a second),
-    // so sprite 12 % 8 at frame 98 and 18 % 8 at 150; "once" rests on its last.
+    // so sprite 12 % 8 at frame 98 and 17 % 8 at 136; "once" rests on its last.
     EXPECT_EQ(LitDot(*before, 56, 442), 4);
-    EXPECT_EQ(LitDot(*after, 56, 442), 2);
+    EXPECT_EQ(LitDot(*after, 56, 442), 1);
     EXPECT_EQ(LitDot(*before, 236, 442), 7);
     EXPECT_EQ(LitDot(*after, 236, 442), 7);
     EXPECT_NE(LitDot(*before, 146, 442), -1);  // the scripted one shows a whole sprite
@@ -122,6 +125,24 @@ TEST_F(VisualDemoTest, SpritesStepAndThePagerSnapsToEachPageWithItsGradient) {
         const Rgb got = p.picture->At(p.x, p.y);
         EXPECT_TRUE(Near(got, p.colour, 10)) << p.what << ": " << Show(got) << " wanted " << Show(p.colour);
     }
+    // Page 3's buttons, (980, 606)-(1100, 650) and (1120, 606)-(1240, 650):
+    // held down, the first shows its yellow pressed label; released, its
+    // white normal one; the second was switched off by the demo's script.
+    auto count = [](const Picture& p, int x0, int x1, Rgb colour) {
+        int n = 0;
+        for (int y = 606; y < 650; ++y) {
+            for (int x = x0; x < x1; ++x) n += Near(p.At(x, y), colour, 24);
+        }
+        return n;
+    };
+    const Rgb yellow{255, 210, 63}, white{255, 255, 255};
+    EXPECT_GT(count(*held, 980, 1100, yellow), 20);
+    EXPECT_EQ(count(*held, 980, 1100, white), 0);
+    EXPECT_EQ(count(*after, 980, 1100, yellow), 0);
+    EXPECT_GT(count(*after, 980, 1100, white), 20);
+    EXPECT_TRUE(Near(after->At(985, 610), {61, 111, 214}, 4)) << Show(after->At(985, 610));
+    EXPECT_TRUE(Near(after->At(1125, 610), {90, 95, 107}, 4)) << Show(after->At(1125, 610));
+
     // A diagonal gradient differs along a row; page 3's top-right lies between its ends.
     const Rgb topRight = after->At(1257, 422);
     EXPECT_FALSE(Near(topRight, {31, 209, 160}, 10)) << Show(topRight);

@@ -55,6 +55,9 @@ void ButtonEffect::SetLabel(const std::string& text) {
 }
 
 void ButtonEffect::SetInteractable(bool enable) {
+    // Before the first frame the button is not looked up yet: a script that
+    // switches the button off in its own Start must not be ignored.
+    if (!m_init) m_button = engine::Handle<engine::Button>(sceneObject()->GetComponent<engine::Button>());
     if (engine::Button* b = m_button.get()) b->SetInteractable(enable);
 }
 

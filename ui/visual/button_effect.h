@@ -23,7 +23,7 @@ public:
     // Sets the text of each label child that exists (looked up now when the
     // first frame has not done so yet).
     void SetLabel(const std::string& text);
-    // The look follows on the next frame.
+    // The look follows on the next frame; works before the first frame too.
     void SetInteractable(bool enable);
     // Any other text hides the three labels and shows the normal image.
     void SetColor(const std::string& selectionState);

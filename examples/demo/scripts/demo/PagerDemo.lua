@@ -1,5 +1,6 @@
 -- The demo's pager: three gradient pages; the indicator follows the page
--- the pager settles on after each drag.
+-- the pager settles on after each drag. The last page holds two buttons
+-- with their looks: one to press, one switched off.
 local PagerDemo = class("demo.PagerDemo")
 
 local Log = CS.Kiv.Log
@@ -14,6 +15,14 @@ function PagerDemo:Start()
         Log.Info("PagerDemo", "page {0} of {1}", { index + 1, count })
     end
     pager:pageTo(0)
+
+    local content = obj:Find("Content/Page3")
+    local press = content:Find("PressButton")
+    press:GetComponent("ButtonEffect"):SetLabel("Press")
+    press:GetComponent("Button").onClick:AddListener(function() Log.Info("PagerDemo", "button pressed", {}) end)
+    local off = content:Find("OffButton"):GetComponent("ButtonEffect")
+    off:SetLabel("Off")
+    off:SetInteractable(false)
 end
 
 return PagerDemo
