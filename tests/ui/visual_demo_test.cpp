@@ -1,6 +1,6 @@
 // The demo's sprite animations and pager as drawn: `ardel run` of a copy of
 // the demo on the fixed frame clock, with its input script, and the pixels
-// of its snapshots: before the drags (page 1, a diagonal gradient), between
+// of its snapshots: early (a hidden input label), before the drags (page 1, a diagonal gradient), between
 // them (page 2, a vertical one), after both (page 3) with its button held
 // down, and after the release.
 #include <gmock/gmock.h>
@@ -86,15 +86,15 @@ TEST_F(VisualDemoTest, SpritesStepAndThePagerSnapsToEachPageWithItsGradient) {
     auto built = ardel_test::RunArdel("build " + demo);
     ASSERT_EQ(built.code, 0) << built.output;
     std::string shots;
-    for (int frame : {98, 116, 133, 136}) shots += " --snapshot " + std::to_string(frame) + ":" + (dir / (std::to_string(frame) + ".png")).string();
+    for (int frame : {40, 98, 116, 133, 136}) shots += " --snapshot " + std::to_string(frame) + ":" + (dir / (std::to_string(frame) + ".png")).string();
     auto run = ardel_test::RunArdel("run " + demo + " --frames 136 --data " + (dir / "data").string() + " --input " + demo +
                                     "/input/click.json" + shots);
     ASSERT_EQ(run.code, 0) << run.output;
     EXPECT_THAT(run.output, ::testing::HasSubstr("[PagerDemo]page 3 of 3"));
     EXPECT_THAT(run.output, ::testing::HasSubstr("[PagerDemo]button pressed"));
-    auto before = Read(dir / "98.png"), between = Read(dir / "116.png"), held = Read(dir / "133.png"),
+    auto early = Read(dir / "40.png"), before = Read(dir / "98.png"), between = Read(dir / "116.png"), held = Read(dir / "133.png"),
          after = Read(dir / "136.png");
-    ASSERT_TRUE(before && between && held && after);
+    ASSERT_TRUE(early && before && between && held && after);
 
     // Sprites: "loop" steps every 8 frames at 8 a second (60 frames a second),
     // so sprite 12 % 8 at frame 98 and 17 % 8 at 136; "once" rests on its last.
@@ -142,6 +142,18 @@ TEST_F(VisualDemoTest, SpritesStepAndThePagerSnapsToEachPageWithItsGradient) {
     EXPECT_GT(count(*after, 980, 1100, white), 20);
     EXPECT_TRUE(Near(after->At(985, 610), {61, 111, 214}, 4)) << Show(after->At(985, 610));
     EXPECT_TRUE(Near(after->At(1125, 610), {90, 95, 107}, 4)) << Show(after->At(1125, 610));
+
+    // Page 1's name field, (990, 604)-(1230, 644): its label hidden by the
+    // script at first, shown again by DoUpdateLabel at frame 90.
+    auto whiteIn = [](const Picture& p) {
+        int n = 0;
+        for (int y = 604; y < 644; ++y) {
+            for (int x = 990; x < 1230; ++x) n += Near(p.At(x, y), {255, 255, 255}, 24);
+        }
+        return n;
+    };
+    EXPECT_EQ(whiteIn(*early), 0);
+    EXPECT_GT(whiteIn(*before), 20);
 
     // A diagonal gradient differs along a row; page 3's top-right lies between its ends.
     const Rgb topRight = after->At(1257, 422);

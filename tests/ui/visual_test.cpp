@@ -352,18 +352,23 @@ TEST_F(PageViewLuaTest, PageToJumpsTellsTheScriptOnceAndWarnsOutsideThePages) {
               "2 0 4");
 }
 
-TEST(UICanHideInputFieldTest, DoUpdateLabelShowsATextSetWithoutNotifying) {
+TEST(UICanHideInputFieldTest, DoUpdateLabelShowsTheTextAgainAfterTheLabelWasHidden) {
     Engine engine{std::make_unique<FixedClock>(0.02)};
     engine.CreateObject("canvas")->AddComponent<Canvas>();
     auto* fieldObj = engine.CreateObject("field", engine.Find("canvas"));
     fieldObj->AddComponent<RectNode>();
     auto* label = engine.CreateObject("Text", fieldObj)->AddComponent<Text>();
+    auto* placeholder = engine.CreateObject("Hint", fieldObj)->AddComponent<Text>();
     auto* field = fieldObj->AddComponent<UICanHideInputField>();
     field->SetTextComponent(label);
-    field->SetTextWithoutNotify("hello");
+    field->SetPlaceholder(placeholder);
+    field->SetText("hello");
+    label->SetText("");  // a script hid the label
+    placeholder->SetEnabled(true);
     lua::LuaEnv env;
     env.Run("CS.SceneObject.Find('canvas/field'):GetComponent('UICanHideInputField'):DoUpdateLabel()", "test");
     EXPECT_EQ(label->text, "hello");
+    EXPECT_FALSE(placeholder->enabled());
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
 // A text input field whose label can be refreshed on demand, after a script
-// changed the text without notifying (SetTextWithoutNotify) or re-showed
-// the label it had hidden.
+// changed or hid the label itself.
 #include "engine/ui/input_field.h"
 
 namespace ardel::ui {

@@ -1,6 +1,7 @@
 -- The demo's pager: three gradient pages; the indicator follows the page
 -- the pager settles on after each drag. The last page holds two buttons
--- with their looks: one to press, one switched off.
+-- with their looks: one to press, one switched off. The first page's name
+-- field starts with its label hidden and shows it again at frame 90.
 local PagerDemo = class("demo.PagerDemo")
 
 local Log = CS.Kiv.Log
@@ -23,6 +24,16 @@ function PagerDemo:Start()
     local off = content:Find("OffButton"):GetComponent("ButtonEffect")
     off:SetLabel("Off")
     off:SetInteractable(false)
+
+    self.field = obj:Find("Content/Page1/NameField"):GetComponent("UICanHideInputField")
+    self.field.text = "ardel"
+    self.field.textComponent.text = ""  -- hidden until the field refreshes its label
+end
+
+function PagerDemo:Update()
+    if CS.Time.frameCount == 90 then
+        self.field:DoUpdateLabel()
+    end
 end
 
 return PagerDemo
