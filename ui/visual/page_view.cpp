@@ -14,7 +14,9 @@ namespace ardel::ui {
 
 void PageView::Awake() { m_rect = engine::Handle<engine::ScrollView>(sceneObject()->GetComponent<engine::ScrollView>()); }
 
-engine::ScrollView& PageView::View() const {
+engine::ScrollView& PageView::View() {
+    // A script may add the scroll view after the pager.
+    if (!m_rect) m_rect = engine::Handle<engine::ScrollView>(sceneObject()->GetComponent<engine::ScrollView>());
     engine::ScrollView* view = m_rect.get();
     if (!view || !view->content()) throw std::logic_error("PageView needs a ScrollView with a content on its object");
     return *view;

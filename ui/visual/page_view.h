@@ -48,7 +48,7 @@ public:
     void Update() override;
 
 private:
-    engine::ScrollView& View() const;
+    engine::ScrollView& View();
     engine::Handle<engine::ScrollView> m_rect;
     // The frame of the last release: input runs before Update, and the glide
     // begins on the frame after the release.
