@@ -193,7 +193,8 @@ TEST_F(GradientTest, ScriptsSetColoursRecolourTheirOwnListsAndTheGraphicFollows)
 class PageViewTest : public ::testing::Test {
 public:
     explicit PageViewTest(double frame = 0.05) : engine(std::make_unique<FixedClock>(frame)) {}
-    void Build(int pages) {
+    // pagerFirst: a script that adds the pager before the scroll view.
+    void Build(int pages, bool pagerFirst = false) {
         auto* canvasObj = engine.CreateObject("canvas");
         canvasObj->AddComponent<Canvas>();
         pagerObj = engine.CreateObject("pager", canvasObj);
@@ -207,12 +208,13 @@ public:
             page->transform().asRectNode()->SetLayout({0, 0}, {0, 0}, {0, 0}, {200.0f * static_cast<float>(i), 0},
                                                      {200, 100});
         }
+        if (pagerFirst) pager = pagerObj->AddComponent<PageView>();
         scroll = pagerObj->AddComponent<ScrollView>();
         scroll->SetContent(content);
         scroll->vertical = false;
         scroll->inertia = false;
         scroll->movementType = ScrollView::MovementType::Clamped;
-        pager = pagerObj->AddComponent<PageView>();
+        if (!pagerFirst) pager = pagerObj->AddComponent<PageView>();
         pager->OnPageChanged = [this](std::int32_t i) { changes.push_back(i); };
         engine.Tick();  // Start: the page positions
     }
@@ -246,10 +248,25 @@ public:
 };
 
 TEST_F(PageViewTest, PagePositionsOneForEachChild) {
-    Build(4);
-    EXPECT_THAT(pager->posList, ElementsAre(0.0f, 1.0f / 3, 2.0f / 3, 1.0f));
-    EXPECT_EQ(pager->currentPageIndex, -1);
-    EXPECT_TRUE(pager->stopMove);
+    struct Case {
+        int pages;
+        bool pagerFirst;
+        std::vector<float> positions;
+    };
+    const Case cases[] = {
+        {4, false, {0.0f, 1.0f / 3, 2.0f / 3, 1.0f}},
+        {3, true, {0.0f, 0.5f, 1.0f}},  // the scroll view came after the pager
+        {1, false, {0.0f, 1.0f}},
+        {0, false, {0.0f, 1.0f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pages) + (c.pagerFirst ? " pages, pager first" : " pages"));
+        if (SceneObject* old = engine.Find("canvas")) engine.DestroyImmediate(old);
+        Build(c.pages, c.pagerFirst);
+        EXPECT_THAT(pager->posList, ElementsAreArray(c.positions));
+        EXPECT_EQ(pager->currentPageIndex, -1);
+        EXPECT_TRUE(pager->stopMove);
+    }
 }
 
 TEST_F(PageViewTest, ReleasesSnapToTheNearestPageOfTheProjectedPoint) {
