@@ -21,6 +21,10 @@ namespace svga {
 void RegisterSvgaClasses();
 }
 void RegisterSvgaFormatBindings();
+void RegisterSpriteAnimClasses();
+void RegisterSpriteAnimBindings();
+void RegisterVisualHelperClasses();
+void RegisterVisualHelperBindings();
 void RegisterUiListenerClasses();
 void RegisterGuideClasses();
 void RegisterUiListenerBindings();
@@ -39,6 +43,8 @@ void RegisterClasses() {
         RegisterContentClasses();
         RegisterNetClasses();
         svga::RegisterSvgaClasses();
+        RegisterSpriteAnimClasses();
+        RegisterVisualHelperClasses();
         RegisterUiListenerClasses();
         RegisterGuideClasses();
         RegisterConsoleClasses();
@@ -54,6 +60,8 @@ void RegisterClasses() {
         RegisterNetBindings();
         RegisterMediaBindings();
         RegisterSvgaFormatBindings();
+        RegisterSpriteAnimBindings();
+        RegisterVisualHelperBindings();
         RegisterUiListenerBindings();
         RegisterGuideBindings();
         RegisterConsoleBindings();

@@ -1,0 +1,74 @@
+// Script bindings of the sprite animations and the sprite list.
+//   local anim = obj:AddComponent("SpriteAnimation")   -- obj has an Image
+//   anim.frameRate = 12; anim.isLoop = true
+//   anim:Init({s1, s2, s3})                            -- a list of Sprite values
+//   anim:Play()          -- PlayReverse, Pause, Resume, Stop; anim.isPlaying
+//   local ui = obj:GetComponent("UISpriteAnimation")   -- ui:Play(), ui:Rewind() ...
+//   local atlas = obj:GetComponent("Components.AtlasAsset")
+//   local s = atlas:GetSpriteByName("walk_0")          -- nil when absent
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge/binding.h"
+#include "media/sprite_anim/atlas_asset.h"
+#include "media/sprite_anim/sprite_animation.h"
+#include "media/sprite_anim/ui_sprite_animation.h"
+
+namespace ardel {
+
+void RegisterSpriteAnimBindings() {
+    using media::AtlasAsset;
+    using media::SpriteAnimation;
+    using media::UISpriteAnimation;
+    using SpriteList = std::vector<std::shared_ptr<engine::Sprite>>;
+
+    lua::Class<SpriteAnimation>("SpriteAnimation")
+        .Base<engine::Component>()
+        .Property("frameRate", [](const SpriteAnimation& a) { return a.frameRate; },
+                  [](SpriteAnimation& a, std::int32_t r) { a.frameRate = r; })
+        .Property("isLoop", [](const SpriteAnimation& a) { return a.isLoop; }, [](SpriteAnimation& a, bool on) { a.isLoop = on; })
+        .Property("isSnap", [](const SpriteAnimation& a) { return a.isSnap; }, [](SpriteAnimation& a, bool on) { a.isSnap = on; })
+        .Property("isPlaying", [](const SpriteAnimation& a) { return a.isPlaying(); })
+        // 0-based, as the component counts.
+        .Property("curIndex", [](const SpriteAnimation& a) { return a.curIndex(); })
+        .Method("Init", [](SpriteAnimation& a, SpriteList sprites) { a.Init(std::move(sprites)); })
+        .Method("Play", [](SpriteAnimation& a) { a.Play(); })
+        .Method("PlayReverse", [](SpriteAnimation& a) { a.PlayReverse(); })
+        .Method("Pause", [](SpriteAnimation& a) { a.Pause(); })
+        .Method("Resume", [](SpriteAnimation& a) { a.Resume(); })
+        .Method("Stop", [](SpriteAnimation& a) { a.Stop(); });
+
+    lua::Class<UISpriteAnimation>("UISpriteAnimation")
+        .Base<engine::Component>()
+        .Property("FPS", [](const UISpriteAnimation& a) { return a.FPS; }, [](UISpriteAnimation& a, float f) { a.FPS = f; })
+        .Property("SpriteFrames", [](const UISpriteAnimation& a) { return a.SpriteFrames; },
+                  [](UISpriteAnimation& a, SpriteList s) { a.SpriteFrames = std::move(s); })
+        .Property("IsPlaying", [](const UISpriteAnimation& a) { return a.IsPlaying; },
+                  [](UISpriteAnimation& a, bool on) { a.IsPlaying = on; })
+        .Property("Foward", [](const UISpriteAnimation& a) { return a.Foward; }, [](UISpriteAnimation& a, bool on) { a.Foward = on; })
+        .Property("AutoPlay", [](const UISpriteAnimation& a) { return a.AutoPlay; },
+                  [](UISpriteAnimation& a, bool on) { a.AutoPlay = on; })
+        .Property("Loop", [](const UISpriteAnimation& a) { return a.Loop; }, [](UISpriteAnimation& a, bool on) { a.Loop = on; })
+        .Property("FrameCount", [](const UISpriteAnimation& a) { return a.FrameCount(); })
+        .Property("curFrame", [](const UISpriteAnimation& a) { return a.curFrame(); })
+        .Method("Play", [](UISpriteAnimation& a) { a.Play(); })
+        .Method("PlayReverse", [](UISpriteAnimation& a) { a.PlayReverse(); })
+        .Method("Pause", [](UISpriteAnimation& a) { a.Pause(); })
+        .Method("Resume", [](UISpriteAnimation& a) { a.Resume(); })
+        .Method("Stop", [](UISpriteAnimation& a) { a.Stop(); })
+        .Method("Rewind", [](UISpriteAnimation& a) { a.Rewind(); });
+
+    lua::Class<AtlasAsset>("Components.AtlasAsset")
+        .Base<engine::Component>()
+        // The list itself: a copy in Lua, so write it back to change it.
+        .Property("sprites", [](const AtlasAsset& a) { return a.spriteList; },
+                  [](AtlasAsset& a, SpriteList s) { a.spriteList = std::move(s); })
+        .Property("spriteList", [](const AtlasAsset& a) { return a.spriteList; },
+                  [](AtlasAsset& a, SpriteList s) { a.spriteList = std::move(s); })
+        .Method("GetSpriteByName", [](const AtlasAsset& a, const std::string& name) { return a.GetSpriteByName(name); })
+        .Method("AddSprite", [](AtlasAsset& a, std::shared_ptr<engine::Sprite> s) { a.AddSprite(std::move(s)); });
+}
+
+}  // namespace ardel
