@@ -20,6 +20,8 @@ namespace svga {
 void RegisterSvgaClasses();
 }
 void RegisterSvgaFormatBindings();
+void RegisterScrollListClasses();
+void RegisterScrollListBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -29,6 +31,7 @@ void RegisterClasses() {
         RegisterContentClasses();
         RegisterNetClasses();
         svga::RegisterSvgaClasses();
+        RegisterScrollListClasses();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
         RegisterEventBindings();
@@ -39,6 +42,7 @@ void RegisterClasses() {
         RegisterNetBindings();
         RegisterMediaBindings();
         RegisterSvgaFormatBindings();
+        RegisterScrollListBindings();
         return true;
     }();
     (void)once;
