@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "script/cs_lua_env_component.h"
 #include "tests/ui/scroll_list_fixture.h"
 
 namespace ardel::scrolltest {
@@ -268,6 +271,18 @@ TEST_F(ScrollListTest, DestroyingTheListReleasesEveryScriptReference) {
     eng->DestroyImmediate(eng->Find("Canvas"));
     EXPECT_THAT(Calls(), ElementsAre("destroy", "destroy", "destroy"));
     EXPECT_EQ(env->ownedRefs(), before);
+}
+
+TEST_F(ScrollListTest, ScriptResetReleasesTheListAndItsItemsFirst) {
+    std::filesystem::create_directories(tmp.path() / "content" / "Scenes");
+    std::ofstream(tmp.path() / "content" / "Scenes" / "Next.json") << R"({"objects": []})";
+    Build({"vertical", true, 1, 10});
+    Fill();
+    CSLuaEnvComponent::Create()->ResetLuaEnvAndLoadScene("Next", "");
+    Frames(3);
+    EXPECT_EQ(eng->Find("Canvas"), nullptr) << "the next scene is loaded";
+    EXPECT_THAT(errors, ::testing::Not(::testing::Contains(HasSubstr("CSLuaBridge.Dispose"))))
+        << "no reference into the old environment was left behind";
 }
 
 }  // namespace

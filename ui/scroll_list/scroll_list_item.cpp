@@ -17,6 +17,10 @@ void ScrollListItem::Awake() {
     m_luaOnSelectChange = m_luaScriptObj.Get<lua::LuaFunction>("OnSelectChange");
     m_luaOnData = m_luaScriptObj.Get<lua::LuaFunction>("OnData");
     m_luaOnDestroy = m_luaScriptObj.Get<lua::LuaFunction>("OnDestroy");
+    m_luaOnInit.SetHolder("ScrollListItem.m_luaOnInit");
+    m_luaOnSelectChange.SetHolder("ScrollListItem.m_luaOnSelectChange");
+    m_luaOnData.SetHolder("ScrollListItem.m_luaOnData");
+    m_luaOnDestroy.SetHolder("ScrollListItem.m_luaOnDestroy");
 }
 
 void ScrollListItem::OnDestroy() {
