@@ -103,5 +103,21 @@ TEST_F(ScrollListLuaTest, ItemsAndListAreScriptBoundComponents) {
     EXPECT_THAT(Calls(), ::testing::ElementsAre("select 1 true", "data 1 x"));
 }
 
+TEST_F(ScrollListLuaTest, SetDataProviderCopiesAndLeavesTheScriptsTableAlone) {
+    Build({"vertical", true, 1, 4});
+    Fill();
+    EXPECT_EQ(Run(R"(
+        local list = CS.SceneObject.Find("List"):GetComponent("Components.ScrollList")
+        local mine = { "a", "b", "c", "d", "e" }
+        list.DataProvider = mine
+        list:SetDataProvider({ "x", "y" })
+        local copy = list.DataProvider
+        local first = tostring(copy == mine) .. " " .. #mine .. " " .. #copy .. " " .. list.ItemCount
+        list:SetDataProvider(copy)  -- its own table again: kept as it is
+        local again = list.DataProvider
+        return first .. " " .. tostring(again == copy) .. " " .. #again .. " " .. again[1] .. again[2])"),
+              "false 5 2 2 true 2 xy");
+}
+
 }  // namespace
 }  // namespace ardel::scrolltest

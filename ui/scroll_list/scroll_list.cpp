@@ -106,6 +106,7 @@ void ScrollList::OnDestroy() {
     m_luaUpdateChildren.Reset();
     m_luaScriptObj.Reset();
     m_DataProvider.Reset();
+    m_ownData.Reset();
 }
 
 // --- properties
@@ -136,27 +137,31 @@ void ScrollList::set_DataProvider(lua::LuaTable data) {
 void ScrollList::SetDataProvider(const lua::LuaTable& sourceData) {
     lua_State* L = sourceData.state();
     if (!L) return;
-    if (!m_DataProvider.valid()) {
+    // The copy goes into a table of the list's own, never into one a script
+    // handed over through DataProvider (clearing that would empty the
+    // script's list); copying the own table into itself changes nothing.
+    if (!m_ownData.valid() || m_ownData.state() != L) {
         lua_newtable(L);
-        m_DataProvider = lua::LuaTable(L, -1);
-        m_DataProvider.MakeCallback();
+        m_ownData = lua::LuaTable(L, -1);
+        m_ownData.MakeCallback();
         lua_pop(L, 1);
     }
-    m_DataProvider.Push(L);
-    const int own = lua_gettop(L);
-    // Clear first: the list keeps its table, whatever it held before.
-    for (auto i = static_cast<int>(lua_objlen(L, own)); i >= 1; --i) {
-        lua_pushnil(L);
-        lua_rawseti(L, own, i);
+    if (sourceData.pointer() != m_ownData.pointer()) {
+        m_ownData.Push(L);
+        const int own = lua_gettop(L);
+        for (auto i = static_cast<int>(lua_objlen(L, own)); i >= 1; --i) {
+            lua_pushnil(L);
+            lua_rawseti(L, own, i);
+        }
+        sourceData.Push(L);
+        const auto n = static_cast<int>(lua_objlen(L, -1));
+        for (int i = 1; i <= n; ++i) {
+            lua_rawgeti(L, -1, i);
+            lua_rawseti(L, own, i);
+        }
+        lua_pop(L, 2);
     }
-    sourceData.Push(L);
-    const auto n = static_cast<int>(lua_objlen(L, -1));
-    for (int i = 1; i <= n; ++i) {
-        lua_rawgeti(L, -1, i);
-        lua_rawseti(L, own, i);
-    }
-    lua_pop(L, 2);
-    set_DataProvider(m_DataProvider.Clone());
+    set_DataProvider(m_ownData.Clone());
 }
 
 void ScrollList::SetSelectedIndex(std::int32_t value) {

@@ -68,7 +68,7 @@ public:
     // A script list table (1-based), referred to, not copied.
     const lua::LuaTable& DataProvider() const { return m_DataProvider; }
     void set_DataProvider(lua::LuaTable data);
-    // Copies the elements into the list's own table, then sets DataProvider to it.
+    // Copies the elements into a table of the list's own, then sets DataProvider to it.
     void SetDataProvider(const lua::LuaTable& sourceData);
     std::int32_t SelectedIndex() const { return mSelectedIndex; }
     void SetSelectedIndex(std::int32_t value);
@@ -136,6 +136,7 @@ private:
     std::int32_t realIndex_ = -1;
     std::int32_t mSelectedIndex = -1;
     lua::LuaTable m_DataProvider;
+    lua::LuaTable m_ownData;  // what SetDataProvider copies into
     engine::Vector2 gridLayoutSize, gridLayoutPos;
     engine::Vector2 mContentSize, mScrollSize;
     engine::Handle<engine::ToggleGroup> m_itemGroup;

@@ -129,6 +129,7 @@ void RegisterScrollListBindings() {
         .Property("ContentSize", [](const ScrollList& c) { return c.ContentSize(); })
         .Property("ScrollSize", [](const ScrollList& c) { return c.ScrollSize(); })
         .Property("OnChange", [](ScrollList& c) { return std::make_shared<ListChangeEvent>(ListChangeEvent{&c}); })
+        .Method("SetDataProvider", [](ScrollList& c, lua::LuaTable source) { c.SetDataProvider(source); })
         .Method("StartDoInitChildren", [](ScrollList& c) { c.StartDoInitChildren(); })
         .Method("ResetAll", [](ScrollList& c) { c.ResetAll(); })
         // What the list stands at, for tools and tests.
