@@ -38,6 +38,8 @@ public:
     using ScrollListItem = Assets::Scripts::Components::ScrollListItem;
     // Listeners take the new selected index.
     using OnListChangeEvent = engine::UiEvent<std::int32_t>;
+    // The script's (self, index, item node) filling function.
+    using LuaUpdateChildrenDelegate = lua::LuaFunction;
 
     std::string luaScriptName;  // serialized: the script class to bind, empty for none
     std::int32_t mItemCount = 10;
@@ -122,7 +124,7 @@ private:
 
     lua::LuaTable m_luaScriptObj;
     engine::Handle<engine::Component> m_csCompObj;
-    lua::LuaFunction m_luaUpdateChildren;
+    LuaUpdateChildrenDelegate m_luaUpdateChildren;
     std::int32_t mViewRowOrCol = 2;
     std::int32_t mViewCount = 0;
     std::int32_t mDefaultViewRowOrCol = -1;

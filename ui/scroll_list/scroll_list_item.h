@@ -21,6 +21,9 @@ namespace ardel::Assets::Scripts::Components {
 class ScrollListItem : public engine::Component, public ILuaComponent {
 public:
     using OnChangeDelegate = std::function<void(std::int32_t index)>;
+    // Script functions of shape (self) and (self, boolean).
+    using LuaCallbackDelegate = lua::LuaFunction;
+    using LuaCallbackBoolDelegate = lua::LuaFunction;
 
     std::string luaScriptName;  // serialized: set in the template
 
@@ -68,7 +71,9 @@ private:
     std::uint64_t m_toggleListener = 0;
     lua::LuaTable m_luaScriptObj;
     engine::Handle<engine::Component> m_csCompObj;
-    lua::LuaFunction m_luaOnInit, m_luaOnSelectChange, m_luaOnData, m_luaOnDestroy;
+    LuaCallbackDelegate m_luaOnInit;
+    LuaCallbackBoolDelegate m_luaOnSelectChange;
+    LuaCallbackDelegate m_luaOnData, m_luaOnDestroy;
     std::int32_t m_Index = -1;
     lua::LuaRef m_Data;
     bool m_IsSelected = false;
