@@ -142,11 +142,26 @@ int SetTableC(lua_State* L) {
     return 0;
 }
 
+// The handler is made once per state and kept in the registry: pushing a
+// fresh C function on every call from native code would leave garbage on
+// each call, and the collections it brings cost more the bigger the heap.
+void PushTracebackHandler(lua_State* L) {
+    static const char key = 0;
+    lua_pushlightuserdata(L, const_cast<char*>(&key));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isfunction(L, -1)) return;
+    lua_pop(L, 1);
+    lua_pushcfunction(L, &TracebackHandler);
+    lua_pushlightuserdata(L, const_cast<char*>(&key));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
 }  // namespace
 
 void ProtectedCall(lua_State* L, int nargs, int nresults) {
     const int fn = lua_gettop(L) - nargs;
-    lua_pushcfunction(L, &TracebackHandler);
+    PushTracebackHandler(L);
     lua_insert(L, fn);
     const int status = lua_pcall(L, nargs, nresults, fn);
     lua_remove(L, fn);

@@ -40,7 +40,9 @@ engine::FrameTask ResetTask(std::string sceneName) {
     std::vector<engine::Handle<engine::Component>> hosts;
     auto collect = [&](engine::SceneObject* top) {
         for (ILuaComponent* c : top->GetComponentsInChildren<ILuaComponent>(true)) {
-            hosts.emplace_back(c->csCompObj());
+            // A component without a host (a list item never names one) is its own.
+            engine::Component* host = c->csCompObj();
+            hosts.emplace_back(host ? host : dynamic_cast<engine::Component*>(c));
         }
     };
     engine::SceneObject* root = engine.Find(Common::kRootName);

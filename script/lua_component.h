@@ -4,23 +4,11 @@
 #include <string>
 
 #include "bridge/lua_ref.h"
+#include "core/script_component.h"
 #include "engine/scene/component.h"
 #include "engine/tasks/frame_task.h"
 
 namespace ardel {
-
-// Every script-bound component (LuaComponent, ScrollList, ScrollListItem).
-class ILuaComponent {
-public:
-    virtual ~ILuaComponent() = default;
-    virtual const std::string& scriptName() const = 0;
-    virtual const lua::LuaTable& luaScriptObj() const = 0;
-    virtual void set_luaScriptObj(lua::LuaTable instance) = 0;
-    // The native object hosting the instance; destroying it removes the binding.
-    virtual engine::Component* csCompObj() const = 0;
-    virtual void set_csCompObj(engine::Component* host) = 0;
-    virtual bool IsKindOf(const lua::LuaTable& self, const std::string& className) const = 0;
-};
 
 // What YieldAndCallback waits for: nothing (the next frame), a number of
 // seconds of game time, the end of the frame, or a Lua coroutine run as a

@@ -34,6 +34,8 @@ void RegisterConsoleBindings();
 void RegisterPlatformClasses();
 void RegisterPlatformBindings();
 void RegisterPublicKeyHook();
+void RegisterScrollListClasses();
+void RegisterScrollListBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -50,6 +52,7 @@ void RegisterClasses() {
         RegisterConsoleClasses();
         RegisterPlatformClasses();
         RegisterPublicKeyHook();
+        RegisterScrollListClasses();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
         RegisterEventBindings();
@@ -66,6 +69,7 @@ void RegisterClasses() {
         RegisterGuideBindings();
         RegisterConsoleBindings();
         RegisterPlatformBindings();
+        RegisterScrollListBindings();
         // Last: the members kept out of the surface go once all are in.
         LuaExportConfig::Apply();
         return true;

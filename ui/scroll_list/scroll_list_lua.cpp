@@ -1,0 +1,142 @@
+// Script bindings of the recycling scroll list.
+//   local list = content:GetComponent("Components.ScrollList")
+//   list.ItemRender = template            -- a Template asset: re-creates the item objects
+//   list.DataProvider = { "a", "b", ... } -- referred to, not copied
+//   list.OnChange:AddListener(function(index) ... end)
+//   list.SelectedIndex = 3
+// Item scripts define OnInit(self), OnSelectChange(self, selected),
+// OnData(self) and OnDestroy(self); a list script may define
+// UpdateChildren(self, index, itemNode), which then fills every item itself.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "bridge/binding.h"
+#include "bridge/callback.h"
+#include "ui/scroll_list/scroll_list.h"
+#include "ui/scroll_list/scroll_list_driver.h"
+#include "ui/scroll_list/scroll_list_item.h"
+
+namespace ardel {
+
+namespace {
+
+using Components::ScrollList;
+using Components::Driver::ScrollListDriver;
+using Components::Driver::TransformDriver;
+using Assets::Scripts::Components::ScrollListItem;
+
+// The list's OnChange as scripts hold it: it refers to its list weakly.
+struct ListChangeEvent {
+    engine::Handle<ScrollList> list;
+    ScrollList::OnListChangeEvent& event() const {
+        ScrollList* l = list.get();
+        if (!l) throw std::runtime_error("the ScrollList of this event has been destroyed");
+        return l->OnChange;
+    }
+};
+
+engine::UiListenerKey KeyOf(const lua::ListenerIdentity& id) { return {id.target, id.function, id.scope}; }
+
+// nil is "no list"; anything else must be a table.
+lua::LuaTable TableOrEmpty(lua::LuaRef value, const char* what) {
+    if (value.type() == LUA_TNIL) return {};
+    if (value.type() != LUA_TTABLE) throw std::invalid_argument(std::string(what) + " takes a list table or nil");
+    return lua::LuaTable(std::move(value));
+}
+
+// A value the native side keeps for the script.
+lua::LuaRef Kept(lua::LuaRef value) {
+    value.MakeCallback();
+    return value;
+}
+
+}  // namespace
+
+void RegisterScrollListBindings() {
+    lua::Class<ListChangeEvent>("Components.ScrollList.OnListChangeEvent")
+        .Method("AddListener",
+                [](ListChangeEvent& e, lua::Callback<void(std::int32_t)> cb) {
+                    if (!cb) throw std::invalid_argument("AddListener needs a function");
+                    return static_cast<double>(e.event().AddListener(std::move(cb.fn), KeyOf(cb.identity)));
+                })
+        .Method("RemoveListener", [](ListChangeEvent& e, lua::Callback<void(std::int32_t)> cb) {
+            return e.event().RemoveListener(KeyOf(cb.identity));
+        })
+        .Method("RemoveAllListeners", [](ListChangeEvent& e) { e.event().RemoveAllListeners(); })
+        .Method("Invoke", [](ListChangeEvent& e, std::int32_t index) { e.event().Invoke(index); })
+        .Property("listenerCount", [](const ListChangeEvent& e) { return static_cast<double>(e.event().listenerCount()); });
+
+    lua::Class<TransformDriver>("Components.Driver.TransformDriver")
+        .Base<engine::Component>()
+        .Method("StartChange", [](TransformDriver& d) { d.StartChange(); })
+        .Method("OnChange", [](TransformDriver& d) { d.OnChange(); })
+        .Property("isChanging", [](const TransformDriver& d) { return d.isChanging(); });
+
+    lua::Class<ScrollListDriver>("Components.Driver.ScrollListDriver")
+        .Base<TransformDriver>()
+        .Property("scrollList", [](ScrollListDriver& d) { return d.scrollList(); });
+
+    lua::Class<ScrollListItem>("Assets.Scripts.Components.ScrollListItem")
+        .Base<engine::Component>()
+        .Property("luaScriptName", [](const ScrollListItem& c) { return c.luaScriptName; })
+        .Property("scriptName", [](const ScrollListItem& c) { return c.scriptName(); })
+        .Property("luaScriptObj", [](const ScrollListItem& c) { return c.luaScriptObj().Clone(); },
+                  [](ScrollListItem& c, lua::LuaTable t) { c.set_luaScriptObj(std::move(t)); })
+        .Property("csCompObj", [](const ScrollListItem& c) { return c.csCompObj(); },
+                  [](ScrollListItem& c, engine::Component* host) { c.set_csCompObj(host); })
+        .Method("IsKindOf", [](const ScrollListItem& c, lua::LuaTable self, const std::string& className) {
+            return c.IsKindOf(self, className);
+        })
+        .Method("Initialize", [](ScrollListItem& c, engine::ToggleGroup* group, std::function<void(std::int32_t)> onChange) {
+            c.Initialize(group, std::move(onChange));
+        })
+        .Property("Index", [](const ScrollListItem& c) { return c.Index(); },
+                  [](ScrollListItem& c, std::int32_t index) { c.SetIndex(index); })
+        .Property("Data", [](const ScrollListItem& c) { return c.Data().Clone(); },
+                  [](ScrollListItem& c, lua::LuaRef data) { c.SetData(Kept(std::move(data))); })
+        .Property("IsSelected", [](const ScrollListItem& c) { return c.IsSelected(); },
+                  [](ScrollListItem& c, bool selected) { c.SetIsSelected(selected); })
+        .Property("toggle", [](const ScrollListItem& c) { return c.toggle(); })
+        .Property("toggleGroup", [](const ScrollListItem& c) { return c.toggleGroup(); });
+
+    lua::Class<ScrollList>("Components.ScrollList")
+        .Base<engine::Component>()
+        .Property("luaScriptName", [](const ScrollList& c) { return c.luaScriptName; })
+        .Property("scriptName", [](const ScrollList& c) { return c.scriptName(); })
+        .Property("luaScriptObj", [](const ScrollList& c) { return c.luaScriptObj().Clone(); },
+                  [](ScrollList& c, lua::LuaTable t) { c.set_luaScriptObj(std::move(t)); })
+        .Property("csCompObj", [](const ScrollList& c) { return c.csCompObj(); },
+                  [](ScrollList& c, engine::Component* host) { c.set_csCompObj(host); })
+        .Method("IsKindOf", [](const ScrollList& c, lua::LuaTable self, const std::string& className) {
+            return c.IsKindOf(self, className);
+        })
+        .Property("ItemRender", [](const ScrollList& c) { return c.ItemRender(); },
+                  [](ScrollList& c, std::shared_ptr<engine::Template> t) { c.SetItemRender(std::move(t)); })
+        .Property("ViewRowOrCol", [](const ScrollList& c) { return c.ViewRowOrCol(); },
+                  [](ScrollList& c, std::int32_t n) { c.SetViewRowOrCol(n); })
+        .Property("DefaultViewRowOrCol", [](const ScrollList& c) { return c.DefaultViewRowOrCol(); },
+                  [](ScrollList& c, std::int32_t n) { c.SetDefaultViewRowOrCol(n); })
+        .Property("ItemCount", [](const ScrollList& c) { return c.ItemCount(); },
+                  [](ScrollList& c, std::int32_t n) { c.SetItemCount(n); })
+        .Property("DataProvider", [](const ScrollList& c) { return c.DataProvider().Clone(); },
+                  [](ScrollList& c, lua::LuaRef data) { c.set_DataProvider(TableOrEmpty(std::move(data), "DataProvider")); })
+        .Property("SelectedIndex", [](const ScrollList& c) { return c.SelectedIndex(); },
+                  [](ScrollList& c, std::int32_t index) { c.SetSelectedIndex(index); })
+        .Property("SelectedItem", [](const ScrollList& c) { return c.SelectedItem(); },
+                  [](ScrollList& c, lua::LuaRef value) { c.SetSelectedItem(value); })
+        .Property("ContentSize", [](const ScrollList& c) { return c.ContentSize(); })
+        .Property("ScrollSize", [](const ScrollList& c) { return c.ScrollSize(); })
+        .Property("OnChange", [](ScrollList& c) { return std::make_shared<ListChangeEvent>(ListChangeEvent{&c}); })
+        .Method("SetDataProvider", [](ScrollList& c, lua::LuaTable source) { c.SetDataProvider(source); })
+        .Method("StartDoInitChildren", [](ScrollList& c) { c.StartDoInitChildren(); })
+        .Method("ResetAll", [](ScrollList& c) { c.ResetAll(); })
+        // What the list stands at, for tools and tests.
+        .Property("viewCount", [](const ScrollList& c) { return c.viewCount(); })
+        .Property("realIndex", [](const ScrollList& c) { return c.realIndex(); })
+        .Property("hasInit", [](const ScrollList& c) { return c.hasInit(); })
+        .Property("recyclingSteps", [](const ScrollList& c) { return static_cast<double>(c.recyclingSteps()); });
+}
+
+}  // namespace ardel
