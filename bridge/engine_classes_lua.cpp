@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "bridge/audio_lua.h"
 #include "bridge/binding.h"
 #include "bridge/engine_classes_lua.h"
 #include "bridge/gui_lua.h"
@@ -96,6 +97,7 @@ void RegisterEngineBindings() {
     RegisterGuiBindings();
 
     RegisterUiVisualBindings();
+    RegisterAudioBindings();
 
     Class<engine::Color>("Color")
         .Constructor([](float r, float g, float b, float a) { return std::make_shared<engine::Color>(engine::Color{r, g, b, a}); })

@@ -20,6 +20,8 @@ namespace svga {
 void RegisterSvgaClasses();
 }
 void RegisterSvgaFormatBindings();
+namespace Kiv { void RegisterAudioManagerClasses(); }
+void RegisterAudioManagerBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -29,6 +31,7 @@ void RegisterClasses() {
         RegisterContentClasses();
         RegisterNetClasses();
         svga::RegisterSvgaClasses();
+        Kiv::RegisterAudioManagerClasses();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
         RegisterEventBindings();
@@ -39,6 +42,7 @@ void RegisterClasses() {
         RegisterNetBindings();
         RegisterMediaBindings();
         RegisterSvgaFormatBindings();
+        RegisterAudioManagerBindings();
         return true;
     }();
     (void)once;
