@@ -72,8 +72,8 @@ void AudioSource::SetTime(float seconds) {
     m_pos = std::clamp(pos, 0.0, frames);
 }
 
-bool AudioSource::MixVoice(Voice& v, bool looping, float* out, std::size_t frames, float gain) {
-    const AudioClip& clip = *v.clip;
+bool AudioSource::MixClip(const AudioClip& clip, double& vpos, bool looping, float* out, std::size_t frames,
+                          float gain) {
     const auto& data = clip.GetData();
     const std::size_t len = clip.samples();
     const int ch = clip.channels();
@@ -82,11 +82,11 @@ bool AudioSource::MixVoice(Voice& v, bool looping, float* out, std::size_t frame
     std::size_t i = 0;
     if (clip.frequency() == AudioSystem::kSampleRate) {
         // Same rate: whole frames, straight copies with a gain.
-        auto pos = static_cast<std::size_t>(v.pos);
+        auto pos = static_cast<std::size_t>(vpos);
         while (i < frames) {
             if (pos >= len) {
                 if (!looping) {
-                    v.pos = 0;
+                    vpos = 0;
                     return false;
                 }
                 pos = 0;
@@ -106,7 +106,7 @@ bool AudioSource::MixVoice(Voice& v, bool looping, float* out, std::size_t frame
             pos += n;
             i += n;
         }
-        v.pos = static_cast<double>(pos);
+        vpos = static_cast<double>(pos);
         return true;
     }
     // Another rate: linear interpolation between neighbouring frames. The
@@ -116,13 +116,13 @@ bool AudioSource::MixVoice(Voice& v, bool looping, float* out, std::size_t frame
     const double step = static_cast<double>(clip.frequency()) / AudioSystem::kSampleRate;
     const double end = static_cast<double>(len);
     constexpr double kSlack = 1e-7;
-    double start = v.pos;
+    double start = vpos;
     std::size_t k0 = 0;
     for (; i < frames; ++i) {
         double pos = start + static_cast<double>(i - k0) * step;
         if (pos >= end - kSlack) {
             if (!looping) {
-                v.pos = 0;
+                vpos = 0;
                 return false;
             }
             pos = std::max(0.0, pos - end);
@@ -139,7 +139,7 @@ bool AudioSource::MixVoice(Voice& v, bool looping, float* out, std::size_t frame
         out[2 * i] += (a[0] + (b[0] - a[0]) * frac) * gain;
         out[2 * i + 1] += (a[right] + (b[right] - a[right]) * frac) * gain;
     }
-    v.pos = start + static_cast<double>(frames - k0) * step;
+    vpos = start + static_cast<double>(frames - k0) * step;
     return true;
 }
 
@@ -147,14 +147,13 @@ void AudioSource::MixInto(float* out, std::size_t frames, float gain) {
     if (m_paused) return;
     const float g = mute ? 0.0f : gain * m_volume;
     if (m_playing && m_clip) {
-        Voice main{m_clip, m_pos, 1};
-        m_playing = MixVoice(main, loop, out, frames, g);
-        m_pos = main.pos;
+        m_playing = MixClip(*m_clip, m_pos, loop, out, frames, g);
     } else {
         m_playing = false;
     }
     for (std::size_t k = 0; k < m_oneShots.size();) {
-        if (MixVoice(m_oneShots[k], false, out, frames, g * m_oneShots[k].scale)) {
+        Voice& v = m_oneShots[k];
+        if (MixClip(*v.clip, v.pos, false, out, frames, g * v.scale)) {
             ++k;
         } else {
             m_oneShots.erase(m_oneShots.begin() + static_cast<std::ptrdiff_t>(k));

@@ -61,8 +61,9 @@ private:
         double pos = 0;  // in the clip's frames
         float scale = 1;
     };
-    // Mixes one voice; false when it came to its end (never when looping).
-    static bool MixVoice(Voice& v, bool looping, float* out, std::size_t frames, float gain);
+    // Mixes a clip from `pos` (in the clip's frames, advanced); false when
+    // it came to its end (never when looping).
+    static bool MixClip(const AudioClip& clip, double& pos, bool looping, float* out, std::size_t frames, float gain);
 
     std::shared_ptr<AudioClip> m_clip;
     float m_volume = 1;
