@@ -135,6 +135,10 @@ int Run(const RunOptions& opt) {
             throw UsageError(std::string("--audio-out: ") + e.what());
         }
     }
+    // Opened before the scene starts, so that a missing display stops the run first.
+    std::unique_ptr<RunWindow> window;
+    if (opt.window) window = std::make_unique<RunWindow>(engine, info.name, std::move(windowCaptures));
+    // After the window: a missing display is the first thing said.
     if (opt.audioDevice || opt.window) {
         try {
             audio.AddOutput(engine::OpenSdlAudioDevice());
@@ -144,9 +148,6 @@ int Run(const RunOptions& opt) {
             engine::Log::Warning(std::string("ardel: ") + e.what() + "; the window runs without sound");
         }
     }
-    // Opened before the scene starts, so that a missing display stops the run first.
-    std::unique_ptr<RunWindow> window;
-    if (opt.window) window = std::make_unique<RunWindow>(engine, info.name, std::move(windowCaptures));
     try {
         engine.LoadSceneNow(info.root / "Scenes" / (info.firstScene + ".json"));
     } catch (const engine::SceneError& e) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "content/res_manager.h"
+#include "core/click_sound.h"
 #include "engine/assets/wav_codec.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
@@ -308,7 +310,31 @@ TEST_F(AudioManagerTest, UrlOneShotThatFailsLogsAndLeavesTheSlotFree) {
     }
     ASSERT_GT(logs.size(), before) << "the failure is logged";
     Ticks(2);
-    EXPECT_EQ(audio->GetSlotAudioLength(0), 0.0f);
+    EXPECT_EQ(audio->GetSlotAudioLength(0), 0.0f) << "the slot stays free";
+
+    // While the download runs its slot has no clip, so another request takes
+    // the same source; a failed download leaves what that one set alone.
+    audio->PlayOneShotByUrl("http://127.0.0.1:1/again.wav", 1);
+    EXPECT_EQ(audio->PlayInSlot("Music/up", true, 1), audio->slotSource(0));
+    EXPECT_EQ(audio->slotCount(), 1);
+    const std::size_t second = logs.size();
+    for (int i = 0; i < 500 && std::none_of(logs.begin() + static_cast<std::ptrdiff_t>(second), logs.end(),
+                                            [](const std::string& l) { return l.find("AudioManager") == std::string::npos; });
+         ++i) {
+        Ticks(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Ticks(2);
+    EXPECT_FLOAT_EQ(audio->GetSlotAudioLength(0), 10.0f);
+}
+
+TEST_F(AudioManagerTest, ClickSoundsAreOneShotsOfTheManager) {
+    core::PlayClickSound("Sound/long", 0.5f);
+    ASSERT_EQ(audio->slotCount(), 1);
+    EXPECT_FLOAT_EQ(audio->GetSlotAudioLength(0), 1.0f);
+    Ticks(1);
+    const auto left = Rendered();
+    EXPECT_FLOAT_EQ(At(left, 1), 0.5f * 0.5f);
 }
 
 }  // namespace
