@@ -21,6 +21,7 @@
 #include "engine/audio/wav_output.h"
 #include "media/audio/audio_manager.h"
 #include "tests/content/content_fixture.h"
+#include "support/net_peers.h"
 #include "tests/media/audio_wav.h"
 
 namespace ardel::Kiv {
@@ -326,6 +327,43 @@ TEST_F(AudioManagerTest, UrlOneShotThatFailsLogsAndLeavesTheSlotFree) {
     }
     Ticks(2);
     EXPECT_FLOAT_EQ(audio->GetSlotAudioLength(0), 10.0f);
+}
+
+TEST_F(AudioManagerTest, UrlOneShotPlaysTheDownloadedClipWhateverItsNameSays) {
+    // A WAV served under an .ogg name: the bytes tell the format.
+    Put(dir / "www/beep.ogg", ConstantWav(0.5f, 0.2));
+    const unsigned short port = testpeers::FreePort();
+    testpeers::ChildProcess server({"/usr/bin/python3", "-m", "http.server", std::to_string(port), "--bind",
+                                      "127.0.0.1", "--directory", (dir / "www").string()});
+    ASSERT_TRUE(testpeers::WaitForPort(port, std::chrono::seconds(10)));
+    audio->PlayOneShotByUrl("http://127.0.0.1:" + std::to_string(port) + "/beep.ogg", 0.5f);
+    for (int i = 0; i < 500 && audio->GetSlotAudioLength(0) == 0.0f; ++i) {
+        Ticks(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FLOAT_EQ(audio->GetSlotAudioLength(0), 0.2f) << "the slot holds the downloaded clip";
+    const auto started = engine.time().frameCount;
+    Ticks(1);
+    EXPECT_TRUE(audio->slotSource(0)->isPlaying());
+    while (audio->GetSlotAudioLength(0) != 0.0f && engine.time().frameCount < started + 50) Ticks(1);
+    // Freed once the clip's 0.2 s (10 frames) have passed, at the timed wait's resume point.
+    EXPECT_GE(engine.time().frameCount, started + 10);
+    EXPECT_LE(engine.time().frameCount, started + 11);
+    const auto left = Rendered();
+    EXPECT_FLOAT_EQ(At(left, static_cast<int>(started) + 1), 0.5f * 0.5f);
+}
+
+TEST_F(AudioManagerTest, ImmediateStartDuringACrossFadeDoesNotStopIt) {
+    audio->PlayBackground("Music/up", 1, 0);
+    Ticks(5);
+    audio->PlayBackground("Music/down", 1, 2);
+    Ticks(10);
+    audio->PlayBackground("Music/other", 0.5f, 0);  // at once, before the fade's midpoint
+    EXPECT_EQ(audio->backgroundSource()->clip()->name(), "other");
+    Ticks(150);
+    // The fade set the volume every frame, then put its own clip on at its midpoint.
+    EXPECT_EQ(audio->backgroundSource()->clip()->name(), "down");
+    EXPECT_NEAR(audio->backgroundSource()->volume(), 1.0f, 1e-6);
 }
 
 TEST_F(AudioManagerTest, ClickSoundsAreOneShotsOfTheManager) {
