@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/audio/audio_system.h"
 #include "engine/scene/engine.h"
@@ -28,6 +29,8 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
     m_clip = std::move(clip);
     m_playing = false;
     m_pos = 0;
+    // Nothing of the old clip is left to resume: the resume starts the new one.
+    if (m_paused) m_startOnResume = true;
 }
 
 void AudioSource::SetVolume(float volume) { m_volume = Clamp01(volume); }
@@ -35,7 +38,7 @@ void AudioSource::SetVolume(float volume) { m_volume = Clamp01(volume); }
 void AudioSource::Play() {
     if (m_paused) {
         m_paused = false;
-        return;
+        if (!std::exchange(m_startOnResume, false)) return;
     }
     m_pos = 0;
     m_playing = m_clip && m_clip->samples() > 0;
@@ -45,11 +48,18 @@ void AudioSource::Pause() {
     if (isPlaying()) m_paused = true;
 }
 
-void AudioSource::UnPause() { m_paused = false; }
+void AudioSource::UnPause() {
+    if (m_paused && m_startOnResume) {
+        Play();
+        return;
+    }
+    m_paused = false;
+}
 
 void AudioSource::Stop() {
     m_playing = false;
     m_paused = false;
+    m_startOnResume = false;
     m_pos = 0;
     m_oneShots.clear();
 }

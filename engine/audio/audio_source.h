@@ -30,8 +30,9 @@ public:
     // Starts the clip when the component wakes up.
     bool playOnAwake = false;
 
-    // A paused source resumes where it was (its clip and its one-shots);
-    // otherwise the clip starts from the beginning.
+    // A paused source resumes where it was (its clip and its one-shots; a
+    // clip set while it was paused starts); otherwise the clip starts from
+    // the beginning.
     void Play();
     // Freezes the clip and the one-shots; Play or UnPause goes on from there.
     void Pause();
@@ -69,6 +70,7 @@ private:
     float m_volume = 1;
     bool m_playing = false;  // the clip (not the one-shots)
     bool m_paused = false;
+    bool m_startOnResume = false;  // a clip set while paused
     double m_pos = 0;
     std::vector<Voice> m_oneShots;
 };

@@ -240,7 +240,15 @@ TEST_F(AudioManagerTest, PauseHoldsStartsUntilResumeAndMuteHonoursForceMute) {
     Ticks(2);
     audio->RestoreBackgroundVolume();
     Ticks(1);
+    // Paused while playing, then another clip: the resume starts the new one.
+    audio->PauseAll();
+    audio->PlayBackground("Music/other", 1, 0);
+    Ticks(1);
+    audio->ResumeAll();
+    Ticks(1);
     const auto left = Rendered();
+    EXPECT_EQ(At(left, 18), 0.0f);
+    EXPECT_FLOAT_EQ(At(left, 19), 0.2f);
     EXPECT_EQ(At(left, 5), 0.0f) << "nothing heard while paused";
     EXPECT_FLOAT_EQ(At(left, 6), 0.4f);
     EXPECT_EQ(At(left, 11), 0.0f) << "force-muted";

@@ -136,6 +136,12 @@ TEST_F(AudioMixerTest, FrameClockAdvancesTimePauseResumesStopRewinds) {
     EXPECT_NEAR(a->time(), 0.11, 1e-6);
     a->Play();  // playing: starts again
     EXPECT_EQ(a->time(), 0.0f);
+    // A clip set while paused has nothing to resume: Play starts it.
+    a->Pause();
+    a->SetClip(Constant(0.2f, 2, 48000, 48000));
+    a->Play();
+    EXPECT_TRUE(a->isPlaying());
+    EXPECT_FLOAT_EQ(Mix(1)[0], 0.2f);
     a->SetTime(0.95f);
     for (int i = 0; i < 6; ++i) engine.Tick();
     EXPECT_FALSE(a->isPlaying()) << "a clip that is not looping ends";
