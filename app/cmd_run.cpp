@@ -14,6 +14,9 @@
 #include "app/native_options.h"
 #include "app/run_window.h"
 #include "content/encrypt_key.h"
+#include "engine/audio/audio_system.h"
+#include "engine/audio/sdl_audio_device.h"
+#include "engine/audio/wav_output.h"
 #include "engine/base/log.h"
 #include "engine/render/frame_renderer.h"
 #include "engine/scene/tree_dump.h"
@@ -41,6 +44,8 @@ struct RunOptions {
     std::vector<std::string> snapshots;
     bool window = false;
     std::vector<std::string> windowCaptures;
+    std::string audioOut;
+    bool audioDevice = false;
     DecodeLimitOptions limits;
     std::string javaClassPath;
     std::vector<std::string> messages;
@@ -127,9 +132,28 @@ int Run(const RunOptions& opt) {
     engine::Engine engine(std::move(clock));
     engine.SetScreenSize(screen.first, screen.second);
     if (script) engine::Input::Of(engine).SetScript(std::move(script));
+    // Outputs before the scene, so the mix covers the whole run.
+    auto& audio = engine::AudioSystem::Of(engine);
+    if (!opt.audioOut.empty()) {
+        try {
+            audio.AddOutput(std::make_unique<engine::WavFileOutput>(opt.audioOut));
+        } catch (const engine::AudioOutputError& e) {
+            throw UsageError(std::string("--audio-out: ") + e.what());
+        }
+    }
     // Opened before the scene starts, so that a missing display stops the run first.
     std::unique_ptr<RunWindow> window;
     if (opt.window) window = std::make_unique<RunWindow>(engine, info.name, std::move(windowCaptures));
+    // After the window: a missing display is the first thing said.
+    if (opt.audioDevice || opt.window) {
+        try {
+            audio.AddOutput(engine::OpenSdlAudioDevice());
+        } catch (const engine::AudioOutputError& e) {
+            // A window on a machine without sound still runs; asking for the device is another matter.
+            if (opt.audioDevice) throw UsageError(std::string("--audio-device: ") + e.what());
+            engine::Log::Warning(std::string("ardel: ") + e.what() + "; the window runs without sound");
+        }
+    }
     try {
         engine.LoadSceneNow(info.root / "Scenes" / (info.firstScene + ".json"));
     } catch (const engine::SceneError& e) {
@@ -204,6 +228,11 @@ int Run(const RunOptions& opt) {
         }
     }
     if (window && !window->Finish(result.frames)) snapshotFailed = true;
+    if (!audio.CloseOutputs()) snapshotFailed = true;
+    if (!opt.audioOut.empty()) {
+        engine::Log::Info("ardel: the mix of the run (" + std::to_string(audio.framesRendered()) +
+                          " frames at 48 kHz) written to " + opt.audioOut);
+    }
     if (snapshotFailed && result.exitCode == 0) return 1;
     return result.exitCode;
 }
@@ -243,6 +272,12 @@ const Command kRun(10, [](CLI::App& cli) {
                     "With --window: after frame FRAME, write the window's pixels as presented to FILE as PNG "
                     "(repeatable)")
         ->type_name("FRAME:FILE.png");
+    sub->add_option("--audio-out", opt->audioOut,
+                    "Write the run's sound mix to FILE as a WAV file (48 kHz stereo, 32-bit float), "
+                    "sample for sample with the frame clock")
+        ->type_name("FILE.wav");
+    sub->add_flag("--audio-device", opt->audioDevice,
+                  "Play the sound on the sound device (SDL2; --window does too, when there is one)");
     sub->add_flag("--strict", opt->strict, "The first script error ends the run with exit code 1");
     sub->add_flag("--quiet", opt->quiet, "Information lines are not written (warnings and errors still are)");
     AddDecodeLimitOptions(*sub, opt->limits);

@@ -15,7 +15,7 @@ void AddDecodeLimitOptions(CLI::App& sub, DecodeLimitOptions& options) {
                        std::to_string(defaults.maxPixels) + ")")
         ->type_name("N");
     sub.add_option("--max-audio-seconds", options.maxAudioSeconds,
-                   "Refuse to decode OGG Vorbis clips longer than SEC seconds (default " +
+                   "Refuse to decode audio clips (WAV, OGG Vorbis) longer than SEC seconds (default " +
                        std::to_string(static_cast<long>(defaults.maxAudioSeconds)) + ")")
         ->type_name("SEC");
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "bridge/audio_lua.h"
 #include "bridge/binding.h"
 #include "bridge/engine_classes_lua.h"
 #include "bridge/gui_lua.h"
@@ -102,6 +103,7 @@ void RegisterEngineBindings() {
     RegisterJavaBindings();
 
     RegisterUiVisualBindings();
+    RegisterAudioBindings();
 
     Class<engine::AnimatorStateInfo>("AnimatorStateInfo")
         .Field("name", &engine::AnimatorStateInfo::name)

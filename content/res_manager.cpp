@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "content/ab_loader.h"
+#include "core/audio_clip_source.h"
 #include "core/common_utils.h"
 #include "core/utf8.h"
 #include "content/encrypt.h"
@@ -228,6 +229,10 @@ void RegisterContentClasses() {
     engine::ComponentRegistry::Instance().Register<ResManager>("ResManager");
     // Script modules come from the hot-update folder, then the built-in resources.
     core::SetScriptSource([](const std::string& module) { return ResManager::GetInstance()->LoadLua(module); });
+    // The audio manager's clips: a result that is not an audio clip counts as none.
+    core::SetAudioClipSource([](const std::string& name) {
+        return Shared<engine::AudioClip>(ResManager::GetInstance()->Load(ResType::Audio, name));
+    });
 }
 
 }  // namespace ardel

@@ -1,6 +1,7 @@
 #include "engine/engine_classes.h"
 
 #include "engine/anim/animation.h"
+#include "engine/audio/audio_classes.h"
 #include "engine/base/math_json.h"
 #include "engine/physics/physics_classes.h"
 #include "engine/scene/component_registry.h"
@@ -61,6 +62,7 @@ void RegisterEngineClasses() {
         "Image", [](const Graphic& g) { return static_cast<const Image&>(g).sprite(); },
         [](Graphic& g, const std::shared_ptr<Sprite>& s) { static_cast<Image&>(g).SetSprite(s); });
     RegisterUiLayoutClasses();
+    RegisterAudioClasses();
 }
 
 }  // namespace ardel::engine

@@ -36,6 +36,8 @@ void RegisterPlatformBindings();
 void RegisterPublicKeyHook();
 void RegisterScrollListClasses();
 void RegisterScrollListBindings();
+namespace Kiv { void RegisterAudioManagerClasses(); }
+void RegisterAudioManagerBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -53,6 +55,7 @@ void RegisterClasses() {
         RegisterPlatformClasses();
         RegisterPublicKeyHook();
         RegisterScrollListClasses();
+        Kiv::RegisterAudioManagerClasses();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
         RegisterEventBindings();
@@ -70,6 +73,7 @@ void RegisterClasses() {
         RegisterConsoleBindings();
         RegisterPlatformBindings();
         RegisterScrollListBindings();
+        RegisterAudioManagerBindings();
         // Last: the members kept out of the surface go once all are in.
         LuaExportConfig::Apply();
         return true;

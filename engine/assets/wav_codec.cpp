@@ -1,5 +1,6 @@
 #include "engine/assets/wav_codec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -49,6 +50,13 @@ std::optional<Samples> DecodeWav(std::string_view b, std::string* whyNot) {
     }
     const std::size_t width = bits / 8;
     const std::size_t frames = data.size() / (width * channels);
+    // The same length limits as the Vorbis decoder.
+    const DecodeLimits limits = GetDecodeLimits();
+    if (static_cast<double>(frames) > std::max(limits.maxAudioSeconds, 0.0) * rate ||
+        static_cast<double>(frames) * channels > static_cast<double>(std::max<std::int64_t>(limits.maxAudioSamples, 0))) {
+        return No(whyNot, "the audio is longer than " + std::to_string(limits.maxAudioSeconds) + " s or " +
+                              std::to_string(limits.maxAudioSamples) + " samples");
+    }
     std::vector<float> out(frames * channels);
     const auto* p = reinterpret_cast<const std::uint8_t*>(data.data());
     for (std::size_t i = 0; i < out.size(); ++i, p += width) {

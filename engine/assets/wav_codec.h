@@ -13,7 +13,8 @@ namespace ardel::engine::codec {
 // The bytes start like a WAV file ("RIFF" .... "WAVE").
 bool IsWav(std::string_view bytes);
 // Absent for bytes that are not a WAV file, one without fmt or data chunk,
-// or one of a sample format not listed above; `whyNot`, when given,
+// one of a sample format not listed above, or one longer than the audio
+// limits (DecodeLimits); `whyNot`, when given,
 // receives the reason. A truncated last chunk gives what it holds.
 std::optional<Samples> DecodeWav(std::string_view bytes, std::string* whyNot = nullptr);
 
