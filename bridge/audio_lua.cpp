@@ -4,15 +4,37 @@
 //   src.loop = true; src.volume = 0.5; src:Play()
 //   src:PlayOneShot(clip, 0.8)
 //   CS.AudioListener.volume = 0
+//   local bytes = CS.WavUtility.FromAudioClip(clip)      -- 16-bit PCM WAV
+//   local again = CS.WavUtility.ToAudioClip(bytes, "copy")
 #include <memory>
 
 #include "bridge/audio_lua.h"
 #include "bridge/binding.h"
+#include "engine/assets/wav_codec.h"
 #include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
 
 namespace ardel::lua {
 
+namespace {
+struct WavUtility {};
+}  // namespace
+
 void RegisterAudioBindings() {
+    // Clips to WAV bytes and back, for saving a recording or a generated sound.
+    Class<WavUtility>("WavUtility")
+        .Static("FromAudioClip", [](const engine::AudioClip& clip) {
+            engine::codec::Samples s{clip.channels(), clip.frequency(), clip.GetData()};
+            return engine::codec::EncodeWav16(s);
+        })
+        .Static("ToAudioClip", [](const std::string& bytes, const std::string& name) {
+            std::string whyNot;
+            if (!engine::codec::IsWav(bytes)) throw std::invalid_argument("ToAudioClip: the bytes are no WAV file");
+            auto clip = engine::AudioClipFromBytes(name, bytes, &whyNot);
+            if (!clip) throw std::invalid_argument("ToAudioClip: " + whyNot);
+            return clip;
+        });
+
     using engine::AudioClip;
     using engine::AudioListener;
     using engine::AudioSource;

@@ -1,6 +1,9 @@
 #include "engine/assets/wav_codec.h"
 
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -79,6 +82,46 @@ std::optional<Samples> DecodeWav(std::string_view b, std::string* whyNot) {
         out[i] = v;
     }
     return Samples{static_cast<int>(channels), static_cast<int>(rate), std::move(out)};
+}
+
+std::string EncodeWav16(const Samples& samples) {
+    if (samples.channels < 1 || samples.channels > 16) throw std::invalid_argument("a WAV clip needs 1 to 16 channels");
+    if (samples.frequency < 1 || samples.frequency > 768000) throw std::invalid_argument("sample rate out of range");
+    if (samples.data.size() % static_cast<std::size_t>(samples.channels) != 0) {
+        throw std::invalid_argument("samples are not whole frames of " + std::to_string(samples.channels) + " channels");
+    }
+    const std::uint64_t dataBytes = samples.data.size() * 2;
+    if (dataBytes > 0xFFFFFFFFull - 36) throw std::invalid_argument("too long for a WAV file");
+    std::string out;
+    out.reserve(44 + dataBytes);
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        out.push_back(static_cast<char>(v & 0xFF));
+        out.push_back(static_cast<char>(v >> 8));
+    };
+    const auto channels = static_cast<std::uint16_t>(samples.channels);
+    const auto rate = static_cast<std::uint32_t>(samples.frequency);
+    out += "RIFF";
+    u32(static_cast<std::uint32_t>(36 + dataBytes));
+    out += "WAVEfmt ";
+    u32(16);
+    u16(1);  // PCM
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * 2);
+    u16(static_cast<std::uint16_t>(channels * 2));
+    u16(16);
+    out += "data";
+    u32(static_cast<std::uint32_t>(dataBytes));
+    for (float v : samples.data) {
+        // The decoder's scale (1/32768), so a decoded clip encodes to the same bytes.
+        const float c = std::isnan(v) ? 0.0f : std::clamp(v, -1.0f, 1.0f);
+        const long q = std::clamp(std::lround(c * 32768.0f), -32768L, 32767L);
+        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(q)));
+    }
+    return out;
 }
 
 }  // namespace ardel::engine::codec

@@ -18,4 +18,9 @@ bool IsWav(std::string_view bytes);
 // receives the reason. A truncated last chunk gives what it holds.
 std::optional<Samples> DecodeWav(std::string_view bytes, std::string* whyNot = nullptr);
 
+// A WAV file of 16-bit PCM holding `samples` (values beyond -1..1 clipped).
+// Throws std::invalid_argument for a channel count or rate the format cannot
+// carry, or a sample count that is not whole frames.
+std::string EncodeWav16(const Samples& samples);
+
 }  // namespace ardel::engine::codec
