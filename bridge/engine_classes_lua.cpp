@@ -9,6 +9,7 @@
 #include "bridge/gui_lua.h"
 #include "bridge/physics_lua.h"
 #include "bridge/text_lua.h"
+#include "bridge/tween_lua.h"
 #include "bridge/render_lua.h"
 #include "bridge/ui_core_lua.h"
 #include "bridge/ui_events_lua.h"
@@ -94,6 +95,7 @@ void RegisterEngineBindings() {
     RegisterTextBindings();
     RegisterRenderBindings();
     RegisterGuiBindings();
+    RegisterTweenBindings();
 
     RegisterUiVisualBindings();
 
