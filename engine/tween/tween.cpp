@@ -801,7 +801,13 @@ void Sequence::Drive(double from, double to) {
 void Sequence::ApplyAt(double position, int loop, bool) {
     double p = position;
     if (loopType() == LoopType::Yoyo && loop % 2 == 1) p = m_duration - position;
-    const double mapped = m_duration > 0 ? static_cast<double>(EasedProgress(p)) * m_duration : 0.0;
+    // A straight timeline keeps its times exact, so items start on the frame they should.
+    double mapped = p;
+    if (m_duration <= 0) {
+        mapped = 0;
+    } else if (ease() != Ease::Linear) {
+        mapped = static_cast<double>(EasedProgress(p)) * m_duration;
+    }
     Drive(m_last, mapped);
     m_last = mapped;
 }
