@@ -20,6 +20,11 @@ namespace svga {
 void RegisterSvgaClasses();
 }
 void RegisterSvgaFormatBindings();
+namespace ui {
+void RegisterUiButtonScaleClass();
+void RegisterUiButtonScaleBindings();
+}  // namespace ui
+void RegisterLuaTableSerializerBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -29,6 +34,7 @@ void RegisterClasses() {
         RegisterContentClasses();
         RegisterNetClasses();
         svga::RegisterSvgaClasses();
+        ui::RegisterUiButtonScaleClass();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
         RegisterEventBindings();
@@ -39,6 +45,8 @@ void RegisterClasses() {
         RegisterNetBindings();
         RegisterMediaBindings();
         RegisterSvgaFormatBindings();
+        ui::RegisterUiButtonScaleBindings();
+        RegisterLuaTableSerializerBindings();
         return true;
     }();
     (void)once;
