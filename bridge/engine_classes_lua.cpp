@@ -8,6 +8,7 @@
 #include "bridge/engine_classes_lua.h"
 #include "bridge/gui_lua.h"
 #include "bridge/physics_lua.h"
+#include "bridge/pool_lua.h"
 #include "bridge/text_lua.h"
 #include "bridge/tween_lua.h"
 #include "bridge/render_lua.h"
@@ -96,6 +97,7 @@ void RegisterEngineBindings() {
     RegisterRenderBindings();
     RegisterGuiBindings();
     RegisterTweenBindings();
+    RegisterPoolBindings();
 
     RegisterUiVisualBindings();
 
