@@ -119,7 +119,10 @@ void ObjectPool::Destroy() {
     m_idle.clear();
 }
 
-ObjectPoolManager::~ObjectPoolManager() = default;
+// Scripts may hold pools past their engine.
+ObjectPoolManager::~ObjectPoolManager() {
+    for (auto& p : m_pools) p->Abandon();
+}
 
 ObjectPoolManager& ObjectPoolManager::Of(Engine& engine) { return engine.Service<ObjectPoolManager>(); }
 

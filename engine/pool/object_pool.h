@@ -47,6 +47,8 @@ public:
     bool destroyed() const { return m_destroyed; }
     // Destroys every copy and the root; the pool refuses work afterwards.
     void Destroy();
+    // Its engine is going: refuse work without touching it.
+    void Abandon() { m_destroyed = true; }
 
 private:
     void Prune() const;

@@ -37,6 +37,7 @@ std::vector<std::string> SplitChars(const std::string& s) {
 
 Tween::Tween(TweenRunner& runner, TweenType type)
     : m_runner(&runner),
+      m_alive(runner.m_alive),
       m_type(type),
       // A sequence's own timeline runs straight unless asked otherwise.
       m_ease(type == TweenType::Sequence ? Ease::Linear : runner.defaultEaseType),
@@ -63,16 +64,19 @@ void Tween::RequireNotStarted(const char* what) const {
 }
 
 Tween& Tween::SetEase(Ease ease) {
-    return SetEase(ease, m_runner->defaultEaseOvershootOrAmplitude, m_runner->defaultEasePeriod);
+    auto* r = runner();
+    return SetEase(ease, r ? r->defaultEaseOvershootOrAmplitude : kDefaultOvershoot, r ? r->defaultEasePeriod : 0.0f);
 }
 Tween& Tween::SetEase(Ease ease, float overshootOrAmplitude) {
-    return SetEase(ease, overshootOrAmplitude, m_runner->defaultEasePeriod);
+    auto* r = runner();
+    return SetEase(ease, overshootOrAmplitude, r ? r->defaultEasePeriod : 0.0f);
 }
 Tween& Tween::SetEase(Ease ease, float amplitude, float period) {
     if (ease == Ease::Custom || static_cast<int>(ease) < 0 || ease > kLastStandardEase) {
         throw std::invalid_argument("SetEase: " + std::to_string(static_cast<int>(ease)) + " is not a standard ease");
     }
-    m_ease = ease == Ease::Unset ? m_runner->defaultEaseType : ease;
+    auto* r = runner();
+    m_ease = ease != Ease::Unset ? ease : r ? r->defaultEaseType : Ease::OutQuad;
     m_overshoot = amplitude;
     m_period = period;
     m_curve = nullptr;
@@ -187,7 +191,7 @@ bool Tween::EnsureStarted() {
     if (m_started) return m_active;
     m_started = true;
     if (!Startup()) {
-        m_runner->Warn("a tween's target is gone before it started; the tween is killed");
+        if (auto* r = runner()) r->Warn("a tween's target is gone before it started; the tween is killed");
         if (!m_parent) Kill();
         return false;
     }
@@ -396,8 +400,10 @@ void Tween::Kill(bool complete) {
     m_active = false;
     m_playing = false;
     Fire(m_onKill);
-    m_runner->m_dirty = true;
-    if (m_runner->m_running == 0) m_runner->Compact();
+    if (auto* r = runner()) {
+        r->m_dirty = true;
+        if (r->m_running == 0) r->Compact();
+    }
 }
 
 // ---------------------------------------------------------------- Tweener
@@ -414,7 +420,7 @@ Tweener& Tweener::From(bool relative) {
 
 bool Tweener::Startup() {
     if (!CaptureStart()) return false;
-    if (!m_parent) m_runner->TakeOver(*this);
+    if (auto* r = runner(); r && !m_parent) r->TakeOver(*this);
     return true;
 }
 
@@ -510,7 +516,7 @@ bool TweenerCore::CaptureStart() {
 void TweenerCore::ApplyAt(double position, int loop, bool /*forward*/) {
     if (TargetGone()) {
         if (!m_parent) {
-            m_runner->Warn("a tween's target was destroyed; the tween is killed");
+            if (auto* r = runner()) r->Warn("a tween's target was destroyed; the tween is killed");
             Kill();
         }
         return;
@@ -600,7 +606,7 @@ Vector3 PathTweener::PointAt(float progress) const {
 void PathTweener::ApplyAt(double position, int loop, bool) {
     if (m_valid && !m_valid()) {
         if (!m_parent) {
-            m_runner->Warn("a tween's target was destroyed; the tween is killed");
+            if (auto* r = runner()) r->Warn("a tween's target was destroyed; the tween is killed");
             Kill();
         }
         return;
@@ -699,13 +705,13 @@ void Sequence::Adopt(const std::shared_ptr<Tween>& tween) {
         throw std::logic_error("only a tween that has not started, is not killed and is in no sequence can be added");
     }
     if (tween->m_loops < 0) {
-        m_runner->Warn("a tween that loops for ever runs one loop inside a sequence");
+        if (auto* r = runner()) r->Warn("a tween that loops for ever runs one loop inside a sequence");
         tween->m_loops = 1;
     }
     tween->m_parent = this;
     tween->m_playing = false;
     tween->m_playPending = false;
-    m_runner->m_dirty = true;
+    if (auto* r = runner()) r->m_dirty = true;
 }
 
 void Sequence::Recompute() {

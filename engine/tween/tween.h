@@ -144,7 +144,8 @@ public:
     double Span() const;
     std::int64_t creationFrame() const { return m_creationFrame; }
     bool playPending() const { return m_playPending; }
-    TweenRunner* runner() const { return m_runner; }
+    // Null once the runner (its engine) is gone: the tween then only answers questions.
+    TweenRunner* runner() const { return m_alive && *m_alive ? m_runner : nullptr; }
 
 protected:
     Tween(TweenRunner& runner, TweenType type);
@@ -167,6 +168,7 @@ protected:
     void Fire(const TweenCallback& cb);
 
     TweenRunner* m_runner;
+    std::shared_ptr<const bool> m_alive;  // the runner's: false once it is destroyed
     Sequence* m_parent = nullptr;
     bool m_relative = false;
     float m_duration = 0;

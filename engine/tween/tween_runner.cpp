@@ -9,23 +9,24 @@
 namespace ardel::engine::tween {
 
 TweenRunner::TweenRunner(Engine& engine) : m_engine(engine) {
-    m_hooks[0] = engine.AddFrameHook(FramePhase::AfterUpdate, [this] {
+    engine.AddFrameHook(FramePhase::AfterUpdate, [this] {
         const Time& t = m_engine.time();
         Run(UpdateType::Normal, t.deltaTime, t.unscaledDeltaTime);
     });
     // After LateUpdate: the frame's UI rebuild phase is the next hook point.
-    m_hooks[1] = engine.AddFrameHook(FramePhase::UIRebuild, [this] {
+    engine.AddFrameHook(FramePhase::UIRebuild, [this] {
         const Time& t = m_engine.time();
         Run(UpdateType::Late, t.deltaTime, t.unscaledDeltaTime);
     });
-    m_hooks[2] = engine.AddFrameHook(FramePhase::FixedStep, [this] {
+    engine.AddFrameHook(FramePhase::FixedStep, [this] {
         const Time& t = m_engine.time();
         Run(UpdateType::Fixed, t.fixedDeltaTime, t.fixedDeltaTime);
     });
 }
 
 TweenRunner::~TweenRunner() {
-    for (auto id : m_hooks) m_engine.RemoveFrameHook(id);
+    *m_alive = false;
+    // No hook removal: a service goes with its engine, after the engine's hook list.
     // Tweens outliving the runner (held by scripts) must not reach it.
     for (auto& t : m_tweens) {
         t->m_active = false;
@@ -98,12 +99,14 @@ void TweenRunner::Compact() {
 
 void TweenRunner::TakeOver(const Tweener& newer) {
     if (newer.m_targetId == 0 || newer.propertyKey().empty()) return;
+    std::vector<std::shared_ptr<Tween>> older;  // killed after the walk: a kill may compact the list
     for (const auto& t : m_tweens) {
         if (t.get() == &newer) break;  // only older ones
         if (!t->m_active || t->m_parent || t->m_targetId != newer.m_targetId) continue;
         auto* other = dynamic_cast<Tweener*>(t.get());
-        if (other && other->propertyKey() == newer.propertyKey()) t->Kill();
+        if (other && other->propertyKey() == newer.propertyKey()) older.push_back(t);
     }
+    for (auto& t : older) t->Kill();
 }
 
 namespace {

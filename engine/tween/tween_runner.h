@@ -89,10 +89,10 @@ private:
     int ForMatching(std::int64_t targetId, const TweenId& id, F&& fn);
 
     Engine& m_engine;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::vector<std::shared_ptr<Tween>> m_tweens;  // top-level, in creation order
     int m_running = 0;  // Run depth: removal waits until it is 0
     bool m_dirty = false;
-    std::uint64_t m_hooks[3] = {};
 };
 
 }  // namespace ardel::engine::tween

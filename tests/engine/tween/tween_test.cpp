@@ -421,3 +421,32 @@ TEST_F(TweenTest, BadSettingsAreRefused) {
 
 }  // namespace
 }  // namespace ardel::engine::tween
+
+namespace ardel::engine::tween {
+namespace {
+
+// A tween a script still holds outlives its engine: it answers questions
+// and refuses nothing, but reaches no runner.
+TEST(TweenLifetimeTest, ATweenOutlivingItsRunnerIsInert) {
+    std::shared_ptr<TweenerCore> t;
+    std::shared_ptr<Sequence> s;
+    {
+        Engine engine{std::make_unique<FixedClock>(0.125)};
+        auto& runner = TweenRunner::Of(engine);
+        float v = 0;
+        t = runner.To(1, [&v] { return TweenerCore::Value{v, 0, 0, 0}; }, [&v](const TweenerCore::Value& x) { v = x[0]; },
+                      {1, 0, 0, 0}, 1);
+        s = runner.MakeSequence();
+        engine.Tick();
+    }
+    EXPECT_EQ(t->runner(), nullptr);
+    EXPECT_FALSE(t->IsActive());
+    t->SetEase(Ease::Unset).SetEase(Ease::InQuad, 2.0f);
+    t->Play();
+    t->Kill(true);
+    EXPECT_FALSE(t->IsPlaying());
+    EXPECT_THROW(s->Append(t), std::logic_error);  // started and killed
+}
+
+}  // namespace
+}  // namespace ardel::engine::tween
