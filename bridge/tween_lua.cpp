@@ -2,6 +2,8 @@
 // Every tween reaches Lua as one userdata of its own class (CS.Sequence,
 // CS.TweenerCore...), the same one each time, so the setters chain
 // (`t:SetEase(CS.Ease.OutBack):SetLoops(2)`) and tweens compare with ==.
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -267,7 +269,15 @@ void RegisterTweenBindings() {
         .Property("tweenType", [](const Tween& t) { return t.tweenType(); })
         .Property("id", [](const Tween& t) -> std::optional<std::string> {
             if (auto* s = std::get_if<std::string>(&t.id())) return *s;
-            if (auto* d = std::get_if<double>(&t.id())) return std::to_string(*d);
+            if (auto* d = std::get_if<double>(&t.id())) {
+                // A number id reads as its shortest digits ("7", "0.5").
+                char buf[32] = {};
+                for (int precision = 1; precision <= 17; ++precision) {
+                    std::snprintf(buf, sizeof buf, "%.*g", precision, *d);
+                    if (std::strtod(buf, nullptr) == *d) break;
+                }
+                return std::string(buf);
+            }
             return std::nullopt;
         })
         .Property("target", [](const Tween& t) { return t.target(); })

@@ -77,9 +77,9 @@ TEST_F(TweenLuaTest, ShortcutsKillByIdAndTargetAndParams) {
         local p = CS.TweenParams():SetEase(CS.Ease.Linear):SetId(7):SetLoops(3)
         move = CS.TweenExtensions.LocalMoveX(img.transform, 100, 1):SetAs(p)
         return tostring(move:Loops()) .. " " .. tostring(CS.TweenRunner.IsTweening(7)) .. " " ..
-               tostring(CS.TweenRunner.TotalActiveTweens())
+               tostring(CS.TweenRunner.TotalActiveTweens()) .. " " .. move.id
     )"),
-              "3 true 2");
+              "3 true 2 7");
     Ticks(4);
     EXPECT_EQ(Run("return tostring(CS.TweenRunner.Kill(7)) .. ' ' .. tostring(CS.TweenExtensions.Kill(g, true)) .. ' ' "
                   ".. tostring(g.color.a) .. ' ' .. tostring(CS.TweenRunner.TotalActiveTweens())"),
