@@ -303,6 +303,11 @@ void Tween::GotoNested(double local, bool forward) {
     GotoElapsed(std::max(0.0, e), forward, !(m_parent && m_parent->m_quiet));
 }
 
+void Tween::Retire() {
+    m_active = false;
+    m_playing = false;
+}
+
 void Tween::ResetNested() {
     if (!m_started) return;
     GotoElapsed(0, false, false);
@@ -397,8 +402,7 @@ void Tween::Kill(bool complete) {
         if (EnsureStarted()) GotoElapsed(TotalDuration(), true, true);
         if (!m_active) return;
     }
-    m_active = false;
-    m_playing = false;
+    Retire();
     Fire(m_onKill);
     if (auto* r = runner()) {
         r->m_dirty = true;
@@ -695,6 +699,16 @@ void CallbackTween::ApplyAt(double, int, bool forward) {
 // ---------------------------------------------------------------- Sequence
 
 Sequence::Sequence(TweenRunner& runner) : Tween(runner, TweenType::Sequence) {}
+
+// Children a script still holds must not look playable once their sequence is gone.
+Sequence::~Sequence() { Retire(); }
+
+void Sequence::Retire() {
+    Tween::Retire();
+    for (auto& item : m_items) {
+        if (item.tween) item.tween->Retire();
+    }
+}
 
 void Sequence::Adopt(const std::shared_ptr<Tween>& tween) {
     if (m_parent) throw std::logic_error("a sequence inside another is built before it is added");

@@ -163,6 +163,8 @@ protected:
     virtual void ResetNested();
     // After Restart or Rewind showed the start.
     virtual void AfterRewind() {}
+    // The tween has gone for good (killed, or its sequence has).
+    virtual void Retire();
 
     float EasedProgress(double position) const;
     void Fire(const TweenCallback& cb);
@@ -348,6 +350,7 @@ private:
 class Sequence : public Tween {
 public:
     explicit Sequence(TweenRunner& runner);
+    ~Sequence() override;
     Sequence& Append(const std::shared_ptr<Tween>& tween);
     Sequence& Prepend(const std::shared_ptr<Tween>& tween);
     Sequence& Join(const std::shared_ptr<Tween>& tween);
@@ -364,6 +367,7 @@ protected:
     void BeginLoop(int loop) override;
     void ResetNested() override;
     void AfterRewind() override { m_last = -1; }
+    void Retire() override;
 
 private:
     struct Item {

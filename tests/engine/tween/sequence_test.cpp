@@ -134,10 +134,13 @@ TEST_F(SequenceTest, NestedSequencesAndKillWithComplete) {
 
     float w = 0;
     auto k = runner.MakeSequence();
-    k->Append(To(w, 8, 1)).OnComplete(Note("complete")).OnKill(Note("kill"));
+    auto child = To(w, 8, 1);
+    k->Append(child).OnComplete(Note("complete")).OnKill(Note("kill"));
     engine.Tick();
+    EXPECT_TRUE(child->IsActive());
     k->Kill(true);
     EXPECT_EQ(w, 8.0f);
+    EXPECT_FALSE(child->IsActive());  // goes with its sequence
     EXPECT_THAT(calls, ElementsAre("complete", "kill"));
 }
 
