@@ -10,7 +10,9 @@
 #include "bridge/gui_lua.h"
 #include "bridge/java_lua.h"
 #include "bridge/physics_lua.h"
+#include "bridge/pool_lua.h"
 #include "bridge/text_lua.h"
+#include "bridge/tween_lua.h"
 #include "bridge/render_lua.h"
 #include "bridge/ui_core_lua.h"
 #include "bridge/values_lua.h"
@@ -101,6 +103,8 @@ void RegisterEngineBindings() {
     RegisterRenderBindings();
     RegisterGuiBindings();
     RegisterJavaBindings();
+    RegisterTweenBindings();
+    RegisterPoolBindings();
 
     RegisterUiVisualBindings();
     RegisterAudioBindings();

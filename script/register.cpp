@@ -38,6 +38,11 @@ void RegisterScrollListClasses();
 void RegisterScrollListBindings();
 namespace Kiv { void RegisterAudioManagerClasses(); }
 void RegisterAudioManagerBindings();
+namespace ui {
+void RegisterUiButtonScaleClass();
+void RegisterUiButtonScaleBindings();
+}  // namespace ui
+void RegisterLuaTableSerializerBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -56,6 +61,7 @@ void RegisterClasses() {
         RegisterPublicKeyHook();
         RegisterScrollListClasses();
         Kiv::RegisterAudioManagerClasses();
+        ui::RegisterUiButtonScaleClass();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
         RegisterEventBindings();
@@ -74,6 +80,8 @@ void RegisterClasses() {
         RegisterPlatformBindings();
         RegisterScrollListBindings();
         RegisterAudioManagerBindings();
+        ui::RegisterUiButtonScaleBindings();
+        RegisterLuaTableSerializerBindings();
         // Last: the members kept out of the surface go once all are in.
         LuaExportConfig::Apply();
         return true;

@@ -11,7 +11,7 @@ function NetDemo:Start()
     self.server = os.getenv("ARDEL_DEMO_SERVER")
     if not self.server or self.server == "" then
         Log.Waring("no demo server (ARDEL_DEMO_SERVER is not set): no round trip this time", "NetDemo")
-        self:Finish(0, 4.5)
+        self:Finish(0, 5.0)
         return
     end
     -- Request signing with the demo's own test keys (Resources/Config).

@@ -1,0 +1,86 @@
+// Script bindings of the object pools (engine/pool/object_pool.h):
+//   local pool = CS.ObjectPoolManager.CreatePool("shots", template, 4, 16)
+//   local shot = pool:Spawn(parent)        -- nil once 16 are out
+//   CS.ObjectPoolManager.Despawn(shot)
+// A template is a Template asset or its JSON text.
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/binding.h"
+#include "bridge/pool_lua.h"
+#include "engine/assets/assets.h"
+#include "engine/pool/object_pool.h"
+#include "engine/scene/engine.h"
+#include "engine/scene/scene_object.h"
+
+namespace ardel::lua {
+
+namespace {
+
+using engine::ObjectPool;
+using engine::ObjectPoolManager;
+using engine::SceneObject;
+
+ObjectPoolManager& Manager() { return ObjectPoolManager::Of(engine::Engine::Current()); }
+
+std::shared_ptr<engine::Template> FromJson(const std::string& name, const std::string& text) {
+    nlohmann::json description;
+    try {
+        description = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw std::invalid_argument("the template of pool '" + name + "' is not JSON: " + e.what());
+    }
+    if (!description.is_object()) throw std::invalid_argument("the template of pool '" + name + "' is not an object");
+    return std::make_shared<engine::Template>(name, std::move(description), "pool " + name);
+}
+
+}  // namespace
+
+void RegisterPoolBindings() {
+    Class<ObjectPool>("ObjectPool")
+        .Property("name", [](const ObjectPool& p) { return p.name(); })
+        .Property("limit", [](const ObjectPool& p) { return p.limit(); }, [](ObjectPool& p, int l) { p.SetLimit(l); })
+        .Property("spawnedCount", [](const ObjectPool& p) { return p.spawnedCount(); })
+        .Property("idleCount", [](const ObjectPool& p) { return p.idleCount(); })
+        .Property("totalCount", [](const ObjectPool& p) { return p.totalCount(); })
+        .Property("destroyed", [](const ObjectPool& p) { return p.destroyed(); })
+        .Method("Spawn", [](ObjectPool& p) { return p.Spawn(); })
+        .Method("Spawn", [](ObjectPool& p, SceneObject* parent) { return p.Spawn(parent); })
+        .Method("Despawn", [](ObjectPool& p, SceneObject* o) { return p.Despawn(o); })
+        .Method("DespawnAll", [](ObjectPool& p) { p.DespawnAll(); })
+        .Method("Prewarm", [](ObjectPool& p, int idle) { return p.Prewarm(idle); })
+        .Method("IsSpawned", [](const ObjectPool& p, SceneObject* o) { return p.IsSpawned(o); });
+
+    struct ManagerStatics {};
+    Class<ManagerStatics>("ObjectPoolManager")
+        .Static("CreatePool", [](const std::string& name, const std::string& json) {
+            return Manager().CreatePool(name, FromJson(name, json));
+        })
+        .Static("CreatePool", [](const std::string& name, const std::string& json, int preload) {
+            return Manager().CreatePool(name, FromJson(name, json), preload);
+        })
+        .Static("CreatePool", [](const std::string& name, const std::string& json, int preload, int limit) {
+            return Manager().CreatePool(name, FromJson(name, json), preload, limit);
+        })
+        .Static("CreatePool", [](const std::string& name, std::shared_ptr<engine::Template> t) {
+            return Manager().CreatePool(name, std::move(t));
+        })
+        .Static("CreatePool", [](const std::string& name, std::shared_ptr<engine::Template> t, int preload) {
+            return Manager().CreatePool(name, std::move(t), preload);
+        })
+        .Static("CreatePool", [](const std::string& name, std::shared_ptr<engine::Template> t, int preload, int limit) {
+            return Manager().CreatePool(name, std::move(t), preload, limit);
+        })
+        .Static("GetPool", [](const std::string& name) { return Manager().GetPool(name); })
+        .Static("DestroyPool", [](const std::string& name) { return Manager().DestroyPool(name); })
+        .Static("Spawn", [](const std::string& pool) { return Manager().Spawn(pool); })
+        .Static("Spawn", [](const std::string& pool, SceneObject* parent) { return Manager().Spawn(pool, parent); })
+        .Static("Despawn", [](SceneObject* o) { return Manager().Despawn(o); })
+        .Static("IsSpawned", [](SceneObject* o) { return Manager().IsSpawned(o); })
+        .Static("PoolNames", [] { return Manager().PoolNames(); });
+}
+
+}  // namespace ardel::lua
