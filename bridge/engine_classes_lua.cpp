@@ -6,6 +6,7 @@
 
 #include "bridge/audio_lua.h"
 #include "bridge/binding.h"
+#include "engine/anim/animation_curve.h"
 #include "bridge/engine_classes_lua.h"
 #include "bridge/gui_lua.h"
 #include "bridge/java_lua.h"
@@ -108,6 +109,37 @@ void RegisterEngineBindings() {
 
     RegisterUiVisualBindings();
     RegisterAudioBindings();
+
+    Class<engine::Keyframe>("Keyframe")
+        .Constructor([](float time, float value) { return std::make_shared<engine::Keyframe>(engine::Keyframe{time, value, 0, 0}); })
+        .Constructor([](float time, float value, float in, float out) {
+            return std::make_shared<engine::Keyframe>(engine::Keyframe{time, value, in, out});
+        })
+        .Field("time", &engine::Keyframe::time)
+        .Field("value", &engine::Keyframe::value)
+        .Field("inTangent", &engine::Keyframe::inTangent)
+        .Field("outTangent", &engine::Keyframe::outTangent);
+    Enum<engine::WrapMode>("WrapMode")
+        .Value("Clamp", engine::WrapMode::Clamp)
+        .Value("Loop", engine::WrapMode::Loop)
+        .Value("PingPong", engine::WrapMode::PingPong);
+    Class<engine::AnimationCurve>("AnimationCurve")
+        .Constructor([] { return std::make_shared<engine::AnimationCurve>(); })
+        .Constructor([](std::vector<engine::Keyframe> keys) { return std::make_shared<engine::AnimationCurve>(std::move(keys)); })
+        .Static("Linear", &engine::AnimationCurve::Linear)
+        .Static("EaseInOut", &engine::AnimationCurve::EaseInOut)
+        .Static("Constant", &engine::AnimationCurve::Constant)
+        .Method("Evaluate", [](const engine::AnimationCurve& c, float t) { return c.Evaluate(t); })
+        .Method("AddKey", [](engine::AnimationCurve& c, float t, float v) { return c.AddKey({t, v, 0, 0}); })
+        .Method("AddKey", [](engine::AnimationCurve& c, const engine::Keyframe& k) { return c.AddKey(k); })
+        .Method("RemoveKey", [](engine::AnimationCurve& c, int index) { c.RemoveKey(index); })
+        .Property("keys", [](const engine::AnimationCurve& c) { return c.keys(); },
+                  [](engine::AnimationCurve& c, std::vector<engine::Keyframe> keys) { c.SetKeys(std::move(keys)); })
+        .Property("length", [](const engine::AnimationCurve& c) { return static_cast<int>(c.keys().size()); })
+        .Property("preWrapMode", [](const engine::AnimationCurve& c) { return c.preWrapMode; },
+                  [](engine::AnimationCurve& c, engine::WrapMode m) { c.preWrapMode = m; })
+        .Property("postWrapMode", [](const engine::AnimationCurve& c) { return c.postWrapMode; },
+                  [](engine::AnimationCurve& c, engine::WrapMode m) { c.postWrapMode = m; });
 
     Class<engine::AnimatorStateInfo>("AnimatorStateInfo")
         .Field("name", &engine::AnimatorStateInfo::name)

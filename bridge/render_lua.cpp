@@ -1,7 +1,9 @@
 // CS.ScreenCapture.Capture(path) draws the screen as it stands (the UI of
 // the last rebuild, at the transforms of now) and writes it as a PNG file;
 // a file that cannot be written is a Lua error. CS.ScreenCapture.clearColor
-// is the colour under everything.
+// is the colour under everything (also CS.Camera.main.backgroundColor);
+// CS.Shader.Find(name) names a registered shader.
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +16,13 @@ namespace ardel::lua {
 
 namespace {
 struct ScreenCaptureStatics {};
+// A shader as scripts name it for a material.
+struct ShaderRef {
+    std::string name;
+};
+// The camera of a UI-only engine: the screen it fills and the colour under
+// everything. One per engine, reached as CS.Camera.main.
+struct CameraRef {};
 
 engine::render::FrameRenderer& Renderer() { return engine::render::FrameRenderer::Of(engine::Engine::Current()); }
 }  // namespace
@@ -32,6 +41,28 @@ void RegisterRenderBindings() {
                 return engine::ToColor(engine::Color32{c[0], c[1], c[2], c[3]});
             },
             [](const engine::Color& color) {
+                const engine::Color32 c = engine::ToColor32(color);
+                Renderer().options().clearColor = {c.r, c.g, c.b, c.a};
+            });
+    Class<ShaderRef>("Shader")
+        // nil for a name no shader is registered under ("UI/Default", "Svga/Layer" are built in).
+        .Static("Find", [](const std::string& name) {
+            return engine::render::ShaderRegistry::Default().Has(name) ? std::optional<ShaderRef>(ShaderRef{name})
+                                                                      : std::nullopt;
+        })
+        .Property("name", [](const ShaderRef& s) { return s.name; });
+    Class<CameraRef>("Camera")
+        .StaticProperty("main", [] { return CameraRef{}; })
+        .Property("pixelWidth", [](const CameraRef&) { return engine::Engine::Current().screenWidth(); })
+        .Property("pixelHeight", [](const CameraRef&) { return engine::Engine::Current().screenHeight(); })
+        .Property("orthographic", [](const CameraRef&) { return true; })
+        .Property(
+            "backgroundColor",
+            [](const CameraRef&) {
+                const auto& c = Renderer().options().clearColor;
+                return engine::ToColor(engine::Color32{c[0], c[1], c[2], c[3]});
+            },
+            [](CameraRef&, const engine::Color& color) {
                 const engine::Color32 c = engine::ToColor32(color);
                 Renderer().options().clearColor = {c.r, c.g, c.b, c.a};
             });

@@ -77,6 +77,17 @@ TEST_F(SystemLuaTest, DirectoriesAndTheirErrors) {
               "1 x.txt 1 false false true");
 }
 
+TEST_F(SystemLuaTest, CurvesShadersAndTheCamera) {
+    EXPECT_EQ(Run(R"(
+        local c = CS.AnimationCurve({ CS.Keyframe(0, 0), CS.Keyframe(1, 2, 2, 2) })
+        local i = c:AddKey(0.5, 1)
+        c.postWrapMode = CS.WrapMode.Loop
+        CS.Camera.main.backgroundColor = CS.Color(1, 0, 0, 1)
+        return table.concat({ c.length, i, c:Evaluate(1.5), tostring(CS.ScreenCapture.clearColor == CS.Color(1, 0, 0, 1)),
+            CS.Shader.Find("Svga/Layer").name, tostring(CS.Shader.Find("Missing/Shader")), CS.Camera.main.pixelHeight }, " "))"),
+              "3 1 1 true Svga/Layer nil 720");
+}
+
 TEST_F(SystemLuaTest, TimedWaitsAndTheCollector) {
     EXPECT_EQ(Run(R"(
         local w = CS.WaitForSeconds(0.25)
