@@ -4,8 +4,6 @@
 //   local t0 = CS.DateTime.Now; ...; print((CS.DateTime.Now - t0).TotalMilliseconds)
 //   CS.Directory.CreateDirectory(CS.Application.persistentDataPath .. "/saves")
 //   coroutine.yield(CS.WaitForSeconds(0.5))   -- in a frame task
-#include <malloc.h>
-
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
@@ -287,12 +285,14 @@ void RegisterSystemBindings() {
             if (LuaEnv* env = LuaEnv::From(L)) env->FullGC();
             return 0;
         })
-        // Bytes the process's allocator holds in use (true: collect first).
+        // Bytes the script heap holds (true: collect first), the heap this
+        // collector manages.
         .Static("GetTotalMemory", +[](lua_State* L) -> int {
             if (lua_toboolean(L, 1)) {
                 if (LuaEnv* env = LuaEnv::From(L)) env->FullGC();
             }
-            lua_pushnumber(L, static_cast<lua_Number>(mallinfo2().uordblks));
+            const double bytes = lua_gc(L, LUA_GCCOUNT, 0) * 1024.0 + lua_gc(L, LUA_GCCOUNTB, 0);
+            lua_pushnumber(L, bytes);
             return 1;
         });
 

@@ -91,9 +91,12 @@ TEST_F(SystemLuaTest, CurvesShadersAndTheCamera) {
 TEST_F(SystemLuaTest, TimedWaitsAndTheCollector) {
     EXPECT_EQ(Run(R"(
         local w = CS.WaitForSeconds(0.25)
-        local before = CS.GC.GetTotalMemory(false)
-        CS.GC.Collect()
-        return tostring(w.seconds) .. " " .. tostring(CS.GC.GetTotalMemory(true) > 0 and before > 0))"),
+        local junk = {}
+        for i = 1, 20000 do junk[i] = { i } end
+        local full = CS.GC.GetTotalMemory(false)
+        junk = nil
+        local collected = CS.GC.GetTotalMemory(true)
+        return tostring(w.seconds) .. " " .. tostring(full > collected + 500000 and collected > 0))"),
               "0.25 true");
 }
 
