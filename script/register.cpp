@@ -20,6 +20,10 @@ namespace svga {
 void RegisterSvgaClasses();
 }
 void RegisterSvgaFormatBindings();
+namespace gif {
+void RegisterGifClasses();
+}
+void RegisterGifBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -29,6 +33,7 @@ void RegisterClasses() {
         RegisterContentClasses();
         RegisterNetClasses();
         svga::RegisterSvgaClasses();
+        gif::RegisterGifClasses();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
         RegisterEventBindings();
@@ -39,6 +44,7 @@ void RegisterClasses() {
         RegisterNetBindings();
         RegisterMediaBindings();
         RegisterSvgaFormatBindings();
+        RegisterGifBindings();
         return true;
     }();
     (void)once;
