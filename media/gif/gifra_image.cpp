@@ -126,11 +126,8 @@ engine::FrameTask GifraImage::SetGifFromUrlTask(std::string url, bool autoPlay, 
         co_return;
     }
     const std::string localFile = LocalFile(url);
-    if (LocalFileExists(localFile)) {
-        co_await LoadFromFile(localFile, autoPlay);
-    } else {
-        co_await LoadFromWeb(url, localFile, autoPlay);
-    }
+    engine::FrameTask load = LocalFileExists(localFile) ? LoadFromFile(localFile, autoPlay) : LoadFromWeb(url, localFile, autoPlay);
+    co_await std::move(load);
     co_await engine::wait::NextFrame{};
 }
 
@@ -168,9 +165,8 @@ engine::FrameTask GifraImage::LoadFromWeb(std::string url, std::string localFile
     load.reset();
     if (!WriteLocalFile(localFile, bytes)) engine::Log::Warning("GifraImage cannot write " + localFile);
     cacheImgFile().emplace(localFile, bytes);
-    co_await engine::DecodeGifTask(bytes, DecodeOptions(),
-                                   [this, localFile, autoPlay](const std::vector<engine::GifFrame>* frames, int loops,
-                                                               int w, int h) { OnDecoded(localFile, autoPlay, frames, loops, w, h); });
+    engine::FrameTask decode = DecodeTask(bytes, localFile, autoPlay);
+    co_await std::move(decode);
 }
 
 engine::FrameTask GifraImage::LoadFromFile(std::string localFile, bool autoPlay) {
@@ -189,9 +185,16 @@ engine::FrameTask GifraImage::LoadFromFile(std::string localFile, bool autoPlay)
         LoadImageEnd();
         co_return;
     }
-    co_await engine::DecodeGifTask(*bytes, DecodeOptions(),
-                                   [this, localFile, autoPlay](const std::vector<engine::GifFrame>* frames, int loops,
-                                                               int w, int h) { OnDecoded(localFile, autoPlay, frames, loops, w, h); });
+    engine::FrameTask decode = DecodeTask(*bytes, localFile, autoPlay);
+    co_await std::move(decode);
+}
+
+// Named tasks awaited by name: GCC 12 destroys temporaries of a co_await
+// expression twice.
+engine::FrameTask GifraImage::DecodeTask(const std::string& bytes, const std::string& localFile, bool autoPlay) {
+    return engine::DecodeGifTask(bytes, DecodeOptions(),
+                                 [this, localFile, autoPlay](const std::vector<engine::GifFrame>* frames, int loops, int w,
+                                                             int h) { OnDecoded(localFile, autoPlay, frames, loops, w, h); });
 }
 
 void GifraImage::OnDecoded(const std::string& localFile, bool autoPlay, const std::vector<engine::GifFrame>* frames,

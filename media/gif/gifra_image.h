@@ -109,6 +109,7 @@ private:
                    int w, int h);
     void OnQueued(const std::shared_ptr<GifDataConfig>& config);
     engine::GifDecodeOptions DecodeOptions() const;
+    engine::FrameTask DecodeTask(const std::string& bytes, const std::string& localFile, bool autoPlay);
 
     State m_state = State::None;
     std::int32_t m_loopCount = 0;

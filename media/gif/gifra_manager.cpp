@@ -77,11 +77,10 @@ engine::FrameTask GifraManager::LoadGif() {
             }
         }
         std::string localFile = LocalFilePath(info.url, info.saveParam).string();
-        if (LocalFileExists(localFile)) {
-            co_await LoadFromFile(std::move(info), std::move(localFile));
-        } else {
-            co_await LoadFromWeb(std::move(info), std::move(localFile));
-        }
+        // Named tasks awaited by name: GCC 12 destroys temporaries of a co_await expression twice.
+        engine::FrameTask load = LocalFileExists(localFile) ? LoadFromFile(std::move(info), std::move(localFile))
+                                                            : LoadFromWeb(std::move(info), std::move(localFile));
+        co_await std::move(load);
     }
 }
 
@@ -104,7 +103,8 @@ engine::FrameTask GifraManager::LoadFromWeb(QueueInfo info, std::string localFil
     std::string bytes = load->bytes();
     load.reset();
     if (!WriteLocalFile(localFile, bytes)) engine::Log::Warning("GifraManager cannot write " + localFile);
-    co_await Decode(std::move(info), std::move(bytes));
+    engine::FrameTask decode = Decode(std::move(info), std::move(bytes));
+    co_await std::move(decode);
 }
 
 engine::FrameTask GifraManager::LoadFromFile(QueueInfo info, std::string localFile) {
@@ -114,7 +114,8 @@ engine::FrameTask GifraManager::LoadFromFile(QueueInfo info, std::string localFi
         Answer(info, nullptr);
         co_return;
     }
-    co_await Decode(std::move(info), std::move(*bytes));
+    engine::FrameTask decode = Decode(std::move(info), std::move(*bytes));
+    co_await std::move(decode);
 }
 
 engine::FrameTask GifraManager::Decode(QueueInfo info, std::string bytes) {
@@ -124,11 +125,12 @@ engine::FrameTask GifraManager::Decode(QueueInfo info, std::string bytes) {
     // Decoded at the asking view's width: that is what the cache is keyed by.
     options.width = info.width;
     std::shared_ptr<GifDataConfig> config;
-    co_await engine::DecodeGifTask(std::move(bytes), options,
-                                   [&config](const std::vector<engine::GifFrame>* frames, int loops, int w, int h) {
-                                       if (!frames) return;
-                                       config = std::make_shared<GifDataConfig>(GifDataConfig{*frames, loops, w, h});
-                                   });
+    engine::FrameTask decode = engine::DecodeGifTask(
+        std::move(bytes), options, [&config](const std::vector<engine::GifFrame>* frames, int loops, int w, int h) {
+            if (!frames) return;
+            config = std::make_shared<GifDataConfig>(GifDataConfig{*frames, loops, w, h});
+        });
+    co_await std::move(decode);
     if (config) m_CacheGifConfigs[info.url].emplace(info.width, config);
     Answer(info, config);
 }

@@ -247,7 +247,9 @@ TEST(GifCodecTest, DamagedFilesAreErrorsNeverCrashes) {
     // Every cut of the file: an error, or the whole frames before the cut.
     for (std::size_t n = 0; n < good.size(); ++n) {
         auto gif = DecodeGif(std::string_view(good).substr(0, n), {}, nullptr);
-        if (gif) EXPECT_LE(gif->frames.size(), 4u) << "cut at " << n;
+        if (gif) {
+            EXPECT_LE(gif->frames.size(), 4u) << "cut at " << n;
+        }
     }
     // Bytes changed at random: whatever comes out stays inside its textures.
     std::mt19937 rng(15);
