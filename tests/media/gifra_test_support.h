@@ -53,7 +53,10 @@ public:
         gif::GifraImage::cacheFirstTexureFile().clear();
         gif::GifraImage::cachePngTexureFile().clear();
     }
-    ~ViewFixture() { engine::Log::RemoveListener(logId); }
+    ~ViewFixture() {
+        engine::Log::RemoveListener(logId);
+        engine::Application::SetPersistentDataPath({});
+    }
 
     // A view of the given width on a raw image; its first frame has run.
     gif::GifraImage* View(const std::string& name, float width = 100, bool active = true) {

@@ -49,6 +49,7 @@ public:
     ~GifraWebTest() override {
         for (auto* obj : objects) engine.DestroyImmediate(obj);
         TickUntil([] { return engine::HttpClient::Instance().inFlight() == 0; });
+        engine::Application::SetPersistentDataPath({});
     }
     // A file served at path, with a name unique to this test.
     std::string Serve(const std::string& name, const std::string& bytes) {
