@@ -119,10 +119,16 @@ engine::FrameTask GifraImage::SetGifFromUrlTask(std::string url, bool autoPlay, 
     Clear(false);
     if (loadReward) {
         engine::Handle<GifraImage> self(this);
-        GifraManager::GetInstance()->EnterGifUrl(url, m_urlParam, m_saveFileParam, this,
-                                                 [self](const std::shared_ptr<GifDataConfig>& config) {
-                                                     if (auto* view = self.get()) view->OnQueued(config);
-                                                 });
+        try {
+            GifraManager::GetInstance()->EnterGifUrl(url, m_urlParam, m_saveFileParam, this,
+                                                     [self](const std::shared_ptr<GifDataConfig>& config) {
+                                                         if (auto* view = self.get()) view->OnQueued(config);
+                                                     });
+        } catch (const std::exception& e) {
+            // No scene root for the manager: the load ends as a failed one, not in Loading for good.
+            engine::Log::Error(std::string("File load error.\n") + e.what());
+            LoadImageEnd();
+        }
         co_return;
     }
     const std::string localFile = LocalFile(url);

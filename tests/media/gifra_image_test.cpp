@@ -244,5 +244,19 @@ TEST_F(GifraImageTest, DestroyingTheViewShowsThePlaceholderAndLeavesNone) {
     EXPECT_EQ(raw->texture(), placeholder);
 }
 
+TEST_F(GifraImageTest, TheQueuedRouteWithoutASceneRootEndsTheLoad) {
+    Put(kGif, SolidGif({4, 4}));
+    root->SetActive(false);  // GifraManager has nowhere to live
+    auto* v = View("v");
+    int loaded = 0;
+    v->OnLoadedEnd([&](const std::string&) { ++loaded; });
+    v->SetGifOrPngFromUrl(kGif, true, true);
+    EXPECT_EQ(v->nowState(), State::Ready);
+    EXPECT_EQ(loaded, 1);
+    bool logged = false;
+    for (const auto& l : logs) logged |= l.rfind("File load error.\nAddArdelNode", 0) == 0;
+    EXPECT_TRUE(logged);
+}
+
 }  // namespace
 }  // namespace ardel::gif
