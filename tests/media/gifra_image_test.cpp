@@ -258,5 +258,44 @@ TEST_F(GifraImageTest, TheQueuedRouteWithoutASceneRootEndsTheLoad) {
     EXPECT_TRUE(logged);
 }
 
+TEST_F(GifraImageTest, LodingGifLoopsItsFixedFileEveryFiftyMillisecondsIgnoringTheDelays) {
+    auto make = [&](const std::string& name) {
+        auto* obj = engine.CreateObject(name, canvas);
+        obj->AddComponent<engine::RectNode>();
+        auto* raw = obj->AddComponent<engine::RawImage>();
+        auto* loading = obj->AddComponent<LodingGif>();
+        return std::pair{raw, loading};
+    };
+    const auto file = dir.path().string() + LodingGif::kFileName;
+    ASSERT_TRUE(WriteLocalFile(file, SolidGif({100, 100}, 1)));  // its own delays and loop count do not count
+    auto [raw, loading] = make("loading");
+    ASSERT_EQ(loading->gifTextures.size(), 2u);
+    EXPECT_EQ(loading->index, 0);
+    auto shown = [&, raw = raw, loading = loading] {
+        for (std::size_t i = 0; i < loading->gifTextures.size(); ++i) {
+            if (raw->texture() == loading->gifTextures[i].texture) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    std::vector<int> seen;
+    for (int i = 0; i < 15; ++i) {
+        engine.Tick();
+        seen.push_back(shown());
+    }
+    // 20 ms ticks: a frame every third tick; past the last frame one tick shows nothing new.
+    EXPECT_EQ(seen, (std::vector<int>{-1, -1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1}));
+
+    ASSERT_TRUE(WriteLocalFile(file, "not a gif"));
+    auto [badRaw, bad] = make("bad");
+    Ticks(10);
+    EXPECT_TRUE(bad->gifTextures.empty());
+    EXPECT_EQ(badRaw->texture(), nullptr);
+    std::filesystem::remove(file);
+    auto [noneRaw, none] = make("none");
+    Ticks(10);
+    EXPECT_EQ(none->index, -1);
+    EXPECT_EQ(noneRaw->texture(), nullptr);
+}
+
 }  // namespace
 }  // namespace ardel::gif
