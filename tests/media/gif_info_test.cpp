@@ -67,4 +67,16 @@ TEST_F(GifInfo, BadInputIsOneErrorLine) {
     }
 }
 
+// The same limit set for scripts of `ardel lua`, the option before and after -e.
+TEST_F(GifInfo, TheLimitReachesScripts) {
+    const std::string code = "'local f = io.open(\"" + file + "\", \"rb\"); local ok, e = pcall(CS.GifDecoder.Decode, f:read(\"*a\")); print(ok, e)'";
+    for (const std::string& args : {"lua --max-gif-pixels 20 -e " + code, "lua -e " + code + " --max-gif-pixels 20"}) {
+        auto r = RunArdel(args);
+        EXPECT_EQ(r.code, 0) << args << ": " << r.output;
+        EXPECT_THAT(r.output, HasSubstr("false\tGIF frames over the pixel limit of 20")) << args;
+    }
+    auto r = RunArdel("lua -e " + code);
+    EXPECT_THAT(r.output, HasSubstr("true")) << r.output;
+}
+
 }  // namespace
