@@ -102,11 +102,16 @@ TEST_F(GifraImageTest, TwoViewsShareTheFileBytesAndTheFirstFrame) {
     // The file changes: the second view still decodes the bytes kept in memory.
     Put(kGif, "not a gif any more");
     auto* b = View("b");
+    b->m_filterMode = engine::FilterMode::Point;
+    b->m_wrapMode = engine::TextureWrapMode::Repeat;
     b->SetGifOrPngFromUrl(kGif, true, false);
     EXPECT_EQ(b->nowState(), State::Playing) << "from the kept bytes, not the file";
     EXPECT_EQ(b->m_gifTextureList.size(), 2u);
     EXPECT_EQ(GifraImage::cacheFirstTexureFile()[path], first) << "the first entry stays";
     EXPECT_EQ(Count("Gif texture get error."), 0);
+    EXPECT_EQ(b->m_gifTextureList[1].texture->filterMode(), engine::FilterMode::Point) << "the view's own modes";
+    EXPECT_EQ(b->m_gifTextureList[1].texture->wrapMode(), engine::TextureWrapMode::Repeat);
+    EXPECT_EQ(a->m_gifTextureList[1].texture->filterMode(), engine::FilterMode::Bilinear);
 }
 
 TEST_F(GifraImageTest, EmptyUrlShowsThePlaceholderAndEndsReady) {

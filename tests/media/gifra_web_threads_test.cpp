@@ -287,5 +287,22 @@ TEST_F(GifraWebTest, TurnsWhileASlowGifDownloads) {
     EXPECT_NEAR(v->transform().localEulerAngles().z, 5 * 0.02f * GifraImage::kLoadingTurnSpeed, 1e-3);
 }
 
+TEST_F(GifraWebTest, AViewDeactivatedWhileDownloadingLoadsAgainWhenActivated) {
+    const std::string path = "/slow/" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".gif";
+    testpeers::WriteFile(s_nginx->dir() / ("htdocs" + path), SolidGif({4, 4, 4, 4}));  // about 10 bytes a second
+    auto* v = View("v");
+    v->SetGifOrPngFromUrl(Url(path), true, false);
+    engine.Tick();
+    ASSERT_EQ(v->nowState(), State::Loading);
+    v->sceneObject()->SetActive(false);  // stops the download's frame task
+    EXPECT_EQ(v->nowState(), State::None);
+    // Meanwhile the file has arrived by other means: the next activation loads it.
+    ASSERT_TRUE(WriteLocalFile(LocalFilePath(Url(path), std::nullopt), SolidGif({4, 4, 4})));
+    v->sceneObject()->SetActive(true);
+    EXPECT_EQ(v->nowState(), State::Playing);
+    EXPECT_EQ(v->m_inUseUrl, std::optional<std::string>(Url(path)));
+    EXPECT_EQ(v->m_gifTextureList.size(), 3u);
+}
+
 }  // namespace
 }  // namespace ardel::gif
