@@ -21,7 +21,7 @@ constexpr int kFrames = 64;
 // made by common tools have; a pattern that LZW cannot fold away.
 const std::string& BenchGif() {
     static const std::string bytes = [] {
-        ardel::testsupport::GifSpec g;
+        ardel::testsupport::GifDesc g;
         g.width = g.height = kSide;
         g.loop = 0;
         for (int i = 0; i < 256; ++i) {
@@ -29,7 +29,7 @@ const std::string& BenchGif() {
                                  static_cast<std::uint8_t>(i * 7)});
         }
         for (int f = 0; f < kFrames; ++f) {
-            ardel::testsupport::GifFrameSpec frame;
+            ardel::testsupport::GifFrameDesc frame;
             const bool full = f % 2 == 0;
             frame.left = full ? 0 : 64;
             frame.top = full ? 0 : 32;

@@ -181,13 +181,13 @@ int main(int argc, char** argv) {
 
     // GIFs: disposals, transparency, a local palette, interlacing, the loop block.
     {
-        testsupport::GifSpec g;
+        testsupport::GifDesc g;
         g.width = 6;
         g.height = 4;
         g.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
         g.loop = 0;
         for (int i = 0; i < 4; ++i) {
-            testsupport::GifFrameSpec f;
+            testsupport::GifFrameDesc f;
             f.left = i % 2, f.top = i / 2, f.width = 5, f.height = 3;
             for (int k = 0; k < 15; ++k) f.indices.push_back(static_cast<std::uint8_t>((k + i) % 4));
             f.disposal = i, f.transparent = i == 2 ? 3 : -1, f.interlace = i == 1, f.delay = i * 3;

@@ -18,16 +18,16 @@
 namespace ardel::engine {
 namespace {
 
-using testsupport::GifFrameSpec;
-using testsupport::GifSpec;
+using testsupport::GifFrameDesc;
+using testsupport::GifDesc;
 using testsupport::SolidFrame;
 using testsupport::WriteGif;
 using Px = std::array<std::uint8_t, 4>;
 
 constexpr Px kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kClear{0, 0, 0, 0};
 
-GifSpec Screen(int w, int h) {
-    GifSpec g;
+GifDesc Screen(int w, int h) {
+    GifDesc g;
     g.width = w;
     g.height = h;
     g.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
@@ -57,16 +57,16 @@ TEST(GifCodecTest, DisposalMethodsDecideWhatTheNextFrameStartsFrom) {
         {DISPOSE_PREVIOUS, kRed, "previous restores what was under it"},
     };
     for (const auto& c : cases) {
-        GifSpec g = Screen(4, 2);
+        GifDesc g = Screen(4, 2);
         g.frames.push_back(SolidFrame(g, 0));
-        GifFrameSpec patch;
+        GifFrameDesc patch;
         patch.left = 1;
         patch.width = 2;
         patch.height = 1;
         patch.indices = {1, 1};
         patch.disposal = c.disposal;
         g.frames.push_back(patch);
-        GifFrameSpec dot;
+        GifFrameDesc dot;
         dot.top = 1;
         dot.width = dot.height = 1;
         dot.indices = {2};
@@ -83,9 +83,9 @@ TEST(GifCodecTest, DisposalMethodsDecideWhatTheNextFrameStartsFrom) {
 }
 
 TEST(GifCodecTest, TransparentIndexAndIndicesPastThePaletteLeaveThePixelUnder) {
-    GifSpec g = Screen(4, 1);
+    GifDesc g = Screen(4, 1);
     g.frames.push_back(SolidFrame(g, 0));
-    GifFrameSpec over;
+    GifFrameDesc over;
     over.width = 4;
     over.height = 1;
     over.indices = {3, 1, 3, 200};  // 3 is transparent; 200 is past the 4-colour table
@@ -100,8 +100,8 @@ TEST(GifCodecTest, TransparentIndexAndIndicesPastThePaletteLeaveThePixelUnder) {
     EXPECT_EQ(t.GetPixel(3, 0), kRed);
 
     // On the first frame, nothing under it: transparent.
-    GifSpec first = Screen(2, 1);
-    GifFrameSpec f;
+    GifDesc first = Screen(2, 1);
+    GifFrameDesc f;
     f.width = 2;
     f.height = 1;
     f.indices = {0, 3};
@@ -112,8 +112,8 @@ TEST(GifCodecTest, TransparentIndexAndIndicesPastThePaletteLeaveThePixelUnder) {
 }
 
 TEST(GifCodecTest, FramesReachingPastTheScreenAreClippedAndLocalPalettesUsed) {
-    GifSpec g = Screen(3, 3);
-    GifFrameSpec f;
+    GifDesc g = Screen(3, 3);
+    GifFrameDesc f;
     f.left = 2;
     f.top = 2;
     f.width = 3;
@@ -136,7 +136,7 @@ TEST(GifCodecTest, DelaysHaveAMinimumForZeroAndOneHundredth) {
     };
     const Case cases[] = {{0, true, kGifMinDelay}, {1, true, kGifMinDelay}, {2, true, 0.02f},
                           {7, true, 0.07f},        {150, true, 1.5f},       {0, false, kGifMinDelay}};
-    GifSpec g = Screen(1, 1);
+    GifDesc g = Screen(1, 1);
     for (const auto& c : cases) {
         g.frames.push_back(SolidFrame(g, 0, c.hundredths));
         g.frames.back().control = c.control;
@@ -155,7 +155,7 @@ TEST(GifCodecTest, LoopCountComesFromTheNetscapeBlock) {
         int loopCount;
     };
     for (const Case& c : {Case{std::nullopt, 1}, Case{0, 0}, Case{2, 2}, Case{1000, 1000}}) {
-        GifSpec g = Screen(1, 1);
+        GifDesc g = Screen(1, 1);
         g.loop = c.block;
         g.frames.push_back(SolidFrame(g, 0));
         g.frames.push_back(SolidFrame(g, 1));
@@ -164,10 +164,10 @@ TEST(GifCodecTest, LoopCountComesFromTheNetscapeBlock) {
 }
 
 TEST(GifCodecTest, InterlacedRowsLandInTheirPlaces) {
-    GifSpec g = Screen(1, 11);
+    GifDesc g = Screen(1, 11);
     g.palette.clear();
     for (int i = 0; i < 11; ++i) g.palette.push_back({static_cast<std::uint8_t>(i * 20), 0, 0});
-    GifFrameSpec f;
+    GifFrameDesc f;
     f.width = 1;
     f.height = 11;
     f.interlace = true;
@@ -179,8 +179,8 @@ TEST(GifCodecTest, InterlacedRowsLandInTheirPlaces) {
 }
 
 TEST(GifCodecTest, ScalesDownToAWidthNeverUpAndSetsTheSamplingModes) {
-    GifSpec g = Screen(8, 4);
-    GifFrameSpec f;
+    GifDesc g = Screen(8, 4);
+    GifFrameDesc f;
     f.width = 8;
     f.height = 4;
     for (int y = 0; y < 4; ++y) {
@@ -220,11 +220,11 @@ TEST(GifCodecTest, ScalesDownToAWidthNeverUpAndSetsTheSamplingModes) {
     EXPECT_EQ(MustDecode(bytes).frames[0].texture->filterMode(), FilterMode::Bilinear);
 }
 
-GifSpec Animated(int frames) {
-    GifSpec g = Screen(6, 5);
+GifDesc Animated(int frames) {
+    GifDesc g = Screen(6, 5);
     g.loop = 0;
     for (int i = 0; i < frames; ++i) {
-        GifFrameSpec f = SolidFrame(g, static_cast<std::uint8_t>(i % 4), 5);
+        GifFrameDesc f = SolidFrame(g, static_cast<std::uint8_t>(i % 4), 5);
         f.disposal = i % 2 ? DISPOSE_BACKGROUND : DISPOSE_PREVIOUS;
         f.transparent = 3;
         g.frames.push_back(f);
@@ -240,7 +240,7 @@ TEST(GifCodecTest, DamagedFilesAreErrorsNeverCrashes) {
     EXPECT_FALSE(DecodeGif("GIF89a", {}, nullptr));
     EXPECT_FALSE(DecodeGif("\x89PNG\r\n\x1a\n not a gif", {}, &why));
     // The screen alone, no frames.
-    GifSpec empty = Screen(2, 2);
+    GifDesc empty = Screen(2, 2);
     EXPECT_FALSE(DecodeGif(WriteGif(empty), {}, &why));
     EXPECT_EQ(why, "GIF has no frames");
 

@@ -25,7 +25,7 @@ namespace ardel::giftest {
 // frames solid frames of 4x2 in palette colours 0, 1, 2, ... with the given
 // delays (hundredths), and a loop block when loop is set.
 inline std::string SolidGif(const std::vector<int>& delays, std::optional<int> loop = 0, int w = 4, int h = 2) {
-    testsupport::GifSpec g;
+    testsupport::GifDesc g;
     g.width = w;
     g.height = h;
     g.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};

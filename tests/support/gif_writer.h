@@ -15,7 +15,7 @@ namespace ardel::testsupport {
 
 using Rgb = std::array<std::uint8_t, 3>;
 
-struct GifFrameSpec {
+struct GifFrameDesc {
     int left = 0, top = 0, width = 0, height = 0;
     std::vector<std::uint8_t> indices;  // width * height, row by row from the top
     int delay = 10;                     // hundredths of a second
@@ -26,16 +26,16 @@ struct GifFrameSpec {
     bool control = true;            // write a graphics control block
 };
 
-struct GifSpec {
+struct GifDesc {
     int width = 0, height = 0;
     std::vector<Rgb> palette;
     std::optional<int> loop;  // the NETSCAPE2.0 block's count; none: no block
-    std::vector<GifFrameSpec> frames;
+    std::vector<GifFrameDesc> frames;
 };
 
 // A frame covering the whole screen in one palette index.
-inline GifFrameSpec SolidFrame(const GifSpec& gif, std::uint8_t index, int delay = 10) {
-    GifFrameSpec f;
+inline GifFrameDesc SolidFrame(const GifDesc& gif, std::uint8_t index, int delay = 10) {
+    GifFrameDesc f;
     f.width = gif.width;
     f.height = gif.height;
     f.indices.assign(static_cast<std::size_t>(gif.width) * static_cast<std::size_t>(gif.height), index);
@@ -60,23 +60,23 @@ inline void Check(int rc, const char* what) {
 }
 }  // namespace detail
 
-inline std::string WriteGif(const GifSpec& spec) {
+inline std::string WriteGif(const GifDesc& desc) {
     std::string out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, detail::WriteToString, &error);
     if (!gif) throw std::runtime_error("gif writer: EGifOpen failed");
     EGifSetGifVersion(gif, true);
-    ColorMapObject* global = spec.palette.empty() ? nullptr : detail::MakeMap(spec.palette);
-    detail::Check(EGifPutScreenDesc(gif, spec.width, spec.height, 8, 0, global), "screen");
-    if (spec.loop) {
+    ColorMapObject* global = desc.palette.empty() ? nullptr : detail::MakeMap(desc.palette);
+    detail::Check(EGifPutScreenDesc(gif, desc.width, desc.height, 8, 0, global), "screen");
+    if (desc.loop) {
         detail::Check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE), "loop leader");
         detail::Check(EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0"), "loop name");
-        const unsigned char count[3] = {1, static_cast<unsigned char>(*spec.loop & 0xff),
-                                        static_cast<unsigned char>((*spec.loop >> 8) & 0xff)};
+        const unsigned char count[3] = {1, static_cast<unsigned char>(*desc.loop & 0xff),
+                                        static_cast<unsigned char>((*desc.loop >> 8) & 0xff)};
         detail::Check(EGifPutExtensionBlock(gif, 3, count), "loop count");
         detail::Check(EGifPutExtensionTrailer(gif), "loop trailer");
     }
-    for (const auto& f : spec.frames) {
+    for (const auto& f : desc.frames) {
         if (f.control) {
             GraphicsControlBlock gcb{f.disposal, false, f.delay, f.transparent};
             GifByteType ext[4];
