@@ -37,6 +37,9 @@ ContentInfo OpenContent(const std::filesystem::path& root, const std::string& da
     engine::Application::SetName(info.name);
     engine::Application::SetContentPath(root);
     if (!dataDir.empty()) engine::Application::SetPersistentDataPath(dataDir);
+    // A device's persistent data folder always exists; scripts write files into it.
+    std::error_code made;
+    std::filesystem::create_directories(engine::Application::persistentDataPath(), made);
     return info;
 }
 

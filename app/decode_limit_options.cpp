@@ -4,6 +4,7 @@
 
 #include "app/command.h"
 #include "app/frame_loop.h"
+#include "engine/assets/gif_codec.h"
 #include "engine/assets/image_codec.h"
 
 namespace ardel::app {
@@ -14,28 +15,34 @@ void AddDecodeLimitOptions(CLI::App& sub, DecodeLimitOptions& options) {
                    "Refuse to decode PNG or JPEG images of more than N pixels (width x height; default " +
                        std::to_string(defaults.maxPixels) + ")")
         ->type_name("N");
+    sub.add_option("--max-gif-pixels", options.maxGifPixels,
+                   "Refuse to decode GIFs of more than N pixels over all their frames (frames x width x height; default " +
+                       std::to_string(engine::GifLimits{}.maxPixels) + ")")
+        ->type_name("N");
     sub.add_option("--max-audio-seconds", options.maxAudioSeconds,
                    "Refuse to decode audio clips (WAV, OGG Vorbis) longer than SEC seconds (default " +
                        std::to_string(static_cast<long>(defaults.maxAudioSeconds)) + ")")
         ->type_name("SEC");
 }
 
+long long ParsePixelCount(const std::string& option, const std::string& text) {
+    std::size_t used = 0;
+    long long pixels = 0;
+    try {
+        pixels = std::stoll(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || used == 0) throw UsageError(option + " must be a whole number, not '" + text + "'");
+    if (pixels < 1) throw UsageError(option + " must be 1 or more");
+    return pixels;
+}
+
 void ApplyDecodeLimits(const DecodeLimitOptions& options) {
     auto limits = engine::codec::GetDecodeLimits();
-    if (!options.maxImagePixels.empty()) {
-        const std::string& text = options.maxImagePixels;
-        std::size_t used = 0;
-        long long pixels = 0;
-        try {
-            pixels = std::stoll(text, &used);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (used != text.size() || used == 0) {
-            throw UsageError("--max-image-pixels must be a whole number, not '" + text + "'");
-        }
-        if (pixels < 1) throw UsageError("--max-image-pixels must be 1 or more");
-        limits.maxPixels = pixels;
+    if (!options.maxImagePixels.empty()) limits.maxPixels = ParsePixelCount("--max-image-pixels", options.maxImagePixels);
+    if (!options.maxGifPixels.empty()) {
+        engine::SetGifLimits({ParsePixelCount("--max-gif-pixels", options.maxGifPixels)});
     }
     if (!options.maxAudioSeconds.empty()) {
         limits.maxAudioSeconds = ParseSeconds("--max-audio-seconds", options.maxAudioSeconds);

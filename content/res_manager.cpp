@@ -15,6 +15,7 @@
 #include "engine/base/log.h"
 #include "engine/assets/resources.h"
 #include "core/common.h"
+#include "core/image_cache_hook.h"
 #include "core/script_hooks.h"
 
 namespace ardel {
@@ -217,6 +218,7 @@ void ResManager::Awake() {
 
 void ResManager::OnDestroy() {
     if (auto& unload = ImageCacheUnloader()) unload();
+    core::ReleaseImageCaches();
     engine::Log::Info("ResManager++++ OnDestroy");
     AbLoader::UnLoadAllAB(false);
     engine::Resources::UnloadUnusedAssets();

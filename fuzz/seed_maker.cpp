@@ -25,6 +25,7 @@
 #include "engine/base/log.h"
 #include "net/net_helper.h"
 #include "net/vesk_net_helper.h"
+#include "tests/support/gif_writer.h"
 
 namespace fs = std::filesystem;
 using namespace ardel;
@@ -177,6 +178,25 @@ int main(int argc, char** argv) {
         Seed("image", tag + ".jpg", engine::codec::EncodeJPG(w, h, px.data(), 75));
     }
     Seed("image", "logo.png", Read(demo / "BundleSource/common/logo.png"));
+
+    // GIFs: disposals, transparency, a local palette, interlacing, the loop block.
+    {
+        testsupport::GifDesc g;
+        g.width = 6;
+        g.height = 4;
+        g.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+        g.loop = 0;
+        for (int i = 0; i < 4; ++i) {
+            testsupport::GifFrameDesc f;
+            f.left = i % 2, f.top = i / 2, f.width = 5, f.height = 3;
+            for (int k = 0; k < 15; ++k) f.indices.push_back(static_cast<std::uint8_t>((k + i) % 4));
+            f.disposal = i, f.transparent = i == 2 ? 3 : -1, f.interlace = i == 1, f.delay = i * 3;
+            if (i == 3) f.localPalette = {{9, 9, 9}, {90, 90, 90}, {190, 0, 190}, {0, 0, 0}};
+            g.frames.push_back(f);
+        }
+        Seed("gif", "animated.gif", testsupport::WriteGif(g));
+    }
+    if (fs::is_regular_file(demo / "gif/spinner.gif")) Seed("gif", "spinner.gif", Read(demo / "gif/spinner.gif"));
 
     // Audio: WAV from here, OGG through the Vorbis encoder when there is one.
     const std::string wav = Wav(2, 8000, 16, 800);

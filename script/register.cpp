@@ -43,6 +43,10 @@ void RegisterUiButtonScaleClass();
 void RegisterUiButtonScaleBindings();
 }  // namespace ui
 void RegisterLuaTableSerializerBindings();
+namespace gif {
+void RegisterGifClasses();
+}
+void RegisterGifBindings();
 
 void RegisterClasses() {
     static const bool once = [] {
@@ -62,6 +66,7 @@ void RegisterClasses() {
         RegisterScrollListClasses();
         Kiv::RegisterAudioManagerClasses();
         ui::RegisterUiButtonScaleClass();
+        gif::RegisterGifClasses();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
         RegisterEventBindings();
@@ -82,6 +87,7 @@ void RegisterClasses() {
         RegisterAudioManagerBindings();
         ui::RegisterUiButtonScaleBindings();
         RegisterLuaTableSerializerBindings();
+        RegisterGifBindings();
         // Last: the members kept out of the surface go once all are in.
         LuaExportConfig::Apply();
         return true;

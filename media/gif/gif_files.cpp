@@ -1,0 +1,59 @@
+#include "media/gif/gif_files.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "engine/base/application.h"
+
+namespace ardel::gif {
+
+namespace {
+std::string Replaced(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c == '/' || c == ':') c = '-';
+    }
+    return out;
+}
+}  // namespace
+
+std::string GetLocalFilename(std::string_view url, const std::optional<std::string>& saveFileParam) {
+    constexpr std::size_t kMaxName = 80;
+    std::string name = Replaced(url);
+    if (name.size() > kMaxName) name = name.substr(name.size() - kMaxName);
+    if (saveFileParam) name = Replaced(*saveFileParam) + "?" + name;
+    return name;
+}
+
+std::filesystem::path LocalFilePath(std::string_view url, const std::optional<std::string>& saveFileParam) {
+    return engine::Application::persistentDataPath() / GetLocalFilename(url, saveFileParam);
+}
+
+std::string DownloadUrl(const std::string& url, const std::optional<std::string>& urlParam) {
+    return urlParam ? url + "?" + *urlParam : url;
+}
+
+bool LocalFileExists(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+std::optional<std::string> ReadLocalFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+bool WriteLocalFile(const std::filesystem::path& path, std::string_view bytes) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+}  // namespace ardel::gif
