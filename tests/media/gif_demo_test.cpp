@@ -73,8 +73,11 @@ TEST(GifDemo, TheGifViewAnimatesInItsRegion) {
     EXPECT_NE(dotA, dotB) << "the lit dot moved: the GIF plays";
     // The loading indicator (x 190..238, y 230..278) loops the same picture.
     EXPECT_FALSE(OrangeIn(first, 190, 230, 238, 278).empty());
-    // Nothing orange outside the demo's GIF region on the left.
-    EXPECT_TRUE(OrangeIn(first, 0, 390, 330, 700).empty());
+    // Nothing orange in the gaps around the demo's GIF region (the pieces
+    // above and below it have orange of their own).
+    EXPECT_TRUE(OrangeIn(first, 0, 202, 340, 218).empty());
+    EXPECT_TRUE(OrangeIn(first, 0, 382, 340, 398).empty());
+    EXPECT_TRUE(OrangeIn(first, 322, 218, 338, 382).empty());
 }
 
 }  // namespace
