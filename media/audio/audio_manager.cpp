@@ -167,8 +167,9 @@ AudioSource* AudioManager::PlayInSlot(const std::string& name, bool isLoop, floa
     return slot;
 }
 
-FrameTask AudioManager::OneShotTask(std::string name, Handle<AudioSource> slot, float volume) {
-    auto clip = core::LoadAudioClip(name);
+// Plays `clip` once in the slot, which is busy until the clip has played
+// (a frame when there is no clip), then frees it.
+FrameTask AudioManager::SlotOneShot(std::shared_ptr<engine::AudioClip> clip, Handle<AudioSource> slot, float volume) {
     double d = 0;
     if (auto* s = slot.get(); s && clip) {
         s->SetClip(clip);
@@ -184,6 +185,12 @@ FrameTask AudioManager::OneShotTask(std::string name, Handle<AudioSource> slot, 
         s->Stop();
         s->SetClip(nullptr);
     }
+}
+
+FrameTask AudioManager::OneShotTask(std::string name, Handle<AudioSource> slot, float volume) {
+    // A named task, not a temporary: GCC 12 destroys a co_await's temporaries twice.
+    FrameTask play = SlotOneShot(core::LoadAudioClip(name), std::move(slot), volume);
+    co_await std::move(play);
 }
 
 void AudioManager::PlayOneShot(const std::string& name, float volume) {
@@ -200,21 +207,8 @@ FrameTask AudioManager::UrlOneShotTask(std::shared_ptr<engine::WebLoad> load, Ha
     std::string why;
     auto clip = engine::AudioClipFromBytes(load->url(), load->bytes(), &why);
     if (!clip) engine::Log::Warning("AudioManager " + load->url() + ": " + why);
-    double d = 0;
-    if (auto* s = slot.get(); s && clip) {
-        s->SetClip(clip);
-        s->PlayOneShot(clip, volume);
-        d = clip->length();
-    }
-    if (d > 0) {
-        co_await engine::wait::Seconds{d};
-    } else {
-        co_await engine::wait::NextFrame{};
-    }
-    if (auto* s = slot.get()) {
-        s->Stop();
-        s->SetClip(nullptr);
-    }
+    FrameTask play = SlotOneShot(std::move(clip), std::move(slot), volume);
+    co_await std::move(play);
 }
 
 void AudioManager::PlayOneShotByUrl(const std::string& url, float volume) {

@@ -100,6 +100,7 @@ private:
     engine::AudioSource* TakeFreeSlot();
     engine::AudioSource* AddSource();
     engine::FrameTask CrossFadeSound(CrossFadeSoundParam param);
+    engine::FrameTask SlotOneShot(std::shared_ptr<engine::AudioClip> clip, engine::Handle<engine::AudioSource> slot, float volume);
     engine::FrameTask OneShotTask(std::string name, engine::Handle<engine::AudioSource> slot, float volume);
     engine::FrameTask UrlOneShotTask(std::shared_ptr<engine::WebLoad> load, engine::Handle<engine::AudioSource> slot, float volume);
 
