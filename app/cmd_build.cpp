@@ -53,6 +53,19 @@ void RemoveEmptyFolders(const fs::path& root) {
     }
 }
 
+// Writes `bytes` to `target` unless it holds them already, and counts which.
+void WriteIfChanged(const fs::path& target, const std::vector<std::uint8_t>& bytes, Counts& counts) {
+    if (SameBytes(target, bytes)) {
+        ++counts.unchanged;
+        return;
+    }
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) throw std::runtime_error("cannot create " + target.parent_path().string() + ": " + ec.message());
+    encrypt_tools::ReplaceFile(target, bytes);
+    ++counts.written;
+}
+
 // Removes the files under `out` ending in `ending` that the build did not
 // write this time (their source is gone), then the folders left empty.
 std::size_t RemoveStale(const fs::path& out, std::string_view ending, const std::set<fs::path>& expected) {
@@ -88,15 +101,7 @@ Counts BuildScripts(const fs::path& content, const fs::path& source) {
         fs::path target = out / rel;
         target += ".bytes";
         expected.insert(target.lexically_normal());
-        const auto bytes = xxtea::EncryptContainer(encrypt_tools::ReadFile(file), key);
-        if (SameBytes(target, bytes)) {
-            ++counts.unchanged;
-            continue;
-        }
-        fs::create_directories(target.parent_path(), ec);
-        if (ec) throw std::runtime_error("cannot create " + target.parent_path().string() + ": " + ec.message());
-        encrypt_tools::ReplaceFile(target, bytes);
-        ++counts.written;
+        WriteIfChanged(target, xxtea::EncryptContainer(encrypt_tools::ReadFile(file), key), counts);
     }
     // Encrypted scripts whose source is gone would still be loadable.
     counts.removed = RemoveStale(out, ".lua.bytes", expected);
@@ -133,15 +138,7 @@ Counts BuildMovies(const fs::path& content, const fs::path& source) {
         } catch (const SvgaError& e) {
             throw UsageError(std::string(e.what()) + " (nothing written for it)");
         }
-        const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
-        if (SameBytes(target, data)) {
-            ++counts.unchanged;
-            continue;
-        }
-        fs::create_directories(target.parent_path(), ec);
-        if (ec) throw std::runtime_error("cannot create " + target.parent_path().string() + ": " + ec.message());
-        encrypt_tools::ReplaceFile(target, data);
-        ++counts.written;
+        WriteIfChanged(target, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), counts);
     }
     counts.removed = RemoveStale(out, ".svga", expected);
     return counts;
