@@ -40,10 +40,23 @@ using ::testing::IsEmpty;
 //   methods  instance operations
 //   props    instance properties (read-only or not)
 //   rw       instance properties that scripts write: name = a value to write
+//   nocall   operations the walk must not call (they end the environment or
+//            the objects the walk stands on)
+// Every operation not in nocall is called once without arguments: it runs,
+// or fails with a Lua error of its own (a missing argument is the common
+// one); a crash or a stray C++ exception ends the walk.
 const char* kChecker = R"lua(
-local function check(surface)
-    local problems, checked = {}, 0
+local function check(surface, callThem)
+    local problems, checked, called = {}, 0, 0
     local function bad(cls, name, what) problems[#problems + 1] = cls .. "." .. name .. ": " .. what end
+    local function call(cls, name, nocall, f, ...)
+        if not callThem or (nocall and nocall[name]) then return end
+        called = called + 1
+        local ok, err = pcall(f, ...)
+        if not ok and (type(err) ~= "string" or err == "" or err:find("unknown C++ exception", 1, true)) then
+            bad(cls, name, "call failed without a message of its own: " .. tostring(err))
+        end
+    end
     for _, e in ipairs(surface) do
         local name = e[1]
         local cls = CS
@@ -56,10 +69,13 @@ local function check(surface)
                 local mt = getmetatable(cls)
                 if not (mt and mt.__call) then bad(name, "(constructor)", "cannot be constructed") end
             end
+            local nocall = {}
+            for _, m in ipairs(e.nocall or {}) do nocall[m] = true end
             for _, m in ipairs(e.statics or {}) do
                 checked = checked + 1
                 local t = type(cls[m])
-                if t ~= "function" then bad(name, m, "static operation expected, got " .. t) end
+                if t ~= "function" then bad(name, m, "static operation expected, got " .. t)
+                else call(name, m, nocall, cls[m]) end
             end
             for _, m in ipairs(e.values or {}) do
                 checked = checked + 1
@@ -73,7 +89,8 @@ local function check(surface)
                 for _, m in ipairs(e.methods or {}) do
                     checked = checked + 1
                     local t = type(obj[m])
-                    if t ~= "function" then bad(name, m, "instance operation expected, got " .. t) end
+                    if t ~= "function" then bad(name, m, "instance operation expected, got " .. t)
+                    else call(name, m, nocall, obj[m], obj) end
                 end
                 for _, m in ipairs(e.props or {}) do
                     checked = checked + 1
@@ -95,7 +112,7 @@ local function check(surface)
             end
         end
     end
-    return problems, checked
+    return problems, checked, called
 end
 return check
 )lua";
@@ -275,12 +292,15 @@ public:
         testsupport::WriteScript(dir / "content", module, source);
     }
 
-    // Runs the checker over the table that `surface` (a chunk) returns.
-    std::tuple<std::vector<std::string>, int> Check(const char* surface) {
+    // Runs the checker over the table that `surface` (a chunk) returns;
+    // with `callThem`, each operation is called once too.
+    std::tuple<std::vector<std::string>, int, int> Check(const char* surface, bool callThem = false) {
         auto check = env->Run<lua::LuaFunction>(kChecker, "checker");
         auto table = env->Run<lua::LuaTable>(surface, "surface");
-        return check.Call<std::tuple<std::vector<std::string>, int>>(table);
+        return check.Call<std::tuple<std::vector<std::string>, int, int>>(table, callThem);
     }
+
+    void SetUpInstances();
 
     testsupport::TempDir tmp{"surface"};
     fs::path dir = tmp.path();
@@ -289,6 +309,13 @@ public:
 };
 
 TEST_F(SurfaceTest, EveryListedMemberIsReachableWithItsKind) {
+    SetUpInstances();
+    auto [problems, checked, called] = Check(kSurface);
+    EXPECT_THAT(problems, IsEmpty());
+    EXPECT_GT(checked, 0);
+}
+
+void SurfaceTest::SetUpInstances() {
     // Instances that scripts receive from the framework rather than make.
     auto* animated = eng->CreateObject("animated");
     animated->SetActive(false);
@@ -302,10 +329,14 @@ TEST_F(SurfaceTest, EveryListedMemberIsReachableWithItsKind) {
     env->Globals().Set("stateMachine", dynamic_cast<LuaStateMachineComp*>(behaviours[0]));
     env->Globals().Set("httpResp", std::make_shared<HttpManagerCSResp>(nullptr));
     env->Globals().Set("netResp", std::make_shared<NetManagerCSResp>(nullptr));
+}
 
-    auto [problems, checked] = Check(kSurface);
+TEST_F(SurfaceTest, EveryListedOperationCanBeCalled) {
+    SetUpInstances();
+    auto [problems, checked, called] = Check(kSurface, true);
     EXPECT_THAT(problems, IsEmpty());
-    EXPECT_GT(checked, 0);
+    // The call step ran: about 240 operations of the 367 members listed.
+    EXPECT_GT(called, 200) << "of " << checked << " members";
 }
 
 TEST_F(SurfaceTest, TheWalkReportsMissingMembersAndWrongKinds) {
@@ -313,7 +344,7 @@ TEST_F(SurfaceTest, TheWalkReportsMissingMembersAndWrongKinds) {
     // bound as a property, a static listed as an instance member, a missing
     // property, a read-only property that scripts must write, a class that is
     // not bound, and an instance that cannot be had.
-    auto [problems, checked] = Check(R"(
+    auto [problems, checked, called] = Check(R"(
         return {
             { "AESHelper", statics = { "GetKeyy" } },
             { "NetManagerCS", of = function() return CS.NetManagerCS() end, props = { "IsNewHttpVer" } },
