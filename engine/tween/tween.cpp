@@ -335,10 +335,7 @@ void Tween::TogglePause() {
     }
 }
 
-void Tween::Restart(bool includeDelay) {
-    RequireTopLevel("Restart");
-    if (!m_active) return;
-    auto keep = shared_from_this();
+void Tween::BackToStart(bool includeDelay) {
     if (m_started) GotoElapsed(0, false, false);
     AfterRewind();
     m_complete = false;
@@ -346,6 +343,13 @@ void Tween::Restart(bool includeDelay) {
         m_elapsedDelay = 0;
         m_delayDone = m_delay <= 0;
     }
+}
+
+void Tween::Restart(bool includeDelay) {
+    RequireTopLevel("Restart");
+    if (!m_active) return;
+    auto keep = shared_from_this();
+    BackToStart(includeDelay);
     m_playing = true;
     m_playPending = true;
 }
@@ -354,13 +358,7 @@ void Tween::Rewind(bool includeDelay) {
     RequireTopLevel("Rewind");
     if (!m_active) return;
     auto keep = shared_from_this();
-    if (m_started) GotoElapsed(0, false, false);
-    AfterRewind();
-    m_complete = false;
-    if (includeDelay) {
-        m_elapsedDelay = 0;
-        m_delayDone = m_delay <= 0;
-    }
+    BackToStart(includeDelay);
     m_playing = false;
     Fire(m_onRewind);
 }

@@ -168,6 +168,8 @@ protected:
 
     float EasedProgress(double position) const;
     void Fire(const TweenCallback& cb);
+    // Restart's and Rewind's common step: the start shown, not complete.
+    void BackToStart(bool includeDelay);
 
     TweenRunner* m_runner;
     std::shared_ptr<const bool> m_alive;  // the runner's: false once it is destroyed

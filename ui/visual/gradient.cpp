@@ -22,22 +22,6 @@ Color32 LerpColor32(Color32 a, Color32 b, float t) {
 
 namespace {
 
-// The graphic's triangles as one list, recoloured, put back as the geometry.
-template <class M>
-void RecolourMesh(const M& modifier, engine::VertexBuffer& vb) {
-    std::vector<UIVertex> list;
-    vb.GetTriangleStream(list);
-    modifier.ModifyVertices(list);
-    vb.Clear();
-    vb.AddTriangleStream(list);
-}
-
-void MarkGraphic(engine::Component& c) {
-    if (auto* owner = c.sceneObject()) {
-        if (auto* g = owner->GetComponent<engine::Graphic>()) g->SetVerticesDirty();
-    }
-}
-
 // The first of the next five values that differs from the group's first,
 // giving the extent along one axis; none differs: both ends are that value.
 template <class Get>
@@ -55,6 +39,22 @@ void Extent(const std::vector<UIVertex>& v, std::size_t i, Get get, float& lo, f
 }
 
 }  // namespace
+
+// The graphic's triangles as one list, recoloured, put back as the geometry.
+void GradientBase::ModifyMesh(engine::VertexBuffer& vb) {
+    if (!isActiveAndEnabled()) return;
+    std::vector<UIVertex> list;
+    vb.GetTriangleStream(list);
+    ModifyVertices(list);
+    vb.Clear();
+    vb.AddTriangleStream(list);
+}
+
+void GradientBase::Refresh() {
+    if (auto* owner = sceneObject()) {
+        if (auto* g = owner->GetComponent<engine::Graphic>()) g->SetVerticesDirty();
+    }
+}
 
 void Gradient2::ModifyVertices(std::vector<UIVertex>& vertexList) const {
     if (!isActiveAndEnabled()) return;
@@ -79,13 +79,6 @@ void Gradient2::ModifyVertices(std::vector<UIVertex>& vertexList) const {
     }
 }
 
-void Gradient2::ModifyMesh(engine::VertexBuffer& vb) {
-    if (!isActiveAndEnabled()) return;
-    RecolourMesh(*this, vb);
-}
-
-void Gradient2::Refresh() { MarkGraphic(*this); }
-
 void Gradient::ModifyVertices(std::vector<UIVertex>& vertexList) const {
     if (!isActiveAndEnabled() || vertexList.empty()) return;
     for (std::size_t i = 0; i < vertexList.size(); i += 6) {
@@ -109,12 +102,5 @@ void Gradient::ModifyVertices(std::vector<UIVertex>& vertexList) const {
         }
     }
 }
-
-void Gradient::ModifyMesh(engine::VertexBuffer& vb) {
-    if (!isActiveAndEnabled()) return;
-    RecolourMesh(*this, vb);
-}
-
-void Gradient::Refresh() { MarkGraphic(*this); }
 
 }  // namespace ardel::ui

@@ -25,12 +25,14 @@
 
 namespace ardel::ui {
 
-class Gradient2 : public engine::Component, public engine::MeshModifier {
+// The colours, the mesh hook and the refresh the two gradients share; each
+// says how a vertex's position picks its colour.
+class GradientBase : public engine::Component, public engine::MeshModifier {
 public:
     engine::Color32 topColor{255, 255, 255, 255};
     engine::Color32 bottomColor{0, 0, 0, 255};
 
-    void ModifyVertices(std::vector<engine::UIVertex>& vertexList) const;
+    virtual void ModifyVertices(std::vector<engine::UIVertex>& vertexList) const = 0;
     void ModifyMesh(engine::VertexBuffer& vb) override;
     // Asks the graphic on this object to rebuild with the new colours.
     void Refresh();
@@ -38,16 +40,14 @@ public:
     void OnDisable() override { Refresh(); }
 };
 
-class Gradient : public engine::Component, public engine::MeshModifier {
+class Gradient2 : public GradientBase {
 public:
-    engine::Color32 topColor{255, 255, 255, 255};
-    engine::Color32 bottomColor{0, 0, 0, 255};
+    void ModifyVertices(std::vector<engine::UIVertex>& vertexList) const override;
+};
 
-    void ModifyVertices(std::vector<engine::UIVertex>& vertexList) const;
-    void ModifyMesh(engine::VertexBuffer& vb) override;
-    void Refresh();
-    void OnEnable() override { Refresh(); }
-    void OnDisable() override { Refresh(); }
+class Gradient : public GradientBase {
+public:
+    void ModifyVertices(std::vector<engine::UIVertex>& vertexList) const override;
 };
 
 // Channel-wise a + (b - a) * t, t clamped to 0..1, truncated toward zero.
