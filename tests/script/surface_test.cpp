@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -332,6 +333,11 @@ void SurfaceTest::SetUpInstances() {
 }
 
 TEST_F(SurfaceTest, EveryListedOperationCanBeCalled) {
+    // The walk calls the platform bridge's operations too. Here they fail
+    // with their own error instead of starting a Java VM in this process,
+    // which the sanitizer runs cannot host (tests/java/ runs them on the VM).
+    testsupport::TempDir noJava{"nojava"};
+    ::setenv("JAVA_HOME", noJava.path().c_str(), 1);
     SetUpInstances();
     auto [problems, checked, called] = Check(kSurface, true);
     EXPECT_THAT(problems, IsEmpty());
