@@ -2,6 +2,7 @@
 // inflated under a small cap, parsed). A failure must be an SvgaError; a
 // movie that parsed writes back to bytes that parse to the same record.
 #include <google/protobuf/stubs/logging.h>
+#include <google/protobuf/util/field_comparator.h>
 #include <google/protobuf/util/message_differencer.h>
 
 #include "fuzz/fuzz_support.h"
@@ -29,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)frames;
     Svga::MovieEntity again;
     if (!again.ParseFromString(movie->SerializeAsString())) __builtin_trap();
-    if (!google::protobuf::util::MessageDifferencer::Equals(*movie, again)) __builtin_trap();
+    // A NaN float (a movie may hold one) must count as equal to itself here.
+    google::protobuf::util::DefaultFieldComparator floats;
+    floats.set_treat_nan_as_equal(true);
+    google::protobuf::util::MessageDifferencer same;
+    same.set_field_comparator(&floats);
+    if (!same.Compare(*movie, again)) __builtin_trap();
     return 0;
 }
