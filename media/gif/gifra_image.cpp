@@ -151,16 +151,20 @@ void GifraImage::OnQueued(const std::shared_ptr<GifDataConfig>& config) {
     Play();
 }
 
-engine::FrameTask GifraImage::LoadFromWeb(std::string url, std::string localFile, bool autoPlay) {
-    engine::Log::Error("SetGifOrPngFromUrl LoadFromWeb ");
-    std::unique_ptr<engine::WebLoad> load;
+std::unique_ptr<engine::WebLoad> GifraImage::StartDownload(const std::string& url) {
     try {
-        load = std::make_unique<engine::WebLoad>(DownloadUrl(url, m_urlParam));
+        return std::make_unique<engine::WebLoad>(DownloadUrl(url, m_urlParam));
     } catch (const std::invalid_argument& e) {
         engine::Log::Error(std::string("File load error.\n") + e.what());
         LoadImageEnd();
-        co_return;
+        return nullptr;
     }
+}
+
+engine::FrameTask GifraImage::LoadFromWeb(std::string url, std::string localFile, bool autoPlay) {
+    engine::Log::Error("SetGifOrPngFromUrl LoadFromWeb ");
+    std::unique_ptr<engine::WebLoad> load = StartDownload(url);
+    if (!load) co_return;
     if (!load->isDone()) co_await load->wait();
     if (!load->ok()) {
         engine::Log::Error("File load error.\n" + load->error());
@@ -255,14 +259,8 @@ void GifraImage::LoadPngFromFile(const std::string& localFile) {
 }
 
 engine::FrameTask GifraImage::LoadPngFromWeb(std::string url, std::string localFile) {
-    std::unique_ptr<engine::WebLoad> load;
-    try {
-        load = std::make_unique<engine::WebLoad>(DownloadUrl(url, m_urlParam));
-    } catch (const std::invalid_argument& e) {
-        engine::Log::Error(std::string("File load error.\n") + e.what());
-        LoadImageEnd();
-        co_return;
-    }
+    std::unique_ptr<engine::WebLoad> load = StartDownload(url);
+    if (!load) co_return;
     if (!load->isDone()) co_await load->wait();
     std::shared_ptr<engine::Texture2D> texture = load->ok() ? load->texture() : nullptr;
     if (!texture) {

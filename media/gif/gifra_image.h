@@ -27,6 +27,10 @@
 #include "engine/ui/object_ref.h"
 #include "engine/ui/raw_image.h"
 
+namespace ardel::engine {
+class WebLoad;
+}
+
 namespace ardel::gif {
 
 struct GifDataConfig;
@@ -101,6 +105,8 @@ public:
     void OnDestroy() override;
 
 private:
+    // The request for url; none when the URL is refused (logged, the load ended).
+    std::unique_ptr<engine::WebLoad> StartDownload(const std::string& url);
     void TakeRawImage();
     void Show(std::shared_ptr<engine::Texture> texture);
     void LoadImageEnd();
