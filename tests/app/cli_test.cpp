@@ -421,8 +421,14 @@ TEST_F(CliTest, SignalsEndAFrameThatNeverEnds) {
         "function() print(\"stuck\"); io.stdout:flush(); while true do end end)'";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string script = "(" + stuck + " 2>&1 & p=$!; sleep 1; start=$(date +%s%N); " + c.signals +
-                                   "; wait $p; rc=$?; end=$(date +%s%N); echo \"rc=$rc took=$(( (end - start) / 1000000 ))\")";
+        // The signals go once the frame is stuck (its line is out), however
+        // long a loaded machine takes to get there; at most 30 s.
+        const std::string script = "(out=$(mktemp); " + stuck +
+                                   " >\"$out\" 2>&1 & p=$!; i=0; "
+                                   "while ! grep -q stuck \"$out\" && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done; "
+                                   "start=$(date +%s%N); " + c.signals +
+                                   "; wait $p; rc=$?; end=$(date +%s%N); cat \"$out\"; rm -f \"$out\"; "
+                                   "echo \"rc=$rc took=$(( (end - start) / 1000000 ))\")";
         FILE* pipe = popen(("sh -c '" + ShellQuoted(script) + "' 2>&1").c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::string out;
