@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/image_codec.h"
+#include "tests/support/solid_png.h"
 #include "engine/base/application.h"
 #include "engine/base/log.h"
 #include "engine/scene/engine.h"
@@ -34,17 +34,7 @@ inline std::string SolidGif(const std::vector<int>& delays, std::optional<int> l
     return testsupport::WriteGif(g);
 }
 
-inline std::string SolidPng(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    // Filled by index: GCC 12 at -O3 misreads a growing insert here as an overflow.
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    for (std::size_t i = 0; i < rgba.size(); i += 4) {
-        rgba[i] = r;
-        rgba[i + 1] = g;
-        rgba[i + 2] = b;
-        rgba[i + 3] = 255;
-    }
-    return engine::codec::EncodePNG(w, h, rgba.data());
-}
+using testsupport::SolidPng;
 
 class ViewFixture {
 public:

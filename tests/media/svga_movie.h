@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/image_codec.h"
+#include "tests/support/solid_png.h"
 #include "media/svga/svga_records.h"
 
 namespace ardel::svgatest {
@@ -34,17 +34,7 @@ inline std::string Pack(const std::string& data, const std::string& header = "\x
 
 inline std::string Pack(const Svga::MovieEntity& movie) { return Pack(movie.SerializeAsString()); }
 
-// A w x h PNG of one colour.
-inline std::string SolidPng(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) {
-    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    for (std::size_t i = 0; i < px.size(); i += 4) {
-        px[i] = r;
-        px[i + 1] = g;
-        px[i + 2] = b;
-        px[i + 3] = a;
-    }
-    return engine::codec::EncodePNG(w, h, px.data());
-}
+using testsupport::SolidPng;
 
 struct Frame {
     std::optional<float> alpha;

@@ -337,9 +337,17 @@ TEST_F(SurfaceTest, EveryListedOperationCanBeCalled) {
     // with their own error instead of starting a Java VM in this process,
     // which the sanitizer runs cannot host (tests/java/ runs them on the VM).
     testsupport::TempDir noJava{"nojava"};
+    const char* home = std::getenv("JAVA_HOME");
+    const std::string oldHome = home ? home : "";
     ::setenv("JAVA_HOME", noJava.path().c_str(), 1);
     SetUpInstances();
     auto [problems, checked, called] = Check(kSurface, true);
+    // Put back for the tests after this one in the same process.
+    if (home) {
+        ::setenv("JAVA_HOME", oldHome.c_str(), 1);
+    } else {
+        ::unsetenv("JAVA_HOME");
+    }
     EXPECT_THAT(problems, IsEmpty());
     // The call step ran: about 240 operations of the 367 members listed.
     EXPECT_GT(called, 200) << "of " << checked << " members";
