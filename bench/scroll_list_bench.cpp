@@ -130,7 +130,7 @@ struct World {
         auto data = CSLuaBridge::luaEnv()->Run<lua::LuaTable>(
             "local t = {} for i = 1, " + std::to_string(items) + " do t[i] = 'item ' .. i end return t", "data");
         list->luaScriptObj().Set("data", data);
-        list->set_DataProvider(std::move(data));
+        list->ShareDataProvider(std::move(data));
         for (int i = 0; i < 3; ++i) engine->Tick();  // measured and reset
         // Just under a row in, so that each step of one row recycles one row either way.
         MoveBy(0.9f * kRow);

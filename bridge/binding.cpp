@@ -1,4 +1,5 @@
 #include "bridge/binding.h"
+#include "bridge/stack_check.h"
 
 #include <cxxabi.h>
 
@@ -447,6 +448,7 @@ void PushOne(lua_State* L, const Callable& c, int mt) {
 
 // Leaves CS.<path> on the stack, creating the tables on the way.
 void PushPath(lua_State* L, const std::string& name) {
+    ARDEL_LUA_STACK_CHECK(L, 1);
     lua_getglobal(L, "CS");
     std::size_t start = 0;
     while (start <= name.size()) {
@@ -466,6 +468,7 @@ void PushPath(lua_State* L, const std::string& name) {
 }
 
 void InstallClass(lua_State* L, const ClassInfo& cls) {
+    ARDEL_LUA_STACK_CHECK(L, 0);
     std::vector<const ClassInfo*> chain;  // base first
     for (const ClassInfo* c = &cls; c; c = c->base) chain.insert(chain.begin(), c);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/assets/resources.h"
+#include "engine/base/utf8.h"
 #include "engine/text/font.h"
 #include "engine/text/text_layout.h"
 
@@ -68,9 +69,7 @@ std::shared_ptr<Font> FaceOf(const std::shared_ptr<FontAsset>& asset) {
 // The first character of a string (U+FFFD for a broken one).
 char32_t FirstChar(const std::string& s) {
     if (s.empty()) throw std::invalid_argument("GetAdvance: give a character");
-    std::vector<char32_t> cps;
-    TextLayout::DecodeUtf8(s, cps);
-    return cps.front();
+    return utf8::DecodeAt(s, 0).cp;
 }
 
 std::tuple<float, float> Measure(const std::string& text, const std::shared_ptr<FontAsset>& font, int size, float width,

@@ -11,6 +11,7 @@
 
 #include "bridge/binding.h"
 #include "bridge/callback.h"
+#include "bridge/stack_check.h"
 #include "bridge/tween_lua.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/transform.h"
@@ -31,6 +32,7 @@ const char kTweenCacheKey = 0;
 // Pushes a tween as the userdata of its most derived bound class, reusing
 // the userdata a weak table still holds for it.
 int PushTween(lua_State* L, const std::shared_ptr<tw::Tween>& t) {
+    ARDEL_LUA_STACK_CHECK(L, 1);
     if (!t) {
         lua_pushnil(L);
         return 1;

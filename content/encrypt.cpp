@@ -7,6 +7,7 @@
 
 #include "content/encrypt_tools.h"
 #include "content/xxtea.h"
+#include "engine/base/utf8.h"
 
 namespace ardel {
 namespace {
@@ -19,24 +20,6 @@ struct KeyState {
 KeyState& State() {
     static KeyState state;
     return state;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // UTF-16 text after its mark, to UTF-8; unpaired surrogates and a dangling odd
@@ -52,14 +35,14 @@ std::string Utf16ToUtf8(std::span<const std::uint8_t> b, bool bigEndian) {
         if (u >= 0xD800 && u <= 0xDBFF && i + 3 < b.size()) {
             const std::uint32_t lo = unit(i + 2);
             if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+                utf8::Append(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
                 i += 2;
                 continue;
             }
         }
-        AppendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u);
+        utf8::Append(out, (u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u);
     }
-    if (i < b.size()) AppendUtf8(out, 0xFFFD);
+    if (i < b.size()) utf8::Append(out, 0xFFFD);
     return out;
 }
 

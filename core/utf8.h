@@ -1,5 +1,6 @@
 #pragma once
-// Byte-to-text decoding shared by the framework's text helpers. Texts are
+// Byte-to-text decoding for the framework's text helpers (over the UTF-8 unit
+// in engine/base/utf8.h). Texts are
 // UTF-8 std::strings; decoding never fails, it repairs.
 #include <string>
 #include <string_view>

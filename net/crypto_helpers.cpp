@@ -13,6 +13,7 @@
 
 #include "core/common_utils.h"
 #include "core/config_text.h"
+#include "engine/base/utf8.h"
 #include "engine/assets/resources.h"
 
 namespace ardel {
@@ -128,16 +129,10 @@ std::string ToAscii(std::string_view s) {
             ++i;
             continue;
         }
-        std::size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-        bool ok = len > 0 && i + len <= s.size() && c < 0xF5;
-        for (std::size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-        if (!ok) {
-            out.push_back('?');
-            ++i;
-            continue;
-        }
-        out.append(len == 4 ? "??" : "?");
-        i += len;
+        const utf8::Step st = utf8::DecodeAt(s, i);
+        if (!st.valid) out.append(st.length, '?');
+        else out.append(st.cp >= 0x10000 ? "??" : "?");
+        i += st.length;
     }
     return out;
 }

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/utf8.h"
+
 namespace ardel::engine::text {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
 // Widths are sums of whole-pixel advances; this only absorbs float noise.
 constexpr float kWidthSlack = 0.01f;
 
@@ -25,52 +26,6 @@ float Snap(float v) { return std::floor(v + 0.5f); }
 
 }  // namespace
 
-void TextLayout::DecodeUtf8(std::string_view s, std::vector<char32_t>& out) {
-    out.clear();
-    out.reserve(s.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned b0 = p[i];
-        if (b0 < 0x80) {
-            out.push_back(b0);
-            ++i;
-            continue;
-        }
-        int more;
-        unsigned lo = 0x80, hi = 0xBF;
-        char32_t cp;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            more = 1, cp = b0 & 0x1F;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            more = 2, cp = b0 & 0x0F;
-            if (b0 == 0xE0) lo = 0xA0;  // overlong
-            if (b0 == 0xED) hi = 0x9F;  // surrogates
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            more = 3, cp = b0 & 0x07;
-            if (b0 == 0xF0) lo = 0x90;  // overlong
-            if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
-        } else {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        bool ok = true;
-        for (int k = 0; k < more; ++k, ++j) {
-            const unsigned b = j < n ? p[j] : 0;
-            if (j >= n || b < (k == 0 ? lo : 0x80u) || b > (k == 0 ? hi : 0xBFu)) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        out.push_back(ok ? cp : kReplacement);
-        i = j;  // a failed sequence consumes its valid prefix (the maximal subpart)
-    }
-}
-
 TextLayoutResult TextLayout::Layout(std::string_view utf8, Font& font, const TextSettings& settings) {
     TextLayoutResult out;
     Layout(utf8, font, settings, out);
@@ -81,7 +36,7 @@ void TextLayout::Layout(std::string_view utf8, Font& font, const TextSettings& s
     thread_local std::vector<char32_t> cps;
     thread_local std::vector<Placed> placed;
     thread_local std::vector<LineSpan> spans;
-    DecodeUtf8(utf8, cps);
+    utf8::Decode(utf8, cps);
     placed.clear();
     spans.clear();
     out.quads.clear();

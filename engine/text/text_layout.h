@@ -69,10 +69,6 @@ public:
     // A rect of this size whose top-left corner is the origin.
     static Rect RectFromTopLeft(Vector2 size) { return {0, -size.y, size.x, size.y}; }
 
-    // UTF-8 to code points. An ill-formed sequence (overlong, surrogate,
-    // above U+10FFFF, truncated, a stray continuation byte) becomes one U+FFFD
-    // per maximal subpart, as Unicode recommends.
-    static void DecodeUtf8(std::string_view utf8, std::vector<char32_t>& out);
 };
 
 }  // namespace ardel::engine::text

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/base/log.h"
+#include "engine/base/utf8.h"
 #include "engine/scene/engine.h"
 #include "engine/tween/tween_runner.h"
 
@@ -22,9 +23,7 @@ constexpr int kMaxLoopsPerStep = 100000;
 std::vector<std::string> SplitChars(const std::string& s) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < s.size();) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        n = std::min(n, s.size() - i);
+        const std::size_t n = utf8::DecodeAt(s, i).length;
         out.push_back(s.substr(i, n));
         i += n;
     }

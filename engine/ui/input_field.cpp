@@ -2,21 +2,14 @@
 
 #include <stdexcept>
 
+#include "engine/base/utf8.h"
 #include "engine/scene/scene_object.h"
 
 namespace ardel::engine {
 
 std::string CutToCodePoints(const std::string& text, int limit) {
     if (limit <= 0) return text;
-    int count = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        // A code point starts at every byte that is not a continuation byte.
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (count == limit) return text.substr(0, i);
-            ++count;
-        }
-    }
-    return text;
+    return text.substr(0, utf8::OffsetOfCodePoint(text, static_cast<std::size_t>(limit)));
 }
 
 InputField::InputField() { SetUpdateMask(0); }

@@ -6,6 +6,7 @@
 
 #include "engine/assets/resources.h"
 #include "engine/base/log.h"
+#include "engine/base/utf8.h"
 #include "engine/text/font.h"
 #include "engine/text/glyph_atlas.h"
 #include "engine/text/text_layout.h"
@@ -51,46 +52,6 @@ TextAnchor ParseTextAnchor(std::string_view name) {
         if (kAnchorNames[i] == name) return static_cast<TextAnchor>(i);
     }
     throw std::invalid_argument("alignment '" + std::string(name) + "' is not one of UpperLeft ... LowerRight");
-}
-
-std::u32string DecodeUtf8(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        std::size_t n = 0;
-        char32_t cp = 0, min = 0;
-        if (b < 0x80) {
-            out.push_back(b);
-            ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            n = 1, cp = b & 0x1F, min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            n = 2, cp = b & 0x0F, min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            n = 3, cp = b & 0x07, min = 0x10000;
-        } else {
-            out.push_back(U'\uFFFD');
-            ++i;
-            continue;
-        }
-        bool ok = i + n < text.size();  // the whole sequence is there
-        for (std::size_t k = 1; ok && k <= n; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            if ((c & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (c & 0x3F);
-        }
-        if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(U'\uFFFD');
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += n + 1;
-    }
-    return out;
 }
 
 void Text::SetText(std::string value) {
@@ -140,24 +101,7 @@ std::string Text::DisplayText() const {
     const auto lines = Lines();
     for (std::size_t l = 0; l < lines.size(); ++l) {
         if (l > 0) out += '\n';
-        for (char32_t c : lines[l]) {
-            // UTF-8 of one code point.
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else if (c < 0x800) {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                out += static_cast<char>(0xE0 | (c >> 12));
-                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                out += static_cast<char>(0xF0 | (c >> 18));
-                out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
+        for (char32_t c : lines[l]) utf8::Append(out, c);
     }
     return out;
 }
@@ -179,7 +123,7 @@ void Text::SetRichText(bool on) {
 std::vector<std::u32string> Text::Lines() const {
     std::vector<std::u32string> lines;
     if (text.empty()) return lines;
-    const std::u32string all = DecodeUtf8(text);
+    const std::u32string all = utf8::Decode(text);
     lines.emplace_back();
     for (std::size_t i = 0; i < all.size(); ++i) {
         const char32_t c = all[i];

@@ -86,7 +86,4 @@ private:
     bool m_richText = false;
 };
 
-// UTF-8 to code points; a byte that starts no valid sequence is U+FFFD.
-std::u32string DecodeUtf8(std::string_view text);
-
 }  // namespace ardel::engine

@@ -154,7 +154,7 @@ public:
     // Template, data, then the frames until the list has measured and reset.
     void Fill() {
         list->SetItemRender(ItemTemplate());
-        list->set_DataProvider(Data(layout.items));
+        list->ShareDataProvider(Data(layout.items));
         Frames(3);
     }
     void Frames(int n) {

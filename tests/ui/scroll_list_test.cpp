@@ -56,9 +56,9 @@ TEST_F(ScrollListTest, DataShorterThanTheViewShrinksThePool) {
         Build({"vertical", true, 1, c.firstData});
         list->SetDefaultViewRowOrCol(c.defaultRows);
         list->SetItemRender(ItemTemplate());
-        list->set_DataProvider(Data(c.firstData));
+        list->ShareDataProvider(Data(c.firstData));
         Frames(3);
-        list->set_DataProvider(Data(c.secondData));
+        list->ShareDataProvider(Data(c.secondData));
         Frames(3);
         EXPECT_EQ(list->ViewRowOrCol(), c.rowsAfter);
         EXPECT_EQ(listObj->childCount(), c.objectsAfter);

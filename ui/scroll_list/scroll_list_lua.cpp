@@ -14,7 +14,9 @@
 
 #include "bridge/binding.h"
 #include "bridge/callback.h"
+#include "bridge/stack_check.h"
 #include "ui/scroll_list/scroll_list.h"
+#include "ui/scroll_list/scroll_list_data.h"
 #include "ui/scroll_list/scroll_list_driver.h"
 #include "ui/scroll_list/scroll_list_item.h"
 
@@ -53,6 +55,64 @@ lua::LuaRef Kept(lua::LuaRef value) {
 }
 
 }  // namespace
+
+namespace Components::ScrollListData {
+
+lua::LuaRef At(const lua::LuaTable& data, std::int32_t index) {
+    const std::size_t length = data.Length();
+    if (index < 0 || static_cast<std::size_t>(index) >= length) {
+        throw std::out_of_range("ScrollList: data index " + std::to_string(index) + " is out of range (" +
+                                std::to_string(length) + " data items)");
+    }
+    auto value = data.Get<lua::LuaRef>(index + 1);
+    value.MakeCallback();
+    return value;
+}
+
+void CopyInto(lua::LuaTable& own, const lua::LuaTable& source) {
+    lua_State* L = source.state();
+    if (!L) return;
+    ARDEL_LUA_STACK_CHECK(L, 0);
+    if (!own.valid() || own.state() != L) {
+        lua_newtable(L);
+        own = lua::LuaTable(L, -1);
+        own.MakeCallback();
+        lua_pop(L, 1);
+    }
+    if (source.pointer() == own.pointer()) return;  // copying into itself changes nothing
+    own.Push(L);
+    const int target = lua_gettop(L);
+    for (auto i = static_cast<int>(lua_objlen(L, target)); i >= 1; --i) {
+        lua_pushnil(L);
+        lua_rawseti(L, target, i);
+    }
+    source.Push(L);
+    const auto n = static_cast<int>(lua_objlen(L, -1));
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(L, -1, i);
+        lua_rawseti(L, target, i);
+    }
+    lua_pop(L, 2);
+}
+
+std::int32_t IndexOf(const lua::LuaTable& data, const lua::LuaRef& value) {
+    lua_State* L = data.state();
+    if (!L) return -1;
+    ARDEL_LUA_STACK_CHECK(L, 0);
+    std::int32_t found = -1;
+    data.Push(L);
+    value.Push(L);
+    const auto n = static_cast<std::int32_t>(lua_objlen(L, -2));
+    for (std::int32_t i = 1; i <= n && found < 0; ++i) {
+        lua_rawgeti(L, -2, i);
+        if (lua_rawequal(L, -1, -2)) found = i - 1;
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+    return found;
+}
+
+}  // namespace Components::ScrollListData
 
 void RegisterScrollListBindings() {
     lua::Class<ListChangeEvent>("Components.ScrollList.OnListChangeEvent")
@@ -121,7 +181,7 @@ void RegisterScrollListBindings() {
         .Property("ItemCount", [](const ScrollList& c) { return c.ItemCount(); },
                   [](ScrollList& c, std::int32_t n) { c.SetItemCount(n); })
         .Property("DataProvider", [](const ScrollList& c) { return c.DataProvider().Clone(); },
-                  [](ScrollList& c, lua::LuaRef data) { c.set_DataProvider(TableOrEmpty(std::move(data), "DataProvider")); })
+                  [](ScrollList& c, lua::LuaRef data) { c.ShareDataProvider(TableOrEmpty(std::move(data), "DataProvider")); })
         .Property("SelectedIndex", [](const ScrollList& c) { return c.SelectedIndex(); },
                   [](ScrollList& c, std::int32_t index) { c.SetSelectedIndex(index); })
         .Property("SelectedItem", [](const ScrollList& c) { return c.SelectedItem(); },

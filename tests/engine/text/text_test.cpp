@@ -207,34 +207,6 @@ TEST_F(TextTest, PreferredSizeIsTheLongestLineAndTheLines) {
     EXPECT_EQ(TextLayout::PreferredSize("", *sans, 20).y, 0);
 }
 
-struct Utf8Case {
-    const char* name;
-    std::string bytes;
-    std::u32string decoded;
-};
-
-class Utf8Test : public ::testing::TestWithParam<Utf8Case> {};
-
-TEST_P(Utf8Test, Decodes) {
-    std::vector<char32_t> out;
-    TextLayout::DecodeUtf8(GetParam().bytes, out);
-    EXPECT_EQ(std::u32string(out.begin(), out.end()), GetParam().decoded);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Text, Utf8Test,
-    ::testing::Values(Utf8Case{"TwoBytes", "\xC3\xA9", U"\u00E9"}, Utf8Case{"ThreeBytes", "\xE2\x82\xAC", U"\u20AC"},
-                      Utf8Case{"FourBytes", "\xF0\x9F\x98\x80", U"\U0001F600"},
-                      Utf8Case{"Truncated", "a\xC3", U"a\uFFFD"},
-                      Utf8Case{"TruncatedThenAscii", "\xE2\x82" "A", U"\uFFFDA"},
-                      Utf8Case{"StrayContinuation", "\x80x", U"\uFFFDx"},
-                      Utf8Case{"Overlong", "\xC0\xAF", U"\uFFFD\uFFFD"},
-                      Utf8Case{"OverlongThree", "\xE0\x80\xAF", U"\uFFFD\uFFFD\uFFFD"},
-                      Utf8Case{"Surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
-                      Utf8Case{"AboveMax", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
-                      Utf8Case{"InvalidLead", "\xFF", U"\uFFFD"}),
-    [](const auto& c) { return std::string(c.param.name); });
-
 TEST_F(TextTest, MultiByteAndInvalidTextLaysOutGlyphs) {
     TextSettings s;
     s.fontSize = 20;
