@@ -1,3 +1,7 @@
+// The class binder on test classes bound as CS.Test.*: overloads by argument
+// count then type, properties, fields, statics, enums, ownership of what
+// scripts construct, inheritance, the error texts scripts see, and engine
+// objects held weakly (using a destroyed one is an error).
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -1,3 +1,7 @@
+// Lua functions held by native code, through a test emitter bound as
+// CS.Test.Emitter: calls with results, errors with their traceback, Dispose
+// letting go of them, and the listener identities that let RemoveListener
+// find the same function, or the same target and function.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,6 @@
+// Callbacks dropped on other threads before and while the environment's
+// Dispose runs: each reference is released at most once, by its owner.
+// Twenty rounds, so a bad interleaving has a chance to show.
 #include <gtest/gtest.h>
 
 #include <functional>

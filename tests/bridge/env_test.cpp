@@ -1,3 +1,7 @@
+// LuaEnv itself: errors with message and traceback, typed results and
+// globals, the reference count Dispose checks, references that outlive their
+// environment, built-in modules and script loaders behind require, empty
+// package paths, and a full collection.
 #include <gtest/gtest.h>
 
 #include <stdexcept>

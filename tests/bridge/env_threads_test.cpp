@@ -1,3 +1,5 @@
+// A reference dropped on another thread is queued, not released there: the
+// environment's next Tick lets go of it (a weak table shows when).
 #include <gtest/gtest.h>
 
 #include <thread>

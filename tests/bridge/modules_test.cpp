@@ -1,3 +1,6 @@
+// The native modules scripts require: lpeg, rapidjson, ffi and pb. The pb
+// cases load a descriptor set built here in code (test.Foo, with every kind
+// of field the module handles), not one compiled from a .proto file.
 #include <gtest/gtest.h>
 #include <google/protobuf/descriptor.pb.h>
 

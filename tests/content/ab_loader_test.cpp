@@ -1,3 +1,8 @@
+// AbLoader over bundles the real builder writes into a per-test package and
+// hot-update folder (ContentFixture): hot update over built-in, manifests and
+// the current module, lower-cased names, dependencies, the cache shared by
+// modules, unloading, templates, a zipped package read in place, and names
+// that try to leave the res folder.
 #include <gmock/gmock.h>
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// The bundle builder and `ardel bundle`: layout and dependency order,
+// byte-identical rebuilds, errors that name the culprit and write nothing,
+// whole replacement of the output, and a failed write (forced by a file size
+// limit) that leaves the old output. Some cases run the built ardel program.
 #include <gmock/gmock.h>
 
 #include <array>

@@ -1,3 +1,7 @@
+// The text, URL and digest helpers of core: UTF-8 repair (one U+FFFD per
+// maximal ill-formed subpart), Common's URL-safe Base64, byte order marks,
+// absolute URL parsing, and Crypto's MD5 of buffer prefixes and of files
+// written to a temporary folder.
 #include "core/common_utils.h"
 
 #include <gtest/gtest.h>

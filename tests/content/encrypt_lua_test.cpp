@@ -1,3 +1,6 @@
+// Encrypt and Crypto as scripts call them: the content container, the folder
+// walks (encrypt in place and back, the JSON copy into `<folder>_e`)
+// and the file helpers, over a temporary folder scripts get as `root`.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

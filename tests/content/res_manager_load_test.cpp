@@ -1,3 +1,8 @@
+// ResManager's loads over bundles and built-in resources (ContentFixture):
+// templates and instances, typed loads, modules, atlas requests, unloading at
+// once or over frames (a test collector notes each collection's frame), and
+// what destroying the service unloads. The last case loads the demo's own
+// bundles, which the build writes.
 #include <gmock/gmock.h>
 
 #include "content/encrypt.h"

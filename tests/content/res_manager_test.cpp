@@ -1,3 +1,7 @@
+// ResManager's service node and its script loading, over a per-test content
+// and data folder: one ResManager under the Ardel object, LoadLua preferring
+// the hot-update copy (a corrupt one does not fall back to the built-in), and
+// the byte order mark it drops.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,3 +1,6 @@
+// TextureCodecUtils: PNG round trips every pixel, JPEG comes back close and
+// without alpha, bytes that do not decode give a texture of the asked size,
+// and sizes out of range are refused.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,7 @@
+// ZipUtility on real files in a temporary folder: what goes into an archive
+// (order, fixed dates, no .meta files), callbacks and failure paths,
+// passwords, and hostile or damaged archives. Archives are read and forged
+// with libzip directly; one case hands ours to the unzip program if present.
 #include "content/zip_utility.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,5 @@
+// Animation on an engine of fixed 20 ms frames (EngineTest): a looping clip's
+// time stays in [0, length) whatever its length and speed.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,7 @@
+// The asset kind registry: every kind's name and file endings, the order in
+// which endings are tried, what Register refuses, and a kind registered at
+// run time (the probe, number 1000) found and decoded from a bundle like the
+// built-in ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// Decoding asset files: WAV sample formats (from WAV bytes built here),
+// material descriptions and copies, controller, clip and sprite descriptions,
+// bad descriptions as AssetError naming the file, and ZipView's refusal of
+// truncated or forged archives.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// Scene file values against C++ field types: numbers a field cannot hold are
+// refused before the conversion, and in a scene file the refusal is a
+// SceneError naming the file, object, component and field.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,3 +1,7 @@
+// Frame tasks (coroutines owned by a component) on fixed 20 ms frames: the
+// frame each wait resumes in, predicates and awaiting other tasks,
+// cancellation, and a thousand tasks each resumed by its own wake.
+// Resumptions are journalled as "<label>.<frame>".
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,3 +1,7 @@
+// Input as components read it: keys, mouse buttons, wheel and touches fed
+// between frames and seen from the next frame on, key codes by name and
+// number, and input scripts (JSON event lists) played at their frames and
+// times, with errors that name the source, the event and the problem.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,3 +1,7 @@
+// The component lifecycle: a table of small trees, each with one action and
+// the exact calls it must give (journalled by Recorder components), then the
+// frame order on fixed 20 ms frames, deferred and immediate destruction, an
+// exception in a callback, and lookups by path and name.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

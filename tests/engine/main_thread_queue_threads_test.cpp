@@ -1,3 +1,6 @@
+// Cross-thread entry points: work posted to the main-thread queue from four
+// threads runs once each, on the main thread; a singleton first asked for by
+// eight threads at once is built once.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// Object handles read empty once their object is destroyed or gone, and
+// every object has its own instance id.
 #include <gtest/gtest.h>
 
 #include "engine/scene/object.h"

@@ -1,3 +1,7 @@
+// Scene files and Resources over a per-test content folder: a load replaces
+// the scene at the end of the frame and keeps the objects marked to survive,
+// a bad scene names its file and leaves the current scene in place, and
+// Resources finds text and templates by path and kind.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

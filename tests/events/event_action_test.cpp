@@ -1,3 +1,7 @@
+// EventAction: which subscription RemoveListener takes (a table of steps such
+// as "on A; once B; remove A+B" against two emissions), listener identities,
+// changes during an emission, removal by owner, and the untyped face, whose
+// EventValue arguments are converted or refused before any listener runs.
 #include <gtest/gtest.h>
 
 #include <sstream>

@@ -1,3 +1,6 @@
+// EventAction under concurrent use: threads subscribe and remove listeners,
+// or add once-listeners, while others emit; afterwards every change is there
+// and each once-listener has fired exactly once.
 #include <gtest/gtest.h>
 
 #include <atomic>

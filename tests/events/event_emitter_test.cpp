@@ -1,3 +1,7 @@
+// IEventEmitter's named events: one listener shape per name (fixed by the
+// first subscription until Clear), bad arguments and failing listeners, once
+// and removal by name or owner; then EventCenter's single instance,
+// EventParams and the ReadOnlyDictionary view.
 #include <gtest/gtest.h>
 
 #include "engine/scene/engine.h"

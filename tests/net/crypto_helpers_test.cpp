@@ -1,3 +1,7 @@
+// The session crypto helpers: AESHelper's keys and ECB round trips (checked
+// against OpenSSL itself), hmacHelper and RSAHelper with keys read from
+// resources in a temporary content folder, RSA ciphertext decrypted by the
+// openssl command-line tool, and HttpUtil's digest and clock.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,3 +1,7 @@
+// Soak: HTTP requests to a local nginx through a fault proxy
+// (http_fault_proxy.py) that answers some late and resets others. Each
+// completion runs once, no request outlives it, and memory does not grow
+// from the first half to the second. 200 requests, 1000 with ARDEL_SOAK=long.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,8 @@
+// The HTTP managers against a local nginx started once for the suite (its
+// access log counts what reached the network): delivery on the main thread
+// in a frame, the cache switch and ETags, status wrappers, 408 for no
+// response, posts and forms, unsent requests, failing callbacks, bad
+// arguments, and textures from responses and from the web loader.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

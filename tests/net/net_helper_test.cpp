@@ -1,3 +1,7 @@
+// NetHelper's game frames: whole 12-byte little-endian headers checked
+// against frames worked out by hand for a fixed time, the time field's
+// single-precision 128 s steps, the CRC, the byte helpers, and absent
+// buffers.
 #include "net/net_helper.h"
 
 #include <gtest/gtest.h>

@@ -131,9 +131,11 @@ TEST_F(NetLuaResources, AnAbsentKeyPathReadsTheDefaultResource) {
               "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843 true 171 342");
 }
 
-using NetLuaTest2 = nettest::NetFixture;
+// Cases that need the fixture's engine and Ardel root: the manager puts its
+// runner there, frames drain the socket's queue, the log is read back.
+using NetLuaWithEngine = nettest::NetFixture;
 
-TEST_F(NetLuaTest2, HttpVersionIsAnOperationAndTheResponseUrlIsWritable) {
+TEST_F(NetLuaWithEngine, HttpVersionIsAnOperationAndTheResponseUrlIsWritable) {
     lua::LuaEnv env;
     auto resp = std::make_shared<HttpManagerCSResp>(nullptr);
     resp->url("http://a/");
@@ -148,7 +150,7 @@ TEST_F(NetLuaTest2, HttpVersionIsAnOperationAndTheResponseUrlIsWritable) {
     EXPECT_EQ(resp->url(), "http://b/");
 }
 
-TEST_F(NetLuaTest2, ClientHandlersFeedTheQueueThatTheUpdateDrains) {
+TEST_F(NetLuaWithEngine, ClientHandlersFeedTheQueueThatTheUpdateDrains) {
     lua::LuaEnv env;
     env.Run(R"(
         got = {}

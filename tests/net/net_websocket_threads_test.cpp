@@ -1,3 +1,8 @@
+// NetWebSocketComp over real connections to our own test server (it obeys
+// "!text", "!burst" and "!close" commands) and a python peer (ws_peer.py):
+// round trips, refusals, pausing, a burst of ten thousand, a second socket
+// replacing the first, the send forms' bytes, failing callbacks, bad URLs,
+// pings, and TLS against a test CA.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

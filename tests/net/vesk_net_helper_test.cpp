@@ -1,3 +1,7 @@
+// VeskNetHelper's frames: the big-endian header (sequence id, op) before the
+// payload, replies unpacked into flag, op, error code and text (UTF-8 on
+// success, ASCII on failure), the one log line per unpack, the little-endian
+// word helpers, and failures that raise and log nothing.
 #include "net/vesk_net_helper.h"
 
 #include <gtest/gtest.h>

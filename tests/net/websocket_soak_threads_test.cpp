@@ -1,3 +1,7 @@
+// Soak: WebSocket bursts from a python peer (ws_soak_peer.py) over eleven
+// connections, ten dropped mid-burst, half the bursts sent while paused.
+// Every message arrives once and in order or is lost with its connection, and
+// memory stays flat. 5000 messages, 100000 with ARDEL_SOAK=long.
 #include <gtest/gtest.h>
 
 #include <thread>

@@ -1,3 +1,8 @@
+// Lua components hosted by the engine, with scripts written into a per-test
+// content folder: a bootstrap that journals calls in the global `calls`, and
+// small t.* classes. Lifecycle forwarding, script errors, components by
+// script name, waits, the update walk, the GC tick, the reset into a new
+// scene, colliders from Lua and state machine behaviours.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// Services under the Ardel root (Common::AddArdelNode and AddSceneNode) find
+// or create one node and one component; singletons are shared until all are
+// destroyed; and Kiv::Log's line format, levels and composite formatting.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,3 +1,8 @@
+// 2D trigger colliders on fixed 20 ms steps: enter, stay and exit notices
+// (journalled as "<object>.Enter(<other>)"), several steps in one long frame,
+// the shapes, offsets, rotation and scale that decide an overlap, colliders
+// leaving mid-overlap, handlers that throw or destroy, OverlapPoint, and
+// colliders built from scene fields.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

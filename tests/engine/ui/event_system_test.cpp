@@ -1,3 +1,8 @@
+// The event system over plain graphics on a canvas: which handler up the
+// chain takes each pointer event (panel > button > label), enter and exit,
+// clicks, drags, wheel, touches, selection, and the raycast order with its
+// flags and hit-test filters. Handlers journal "<tag>.<Kind>"; the mouse
+// moves and presses one frame at a time.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

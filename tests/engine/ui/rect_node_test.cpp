@@ -1,3 +1,7 @@
+// Rect nodes in a 200x100 parent: anchors, pivot and size delta placing the
+// rect, parent resizes, points through scaled and rotated nodes, sibling
+// order, driven properties and scene fields; then canvases: fitting the
+// screen, rebuilding only marked graphics, mesh modifiers, drawing order.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>

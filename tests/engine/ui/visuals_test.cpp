@@ -1,3 +1,8 @@
+// The meshes of the visual widgets on a 400x300 canvas: Image (sprites from
+// atlases answered at once, later or never), RawImage, Text (placement, glyph
+// counts, rich text, fonts), InputField's label and placeholder, and nested
+// RectMasks. Some cases write their own content folder (a PNG, an atlas, a
+// copy of a system font).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,3 +1,8 @@
+// UiEvent's listeners, then the interactive widgets on a canvas over a
+// 1280x720 screen (world units are pixels), handed pointer events directly
+// rather than through the event system: Button and its transitions, toggle
+// groups, sliders, scroll views (drag, elastic overscroll, inertia, clamping)
+// and widget references in scene files.
 #include <gtest/gtest.h>
 
 #include <cmath>
