@@ -146,6 +146,35 @@ SceneObject* SceneLoader::Instantiate(const nlohmann::json& description, SceneOb
     return h.get();
 }
 
+std::vector<std::string> SceneLoader::Check(const std::filesystem::path& file) {
+    nlohmann::json desc;
+    try {
+        desc = ReadJsonFile(file);
+    } catch (const SceneError& e) {
+        return {e.what()};
+    }
+    const std::string source = file.string();
+    const bool scene = desc.is_object() && desc.contains("objects");
+    if (scene && !desc["objects"].is_array()) return {source + ": a scene is a JSON object with an \"objects\" list"};
+    std::vector<std::string> errors;
+    const auto build = [&](const nlohmann::json& object) {
+        try {
+            bool active = true;
+            Build(object, source, "", active);
+        } catch (const SceneError& e) {
+            errors.emplace_back(e.what());
+        } catch (const nlohmann::json::exception& e) {
+            errors.push_back(source + ": " + e.what());
+        }
+    };
+    if (scene) {
+        for (const auto& object : desc["objects"]) build(object);
+    } else {
+        build(desc);  // a template: one object
+    }
+    return errors;
+}
+
 void SceneLoader::LoadNow(const std::filesystem::path& file) {
     if (!std::filesystem::exists(file)) throw SceneError(file.string() + ": no such scene file");
     auto scene = ReadJsonFile(file);
