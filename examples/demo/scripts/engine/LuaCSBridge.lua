@@ -30,8 +30,11 @@ local function findClass(className)
     if cls then return cls end
     local ok, mod = pcall(require, className)
     if not ok then
-        local missing = "module '" .. tostring(className) .. "' not found"
-        if type(mod) == "string" and mod:sub(1, #missing) == missing then return nil end
+        -- require's own message for a module that is not there, or the script loader's
+        for _, kind in ipairs({ "module", "script" }) do
+            local missing = kind .. " '" .. tostring(className) .. "' not found"
+            if type(mod) == "string" and mod:sub(1, #missing) == missing then return nil end
+        end
         error(mod, 0)
     end
     if type(mod) == "table" and mod.__name then return mod end
