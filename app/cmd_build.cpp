@@ -52,7 +52,7 @@ void RemoveEmptyFolders(const fs::path& root) {
 }
 
 // Writes `bytes` to `target` unless it holds them already, and counts which.
-void WriteIfChanged(const fs::path& target, const std::vector<std::uint8_t>& bytes, Counts& counts) {
+void WriteIfChanged(const fs::path& target, const std::vector<std::uint8_t>& bytes, BuildCounts& counts) {
     if (SameBytes(target, bytes)) {
         ++counts.unchanged;
         return;
@@ -87,15 +87,15 @@ std::size_t RemoveStale(const fs::path& out, std::string_view ending, const std:
 // whole before any of it is written.
 using Planned = std::vector<std::pair<fs::path, std::vector<std::uint8_t>>>;
 
-Counts WritePlanned(const Planned& planned, const fs::path& out, std::string_view ending) {
-    Counts counts;
+BuildCounts WritePlanned(const Planned& planned, const fs::path& out, std::string_view ending, bool removeOrphans) {
+    BuildCounts counts;
     std::set<fs::path> expected;
     for (const auto& [target, bytes] : planned) {
         expected.insert(target.lexically_normal());
         WriteIfChanged(target, bytes, counts);
     }
     // Outputs whose source is gone would still be loadable.
-    counts.removed = RemoveStale(out, ending, expected);
+    if (removeOrphans) counts.removed = RemoveStale(out, ending, expected);
     return counts;
 }
 
@@ -268,13 +268,7 @@ fs::file_time_type OldestFile(const fs::path& folder) {
 bool ScriptsStale(const fs::path& content) {
     const fs::path source = content / "scripts", out = content / "Resources" / "LuaScripts";
     std::error_code ec;
-    std::size_t outputs = 0;
-    for (fs::recursive_directory_iterator it(out, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec) && it->path().filename().string().ends_with(".lua.bytes")) ++outputs;
-    }
-    const auto sources = LuaSources(source);
-    if (outputs != sources.size()) return true;  // one added or removed
-    for (const auto& file : sources) {
+    for (const auto& file : LuaSources(source)) {
         fs::path target = out / file.lexically_relative(source);
         target += ".bytes";
         const auto built = fs::last_write_time(target, ec);
@@ -316,7 +310,7 @@ BuildParts StaleParts(const fs::path& content, const std::string& module) {
     return stale;
 }
 
-BuildReport BuildContent(const fs::path& content, const std::string& module, BuildParts parts) {
+BuildReport BuildContent(const fs::path& content, const std::string& module, BuildParts parts, bool removeOrphans) {
     std::error_code ec;
     if (!fs::is_directory(content, ec)) throw UsageError("content folder '" + content.string() + "' does not exist");
     if (module.empty()) throw UsageError("--module must name a module");
@@ -339,8 +333,10 @@ BuildReport BuildContent(const fs::path& content, const std::string& module, Bui
         report.bundles = count;
         report.bundlesWritten = written;
     }
-    if (parts.scripts) report.scripts = WritePlanned(plannedScripts, content / "Resources" / "LuaScripts", ".lua.bytes");
-    if (parts.movies) report.movies = WritePlanned(plannedMovies, content / "Resources" / "Movies", ".svga");
+    if (parts.scripts) {
+        report.scripts = WritePlanned(plannedScripts, content / "Resources" / "LuaScripts", ".lua.bytes", removeOrphans);
+    }
+    if (parts.movies) report.movies = WritePlanned(plannedMovies, content / "Resources" / "Movies", ".svga", removeOrphans);
     return report;
 }
 

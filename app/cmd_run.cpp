@@ -214,17 +214,17 @@ void BuildWhatIsStale(const std::filesystem::path& content) {
     if (!HasBuildSources(content)) return;
     const auto stale = StaleParts(content);
     if (!stale.any()) return;
-    const auto r = BuildContent(content, "vesk", stale);
+    // What the developer put beside the built outputs stays: only ardel build removes.
+    const auto r = BuildContent(content, "vesk", stale, false);
     std::string said;
     const auto part = [&](const char* name, const BuildCounts& c) {
-        said += std::string(said.empty() ? "" : "; ") + name + " " + std::to_string(c.written) + " written, " +
-                std::to_string(c.removed) + " removed";
+        said += std::string(said.empty() ? "" : "; ") + name + " " + std::to_string(c.written) + " written";
     };
     if (r.built.scripts) part("scripts", r.scripts);
     if (r.built.movies) part("movies", r.movies);
     if (r.built.bundles) said += std::string(said.empty() ? "" : "; ") + "bundles " + (r.bundlesWritten ? "written" : "unchanged");
     // A source saved again with the same text changes no output: nothing to say.
-    if (r.scripts.written + r.scripts.removed + r.movies.written + r.movies.removed == 0 && !r.bundlesWritten) return;
+    if (r.scripts.written + r.movies.written == 0 && !r.bundlesWritten) return;
     engine::Log::Info("ardel: built what was older than its sources (" + said + "); --no-build runs what is there");
 }
 

@@ -16,7 +16,6 @@ struct BuildParts {
 struct BuildCounts {
     std::size_t written = 0, unchanged = 0, removed = 0;
 };
-using Counts = BuildCounts;
 
 struct BuildReport {
     BuildParts built{false, false, false};  // the parts that had sources and were built
@@ -29,15 +28,18 @@ struct BuildReport {
 bool HasBuildSources(const std::filesystem::path& content);
 
 // The parts whose sources are newer than their outputs, or whose outputs are
-// missing (or outnumber their sources).
+// missing.
 BuildParts StaleParts(const std::filesystem::path& content, const std::string& module = "vesk");
 
 // Builds the parts asked for that have sources. Outputs whose bytes would
-// not change are left untouched, files and times. Content that does not
+// not change are left untouched, files and times; with `removeOrphans`,
+// scripts and movies whose source is gone are removed (ardel build does;
+// the build before a run leaves them, as it never removes what it did not
+// write this time). Content that does not
 // build (a script that does not compile, a bad movie or bundle) throws
 // UsageError, after printing each script's "FILE:LINE: message" to stderr,
 // and nothing is written.
 BuildReport BuildContent(const std::filesystem::path& content, const std::string& module = "vesk",
-                         BuildParts parts = {});
+                         BuildParts parts = {}, bool removeOrphans = true);
 
 }  // namespace ardel::app

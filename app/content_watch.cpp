@@ -117,7 +117,8 @@ void ContentWatch::Reload(const Stamps& before, const Stamps& now) {
                      what.c_str(), why.c_str());
     };
     try {
-        if (parts.any()) BuildContent(m_content, "vesk", parts);  // prints a script's FILE:LINE: message itself
+        // Prints a script's FILE:LINE: message itself; removes nothing, as the build before the run.
+        if (parts.any()) BuildContent(m_content, "vesk", parts, false);
     } catch (const std::exception& e) {
         refuse(e.what());
         return;

@@ -150,6 +150,13 @@ TEST_F(EditLoopTest, CheckNamesEachProblemOnOneLine) {
     }
 }
 
+TEST(CheckDemoTest, TheDemoChecksClean) {
+    // Every CS name the demo's scripts use is bound, every scene and template builds.
+    auto r = RunArdel("check " + std::string(ARDEL_SOURCE_DIR) + "/examples/demo");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("no problems ("));
+}
+
 TEST_F(EditLoopTest, BuildRefusesAScriptThatDoesNotCompileAndWritesNothing) {
     Write(game / "scripts/game/Bad.lua", "function f(\n");
     auto r = RunArdel("build " + game.string());
@@ -179,8 +186,11 @@ TEST_F(EditLoopTest, RunBuildsWhatIsStaleUnlessToldNot) {
     auto old = RunArdel(Run("--frames 3 --no-build"));
     EXPECT_EQ(old.code, 0) << old.output;
     EXPECT_THAT(old.output, Not(HasSubstr("[Main]edited")));
+    // An encrypted script of no source, put there by hand, is not the run's to remove.
+    fs::copy_file(game / "Resources/LuaScripts/game/Main.lua.bytes", game / "Resources/LuaScripts/game/Extra.lua.bytes");
     auto fresh = RunArdel(Run("--frames 3"));
     EXPECT_EQ(fresh.code, 0) << fresh.output;
+    EXPECT_TRUE(fs::exists(game / "Resources/LuaScripts/game/Extra.lua.bytes"));
     EXPECT_THAT(fresh.output, HasSubstr("scripts 1 written"));
     EXPECT_THAT(fresh.output, HasSubstr("[Main]edited"));
 }
