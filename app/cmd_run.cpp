@@ -251,8 +251,8 @@ int Run(const RunOptions& opt) {
     } else {
         clock = std::make_unique<engine::RealClock>();
     }
-    std::optional<ErrorWatch> watch;
-    if (opt.strict) loop.strict = &watch.emplace();
+    std::optional<ErrorWatch> errors;
+    if (opt.strict) loop.strict = &errors.emplace();
     InstallBuiltInKeyProvider();
     engine::Engine engine(std::move(clock));
     engine.SetScreenSize(opt.screen.first, opt.screen.second);

@@ -3,8 +3,6 @@
 #include <lua.hpp>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -30,25 +28,12 @@ std::optional<std::string> CompileError(const fs::path& file, std::string_view s
 std::vector<fs::path> LuaSources(const fs::path& folder) {
     std::vector<fs::path> out;
     std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return out;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->is_regular_file(ec) && it->path().extension() == ".lua") out.push_back(it->path());
     }
     if (ec) throw std::runtime_error("cannot list " + folder.string() + ": " + ec.message());
     std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::vector<std::string> CompileErrors(const fs::path& folder) {
-    std::vector<std::string> out;
-    for (const auto& file : LuaSources(folder)) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            out.push_back(file.string() + ": cannot be read");
-            continue;
-        }
-        const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (auto error = CompileError(file, source)) out.push_back(std::move(*error));
-    }
     return out;
 }
 

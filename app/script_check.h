@@ -16,10 +16,7 @@ namespace ardel::app {
 // as the script loader refuses them.
 std::optional<std::string> CompileError(const std::filesystem::path& file, std::string_view source);
 
-// Every scripts/**.lua file under `folder`, sorted.
+// Every **.lua file under `folder`, sorted; none when there is no such folder.
 std::vector<std::filesystem::path> LuaSources(const std::filesystem::path& folder);
-
-// The syntax errors of every scripts/**.lua file under `folder`, one line each.
-std::vector<std::string> CompileErrors(const std::filesystem::path& folder);
 
 }  // namespace ardel::app

@@ -150,11 +150,17 @@ TEST_F(EditLoopTest, CheckNamesEachProblemOnOneLine) {
     }
 }
 
-TEST(CheckDemoTest, TheDemoChecksClean) {
+TEST(CheckCleanTest, TheDemoAndAContentWithoutScriptsCheckClean) {
     // Every CS name the demo's scripts use is bound, every scene and template builds.
-    auto r = RunArdel("check " + std::string(ARDEL_SOURCE_DIR) + "/examples/demo");
-    EXPECT_EQ(r.code, 0) << r.output;
-    EXPECT_THAT(r.output, HasSubstr("no problems ("));
+    auto demo = RunArdel("check " + std::string(ARDEL_SOURCE_DIR) + "/examples/demo");
+    EXPECT_EQ(demo.code, 0) << demo.output;
+    EXPECT_THAT(demo.output, HasSubstr("no problems ("));
+    ardel::testsupport::TempDir tmp{"check"};
+    Write(tmp.path() / "app.json", R"({"firstScene": "Main"})");
+    Write(tmp.path() / "Scenes/Main.json", R"({"objects": [{"name": "Ui", "components": [{"type": "Canvas"}]}]})");
+    auto bare = RunArdel("check " + tmp.path().string());
+    EXPECT_EQ(bare.code, 0) << bare.output;
+    EXPECT_THAT(bare.output, HasSubstr("no problems (0 scripts, 1 scene, 0 templates checked)"));
 }
 
 TEST_F(EditLoopTest, BuildRefusesAScriptThatDoesNotCompileAndWritesNothing) {
