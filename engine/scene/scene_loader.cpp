@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -157,20 +158,33 @@ std::vector<std::string> SceneLoader::Check(const std::filesystem::path& file) {
     const bool scene = desc.is_object() && desc.contains("objects");
     if (scene && !desc["objects"].is_array()) return {source + ": a scene is a JSON object with an \"objects\" list"};
     std::vector<std::string> errors;
-    const auto build = [&](const nlohmann::json& object) {
-        try {
-            bool active = true;
-            Build(object, source, "", active);
-        } catch (const SceneError& e) {
-            errors.emplace_back(e.what());
-        } catch (const nlohmann::json::exception& e) {
-            errors.push_back(source + ": " + e.what());
-        }
-    };
+    // Each object on its own, without its children (components find the
+    // objects they name when they are used, not when they are built), so
+    // that every object's mistake is found, not only the first of a tree.
+    const std::function<void(const nlohmann::json&, const std::string&, int)> check =
+        [&](const nlohmann::json& object, const std::string& parentPath, int depth) {
+            try {
+                nlohmann::json alone = object;
+                if (alone.is_object()) alone.erase("children");
+                bool active = true;
+                Build(alone, source, parentPath, active, depth);
+            } catch (const SceneError& e) {
+                errors.emplace_back(e.what());
+            } catch (const nlohmann::json::exception& e) {
+                errors.push_back(source + ": " + e.what());
+            }
+            if (!object.is_object() || !object.contains("children") || !object["children"].is_array() ||
+                !object.contains("name") || !object["name"].is_string() || depth >= s_maxObjectDepth) {
+                return;
+            }
+            const std::string name = object["name"].get<std::string>();
+            const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+            for (const auto& child : object["children"]) check(child, path, depth + 1);
+        };
     if (scene) {
-        for (const auto& object : desc["objects"]) build(object);
+        for (const auto& object : desc["objects"]) check(object, "", 1);
     } else {
-        build(desc);  // a template: one object
+        check(desc, "", 1);  // a template: one object tree
     }
     return errors;
 }

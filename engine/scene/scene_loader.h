@@ -38,8 +38,8 @@ public:
     void LoadNow(const std::filesystem::path& file);
     void LoadNow(const nlohmann::json& scene, std::string sceneName, std::string sourceName);
     // The errors a load of a scene (or template) file would meet, changing
-    // nothing: each top-level object is built detached and dropped, so each
-    // gives at most one error.
+    // nothing: each object is built detached, without its children, and
+    // dropped, so each object gives at most one error.
     std::vector<std::string> Check(const std::filesystem::path& file);
     // Builds a template's tree under parent (or as a root) and activates it.
     SceneObject* Instantiate(const nlohmann::json& description, SceneObject* parent, std::string_view sourceName);

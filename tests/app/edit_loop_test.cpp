@@ -163,6 +163,18 @@ TEST(CheckCleanTest, TheDemoAndAContentWithoutScriptsCheckClean) {
     EXPECT_THAT(bare.output, HasSubstr("no problems (0 scripts, 1 scene, 0 templates checked)"));
 }
 
+TEST_F(EditLoopTest, CheckFindsEachObjectsMistakeInOneTree) {
+    auto scene = Read(game / "Scenes/Main.json");
+    scene.replace(scene.find("\"fontSize\": 40"), 14, "\"fontSiz\": 40");
+    scene.replace(scene.find("\"#3d6fd6\""), 9, "\"blue\"");
+    Write(game / "Scenes/Main.json", scene);
+    auto r = RunArdel("check " + game.string());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_THAT(r.output, HasSubstr("object 'Canvas/Message': unknown field 'fontSiz' of component 'Text'"));
+    EXPECT_THAT(r.output, HasSubstr("object 'Canvas/Button': field 'color' of component 'Image'"));
+    EXPECT_THAT(r.output, HasSubstr("ardel: 2 problems in"));
+}
+
 TEST_F(EditLoopTest, BuildRefusesAScriptThatDoesNotCompileAndWritesNothing) {
     Write(game / "scripts/game/Bad.lua", "function f(\n");
     auto r = RunArdel("build " + game.string());
