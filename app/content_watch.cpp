@@ -1,5 +1,6 @@
 #include "app/content_watch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -62,8 +63,9 @@ ContentWatch::Stamps ContentWatch::Scan() const {
 void ContentWatch::AfterFrame() {
     const auto now = std::chrono::steady_clock::now();
     if (now < m_nextLook) return;
-    m_nextLook = now + kLookEvery;
     Stamps stamps = Scan();
+    // A content of many files is looked at less often: looking takes at most a fifth of the time.
+    m_nextLook = now + std::max<std::chrono::steady_clock::duration>(kLookEvery, 5 * (std::chrono::steady_clock::now() - now));
     if (stamps == m_seen) {
         m_hasChange = false;
         return;
