@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/command.h"
+#include "app/lua_check_config.h"
 #include "bridge/binding.h"
 
 namespace ardel::app {
@@ -254,6 +255,16 @@ std::string LuacheckConfig(const std::vector<const ClassInfo*>& classes) {
     out += ",\n}\n";
     return out;
 }
+
+}  // namespace
+
+std::string LuacheckConfigWithBootstrap() {
+    return LuacheckConfig(lua::AllClasses()) +
+           "-- The bootstrap's globals: class() makes script classes; the engine calls the other three.\n"
+           "globals = { \"class\", \"CSCallLua_NewLuaComponent\", \"CSCallLua_GetCompName\", \"CSCallLua_IsKindOf\" }\n";
+}
+
+namespace {
 
 void WriteText(const fs::path& file, const std::string& text) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -16,6 +16,8 @@
 
 #include "app/command.h"
 #include "app/content.h"
+#include "app/content_build.h"
+#include "app/script_check.h"
 #include "content/bundle_builder.h"
 #include "content/encrypt_tools.h"
 #include "content/xxtea.h"
@@ -28,10 +30,6 @@ namespace fs = std::filesystem;
 struct BuildOptions {
     std::string content;
     std::string module = "vesk";
-};
-
-struct Counts {
-    std::size_t written = 0, unchanged = 0, removed = 0;
 };
 
 bool SameBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
@@ -54,7 +52,7 @@ void RemoveEmptyFolders(const fs::path& root) {
 }
 
 // Writes `bytes` to `target` unless it holds them already, and counts which.
-void WriteIfChanged(const fs::path& target, const std::vector<std::uint8_t>& bytes, Counts& counts) {
+void WriteIfChanged(const fs::path& target, const std::vector<std::uint8_t>& bytes, BuildCounts& counts) {
     if (SameBytes(target, bytes)) {
         ++counts.unchanged;
         return;
@@ -85,50 +83,83 @@ std::size_t RemoveStale(const fs::path& out, std::string_view ending, const std:
     return stale.size();
 }
 
-Counts BuildScripts(const fs::path& content, const fs::path& source) {
+// An output and the bytes it is to hold: a part of the build is worked out
+// whole before any of it is written.
+using Planned = std::vector<std::pair<fs::path, std::vector<std::uint8_t>>>;
+
+BuildCounts WritePlanned(const Planned& planned, const fs::path& out, std::string_view ending, bool removeOrphans) {
+    BuildCounts counts;
+    std::set<fs::path> expected;
+    for (const auto& [target, bytes] : planned) {
+        expected.insert(target.lexically_normal());
+        WriteIfChanged(target, bytes, counts);
+    }
+    // Outputs whose source is gone would still be loadable.
+    if (removeOrphans) counts.removed = RemoveStale(out, ending, expected);
+    return counts;
+}
+
+// Each script compiled first: one that does not compile is named with its
+// file and line, and nothing is encrypted.
+Planned PlanScripts(const fs::path& content, const fs::path& source) {
+    const auto sources = LuaSources(source);
+    std::size_t failed = 0;
+    std::vector<std::vector<std::uint8_t>> texts;
+    for (const auto& file : sources) {
+        texts.push_back(encrypt_tools::ReadFile(file));
+        const auto& text = texts.back();
+        if (auto error = CompileError(file, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()))) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s\n", error->c_str());
+            ++failed;
+        }
+    }
+    if (failed > 0) {
+        throw UsageError(std::to_string(failed) + (failed == 1 ? " script does" : " scripts do") +
+                         " not compile (nothing written)");
+    }
     const xxtea::Key key = xxtea::MakeKey(ContentKeyText(content));
     const fs::path out = content / "Resources" / "LuaScripts";
-    Counts counts;
-    std::set<fs::path> expected;
+    Planned planned;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        fs::path target = out / sources[i].lexically_relative(source);
+        target += ".bytes";
+        planned.emplace_back(target, xxtea::EncryptContainer(texts[i], key));
+    }
+    return planned;
+}
+
+constexpr std::string_view kMovieEnding = ".svga.txtpb";
+
+std::vector<fs::path> MovieSources(const fs::path& source) {
     std::error_code ec;
     std::vector<fs::path> sources;
     for (fs::recursive_directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec) && it->path().extension() == ".lua") sources.push_back(it->path());
+        if (it->is_regular_file(ec) && it->path().filename().string().ends_with(kMovieEnding)) {
+            sources.push_back(it->path());
+        }
     }
     if (ec) throw std::runtime_error("cannot list " + source.string() + ": " + ec.message());
-    for (const auto& file : sources) {
-        const fs::path rel = file.lexically_relative(source);
-        fs::path target = out / rel;
-        target += ".bytes";
-        expected.insert(target.lexically_normal());
-        WriteIfChanged(target, xxtea::EncryptContainer(encrypt_tools::ReadFile(file), key), counts);
-    }
-    // Encrypted scripts whose source is gone would still be loadable.
-    counts.removed = RemoveStale(out, ".lua.bytes", expected);
-    return counts;
+    std::sort(sources.begin(), sources.end());
+    return sources;
+}
+
+// movies/a/b.svga.txtpb -> Resources/Movies/a/b.svga
+fs::path MovieTarget(const fs::path& content, const fs::path& source, const fs::path& file) {
+    const std::string name = file.filename().string();
+    const std::string stem = name.substr(0, name.size() - kMovieEnding.size());
+    return (content / "Resources" / "Movies" / file.parent_path().lexically_relative(source) / (stem + ".svga"))
+        .lexically_normal();
 }
 
 // Compiles each movies/a/b.svga.txtpb (a movie in protobuf text format, with
 // the images of its folder movies/a/b/ named KEY.png) into
 // Resources/Movies/a/b.svga, which scripts load as bytes.
-Counts BuildMovies(const fs::path& content, const fs::path& source) {
-    const fs::path out = content / "Resources" / "Movies";
-    constexpr std::string_view kEnding = ".svga.txtpb";
-    Counts counts;
-    std::set<fs::path> expected;
-    std::error_code ec;
-    std::vector<fs::path> sources;
-    for (fs::recursive_directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec) && it->path().filename().string().ends_with(kEnding)) sources.push_back(it->path());
-    }
-    if (ec) throw std::runtime_error("cannot list " + source.string() + ": " + ec.message());
-    std::sort(sources.begin(), sources.end());
-    for (const auto& file : sources) {
+Planned PlanMovies(const fs::path& content, const fs::path& source) {
+    Planned planned;
+    for (const auto& file : MovieSources(source)) {
         const std::string name = file.filename().string();
-        const std::string stem = name.substr(0, name.size() - kEnding.size());
-        const fs::path rel = file.parent_path().lexically_relative(source) / (stem + ".svga");
-        const fs::path target = (out / rel).lexically_normal();
-        expected.insert(target);
+        const std::string stem = name.substr(0, name.size() - kMovieEnding.size());
         std::string bytes;
         try {
             const auto text = encrypt_tools::ReadFile(file);
@@ -138,10 +169,9 @@ Counts BuildMovies(const fs::path& content, const fs::path& source) {
         } catch (const SvgaError& e) {
             throw UsageError(std::string(e.what()) + " (nothing written for it)");
         }
-        WriteIfChanged(target, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), counts);
+        planned.emplace_back(MovieTarget(content, source, file), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     }
-    counts.removed = RemoveStale(out, ".svga", expected);
-    return counts;
+    return planned;
 }
 
 // Whether two folder trees hold the same files with the same bytes.
@@ -207,32 +237,134 @@ std::pair<std::size_t, bool> BuildBundles(const fs::path& source, const fs::path
     return {built.size(), true};
 }
 
+// The newest modification time of the files under `folder` (and of the
+// folder's entries themselves: a removed file makes its folder newer).
+fs::file_time_type Newest(const fs::path& folder) {
+    std::error_code ec;
+    auto newest = fs::last_write_time(folder, ec);
+    if (ec) return fs::file_time_type::min();
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto t = it->last_write_time(ec);
+        if (!ec && t > newest) newest = t;
+    }
+    return newest;
+}
+
+// The oldest modification time of the files under `folder`; min() when it
+// has none, so that a source beats it.
+fs::file_time_type OldestFile(const fs::path& folder) {
+    std::error_code ec;
+    auto oldest = fs::file_time_type::max();
+    bool any = false;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const auto t = it->last_write_time(ec);
+        if (!ec && t < oldest) oldest = t;
+        any = true;
+    }
+    return any ? oldest : fs::file_time_type::min();
+}
+
+bool ScriptsStale(const fs::path& content) {
+    const fs::path source = content / "scripts", out = content / "Resources" / "LuaScripts";
+    std::error_code ec;
+    for (const auto& file : LuaSources(source)) {
+        fs::path target = out / file.lexically_relative(source);
+        target += ".bytes";
+        const auto built = fs::last_write_time(target, ec);
+        if (ec || fs::last_write_time(file, ec) > built) return true;
+    }
+    return false;
+}
+
+bool MoviesStale(const fs::path& content) {
+    const fs::path source = content / "movies";
+    std::error_code ec;
+    for (const auto& file : MovieSources(source)) {
+        const auto built = fs::last_write_time(MovieTarget(content, source, file), ec);
+        if (ec) return true;
+        const std::string name = file.filename().string();
+        const fs::path images = file.parent_path() / name.substr(0, name.size() - kMovieEnding.size());
+        if (fs::last_write_time(file, ec) > built) return true;
+        if (fs::is_directory(images, ec) && Newest(images) > built) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool HasBuildSources(const fs::path& content) {
+    std::error_code ec;
+    return fs::is_directory(content / "scripts", ec) || fs::is_directory(content / "BundleSource", ec) ||
+           fs::is_directory(content / "movies", ec);
+}
+
+BuildParts StaleParts(const fs::path& content, const std::string& module) {
+    BuildParts stale;
+    std::error_code ec;
+    stale.scripts = fs::is_directory(content / "scripts", ec) && ScriptsStale(content);
+    stale.movies = fs::is_directory(content / "movies", ec) && MoviesStale(content);
+    const fs::path bundles = content / "BundleSource";
+    stale.bundles = fs::is_directory(bundles, ec) &&
+                    Newest(bundles) > OldestFile(content / "package" / "assets" / module / "res");
+    return stale;
+}
+
+BuildReport BuildContent(const fs::path& content, const std::string& module, BuildParts parts, bool removeOrphans) {
+    std::error_code ec;
+    if (!fs::is_directory(content, ec)) throw UsageError("content folder '" + content.string() + "' does not exist");
+    if (module.empty()) throw UsageError("--module must name a module");
+    const fs::path scripts = content / "scripts";
+    const fs::path bundleSource = content / "BundleSource";
+    const fs::path movies = content / "movies";
+    parts.scripts = parts.scripts && fs::is_directory(scripts, ec);
+    parts.movies = parts.movies && fs::is_directory(movies, ec);
+    parts.bundles = parts.bundles && fs::is_directory(bundleSource, ec);
+    // Everything that can fail on the content's own account fails before
+    // anything is written: scripts and movies are worked out in memory, the
+    // bundles are built aside and swapped in whole.
+    Planned plannedScripts, plannedMovies;
+    if (parts.scripts) plannedScripts = PlanScripts(content, scripts);
+    if (parts.movies) plannedMovies = PlanMovies(content, movies);
+    BuildReport report;
+    report.built = parts;
+    if (parts.bundles) {
+        auto [count, written] = BuildBundles(bundleSource, content / "package" / "assets", module);
+        report.bundles = count;
+        report.bundlesWritten = written;
+    }
+    if (parts.scripts) {
+        report.scripts = WritePlanned(plannedScripts, content / "Resources" / "LuaScripts", ".lua.bytes", removeOrphans);
+    }
+    if (parts.movies) report.movies = WritePlanned(plannedMovies, content / "Resources" / "Movies", ".svga", removeOrphans);
+    return report;
+}
+
+namespace {
+
 int Build(const BuildOptions& opt) {
     const fs::path content = opt.content;
     std::error_code ec;
     if (!fs::is_directory(content, ec)) throw UsageError("content folder '" + opt.content + "' does not exist");
     if (opt.module.empty()) throw UsageError("--module must name a module");
-    const fs::path scripts = content / "scripts";
-    const fs::path bundleSource = content / "BundleSource";
-    const fs::path movies = content / "movies";
-    if (!fs::is_directory(scripts, ec) && !fs::is_directory(bundleSource, ec) && !fs::is_directory(movies, ec)) {
+    if (!HasBuildSources(content)) {
         throw UsageError(opt.content + " has none of scripts/, BundleSource/ and movies/: nothing to build");
     }
-    if (fs::is_directory(scripts, ec)) {
-        auto c = BuildScripts(content, scripts);
+    const auto r = BuildContent(content, opt.module);
+    if (r.built.scripts) {
+        const auto& c = r.scripts;
         std::printf("scripts: %zu written, %zu unchanged, %zu removed in %s\n", c.written, c.unchanged, c.removed,
                     (content / "Resources" / "LuaScripts").c_str());
     }
-    if (fs::is_directory(movies, ec)) {
-        auto c = BuildMovies(content, movies);
+    if (r.built.movies) {
+        const auto& c = r.movies;
         std::printf("movies: %zu written, %zu unchanged, %zu removed in %s\n", c.written, c.unchanged, c.removed,
                     (content / "Resources" / "Movies").c_str());
     }
-    if (fs::is_directory(bundleSource, ec)) {
-        const fs::path assets = content / "package" / "assets";
-        auto [count, written] = BuildBundles(bundleSource, assets, opt.module);
-        std::printf("bundles: %zu bundle%s and the manifest %s in %s\n", count, count == 1 ? "" : "s",
-                    written ? "written" : "unchanged", (assets / opt.module / "res").c_str());
+    if (r.built.bundles) {
+        std::printf("bundles: %zu bundle%s and the manifest %s in %s\n", r.bundles, r.bundles == 1 ? "" : "s",
+                    r.bundlesWritten ? "written" : "unchanged",
+                    (content / "package" / "assets" / opt.module / "res").c_str());
     }
     return 0;
 }
@@ -245,7 +377,8 @@ const Command kBuild(30, [](CLI::App& cli) {
     sub->add_option("--module", opt->module, "Module the bundles belong to (default \"vesk\", the main module)")
         ->type_name("NAME");
     sub->footer(
-        "scripts/a/b.lua is encrypted with the content's key (Resources/Config/hi.template.json) into "
+        "Each script is compiled first: one that does not compile is named with its file and line and "
+        "nothing is written. scripts/a/b.lua is encrypted with the content's key (Resources/Config/hi.template.json) into "
         "Resources/LuaScripts/a/b.lua.bytes; encrypted scripts whose source is gone are removed. "
         "BundleSource/ is built as 'ardel bundle build' does into package/assets/MODULE/res/. Outputs whose "
         "movies/a/b.svga.txtpb (a movie in protobuf text format; images from movies/a/b/KEY.png) is "

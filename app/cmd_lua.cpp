@@ -32,7 +32,7 @@ namespace {
 
 struct LuaOptions {
     std::string file;
-    std::string code;
+    std::vector<std::string> code;  // each -e, in order
     std::string content;
     std::string dataDir;
     std::string frames;
@@ -234,6 +234,14 @@ std::string ReadAll(std::istream& in) {
     return ss.str();
 }
 
+// A device's persistent data folder always exists, as under ardel run:
+// scripts write files into it.
+void UseDataFolder(const std::string& dataDir) {
+    if (!dataDir.empty()) engine::Application::SetPersistentDataPath(dataDir);
+    std::error_code ec;
+    std::filesystem::create_directories(engine::Application::persistentDataPath(), ec);
+}
+
 int RunLua(const LuaOptions& opt) {
     LoopOptions loop;
     if (opt.quiet) engine::Log::SetInfoEnabled(false);
@@ -248,21 +256,20 @@ int RunLua(const LuaOptions& opt) {
         throw UsageError("give a Lua FILE, - (standard input) or -e CODE; the prompt needs a terminal");
     }
 
-    std::string chunk, chunkName;
+    // The chunks to run, in order: the file, or each -e (an empty one is a valid chunk too).
+    std::vector<std::pair<std::string, std::string>> chunks;  // text, chunk name
     if (opt.file == "-") {
-        chunk = ReadAll(std::cin);
-        chunkName = "=stdin";
+        chunks.emplace_back(ReadAll(std::cin), "=stdin");
     } else if (!opt.file.empty()) {
         std::ifstream in(opt.file, std::ios::binary);
         if (!in) throw UsageError("cannot read Lua file '" + opt.file + "'");
-        chunk = ReadAll(in);
-        chunkName = "@" + opt.file;
-    } else if (!opt.code.empty()) {
-        chunk = opt.code;
-        chunkName = "=(command line)";
+        chunks.emplace_back(ReadAll(in), "@" + opt.file);
     }
+    for (const auto& code : opt.code) chunks.emplace_back(code, "=(command line)");
     // A first line starting with '#' (a "#!" line) is skipped, as lua does.
-    if (chunk.starts_with("#")) chunk.insert(0, "--");
+    for (auto& chunk : chunks) {
+        if (chunk.first.starts_with("#")) chunk.first.insert(0, "--");
+    }
 
     std::optional<ErrorWatch> watch;
     if (opt.strict) loop.strict = &watch.emplace();
@@ -278,13 +285,13 @@ int RunLua(const LuaOptions& opt) {
             throw UsageError("content folder '" + opt.content + "' does not exist");
         }
         engine::Application::SetContentPath(opt.content);
-        if (!opt.dataDir.empty()) engine::Application::SetPersistentDataPath(opt.dataDir);
+        UseDataFolder(opt.dataDir);
         InstallBuiltInKeyProvider();
         engine.CreateObject(std::string(Common::kRootName));
         CSLuaBridge::Init();  // boots from the content's bootstrap script
         env = CSLuaBridge::luaEnv();
     } else {
-        if (!opt.dataDir.empty()) engine::Application::SetPersistentDataPath(opt.dataDir);
+        UseDataFolder(opt.dataDir);
         engine.CreateObject(std::string(Common::kRootName));
         ownEnv = std::make_unique<lua::LuaEnv>();
         lua::AddNativeModules(*ownEnv);
@@ -300,16 +307,19 @@ int RunLua(const LuaOptions& opt) {
     } else {
         const int top = lua_gettop(L);
         SetArgTable(L);
-        if (luaL_loadbuffer(L, chunk.data(), chunk.size(), chunkName.c_str()) != 0) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "ardel: %s\n", lua_tostring(L, -1));
-            code = 1;
-        } else {
-            const auto args = ScriptArguments();
-            for (const auto& a : args) lua_pushstring(L, a.c_str());
-            if (!Call(L, static_cast<int>(args.size()), true)) code = 1;
+        for (const auto& [chunk, chunkName] : chunks) {
+            if (luaL_loadbuffer(L, chunk.data(), chunk.size(), chunkName.c_str()) != 0) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "ardel: %s\n", lua_tostring(L, -1));
+                code = 1;
+            } else {
+                const auto args = ScriptArguments();
+                for (const auto& a : args) lua_pushstring(L, a.c_str());
+                if (!Call(L, static_cast<int>(args.size()), true)) code = 1;
+            }
+            lua_settop(L, top);
+            if (code != 0 || engine.quitRequested()) break;
         }
-        lua_settop(L, top);
         if (code == 0 && (loop.frames > 0 || opt.realtime)) {
             code = RunFrames(engine, loop).exitCode;
         } else if (code == 0 && ReportStrictFailure(loop.strict)) {
@@ -326,7 +336,9 @@ const Command kLua(20, [](CLI::App& cli) {
     sub->add_option("FILE", opt->file,
                     "Lua file to run; - reads it from standard input. The words after FILE go to the script "
                     "(arg[1..n] and ...); ardel's own options come before FILE");
-    sub->add_option("-e", opt->code, "Lua code to run instead of a file")->type_name("CODE");
+    sub->add_option("-e", opt->code, "Lua code to run instead of a file (repeatable: run in order)")
+        ->type_name("CODE")
+        ->allow_extra_args(false);
     sub->add_option("--content", opt->content,
                     "Content folder: the environment boots from its bootstrap script (engine.LuaCSBridge)")
         ->type_name("DIR");

@@ -9,6 +9,8 @@
 
 #include "app/command.h"
 #include "app/content.h"
+#include "app/content_build.h"
+#include "app/content_watch.h"
 #include "app/decode_limit_options.h"
 #include "app/frame_loop.h"
 #include "app/native_options.h"
@@ -29,26 +31,29 @@
 namespace ardel::app {
 namespace {
 
+// The options as typed values: each is parsed where the command line is read.
 struct RunOptions {
     std::string content;
-    std::string frames;
+    long frames = -1;             // >= 0: a bounded run at a fixed frame time
     std::string dataDir;
-    std::string fixedFrameTime;
-    std::string timeout;
+    double fixedFrameTime = 0;    // > 0: given
+    double timeout = 0;           // > 0: given
     std::string inputScript;
-    std::string screen;
+    std::pair<int, int> screen{1280, 720};
     bool strict = false;
     bool quiet = false;
-    std::vector<std::string> dumpTree;
+    std::set<long> dumpTree;
     std::string defaultFont;
-    std::vector<std::string> snapshots;
+    std::multimap<long, std::string> snapshots;
     bool window = false;
-    std::vector<std::string> windowCaptures;
+    std::multimap<long, std::string> windowCaptures;
     std::string audioOut;
     bool audioDevice = false;
     DecodeLimitOptions limits;
     std::string javaClassPath;
-    std::vector<std::string> messages;
+    std::multimap<long, SceneMessage> messages;
+    bool noBuild = false;
+    bool watch = false;
 };
 
 // "WxH" with each side 1..16384.
@@ -71,8 +76,7 @@ std::pair<int, int> ParseScreen(const std::string& text) {
 
 // --snapshot (or --window-capture) FRAME:FILE.png, by frame (one frame may
 // have several files).
-std::multimap<long, std::string> ParseSnapshots(const std::vector<std::string>& texts,
-                                                const std::string& option = "--snapshot") {
+std::multimap<long, std::string> ParseSnapshots(const std::vector<std::string>& texts, const std::string& option) {
     std::multimap<long, std::string> out;
     for (const auto& text : texts) {
         const auto colon = text.find(':');
@@ -86,154 +90,210 @@ std::multimap<long, std::string> ParseSnapshots(const std::vector<std::string>& 
     return out;
 }
 
+std::unique_ptr<engine::InputScript> LoadInputScript(const std::string& file) {
+    if (file.empty()) return nullptr;
+    try {
+        return std::make_unique<engine::InputScript>(engine::InputScript::Load(file));
+    } catch (const engine::InputScriptError& e) {
+        throw UsageError(std::string("--input ") + e.what());
+    }
+}
+
+void SetDefaultFont(const std::string& file) {
+    if (file.empty()) return;
+    engine::text::Font::SetDefaultFontPath(file);
+    try {
+        engine::text::Font::Default();
+    } catch (const engine::text::FontError& e) {
+        throw UsageError(e.what());
+    }
+}
+
+// The sound outputs asked for; the device one after the window, so that a
+// missing display is the first thing said.
+void AddFileAudioOutput(engine::AudioSystem& audio, const std::string& file) {
+    if (file.empty()) return;
+    try {
+        audio.AddOutput(std::make_unique<engine::WavFileOutput>(file));
+    } catch (const engine::AudioOutputError& e) {
+        throw UsageError(std::string("--audio-out: ") + e.what());
+    }
+}
+
+void AddDeviceAudioOutput(engine::AudioSystem& audio, const RunOptions& opt) {
+    if (!opt.audioDevice && !opt.window) return;
+    try {
+        audio.AddOutput(engine::OpenSdlAudioDevice());
+    } catch (const engine::AudioOutputError& e) {
+        // A window on a machine without sound still runs; asking for the device is another matter.
+        if (opt.audioDevice) throw UsageError(std::string("--audio-device: ") + e.what());
+        engine::Log::Warning(std::string("ardel: ") + e.what() + "; the window runs without sound");
+    }
+}
+
+// What runs after each frame: tree dumps, snapshots, messages for the next
+// frame, the window. Remembers whether an output it was asked for failed.
+class FrameOutputs {
+public:
+    FrameOutputs(engine::Engine& engine, const RunOptions& opt, RunWindow* window)
+        : m_engine(engine), m_opt(opt), m_window(window) {}
+
+    // A message of frame F is posted before F's tick, so it is delivered at
+    // the end of frame F, as one from Java during that frame would be.
+    void BeforeFirstFrame() { PostMessagesFor(1); }
+
+    void AfterFrame(long frame) {
+        if (m_opt.dumpTree.count(frame)) {
+            std::printf("-- scene tree after frame %ld\n%s", frame, engine::DumpTree(m_engine).c_str());
+            std::fflush(stdout);
+        }
+        WriteSnapshots(frame);
+        PostMessagesFor(frame + 1);
+        if (m_window) m_window->AfterFrame(frame);
+    }
+
+    // After a run of `frames` frames: names what was asked for and never
+    // reached; false when any output failed or was missed.
+    bool Finish(long frames) {
+        if (!m_failed && m_snapshotsWritten < m_opt.snapshots.size()) {
+            for (const auto& [frame, file] : m_opt.snapshots) {
+                if (frame > frames) {
+                    std::fprintf(stderr, "ardel: the run ended after frame %ld; no snapshot of frame %ld (%s)\n",
+                                 frames, frame, file.c_str());
+                }
+            }
+            m_failed = true;
+        }
+        if (!m_opt.messages.empty() && m_opt.messages.rbegin()->first > frames) {
+            for (const auto& [frame, m] : m_opt.messages) {
+                if (frame > frames) {
+                    std::fprintf(stderr,
+                                 "ardel: the run ended after frame %ld; message %s.%s of frame %ld not delivered\n",
+                                 frames, m.object.c_str(), m.method.c_str(), frame);
+                }
+            }
+        }
+        if (m_window && !m_window->Finish(frames)) m_failed = true;
+        return !m_failed;
+    }
+
+private:
+    void WriteSnapshots(long frame) {
+        auto [first, last] = m_opt.snapshots.equal_range(frame);
+        if (first == last) return;
+        const auto& image = engine::render::FrameRenderer::Of(m_engine).Render();
+        for (auto it = first; it != last; ++it) {
+            std::string why;
+            if (image.WritePNG(it->second, &why)) {
+                ++m_snapshotsWritten;
+                engine::Log::Info("ardel: snapshot of frame " + std::to_string(frame) + " written to " + it->second);
+            } else {
+                m_failed = true;
+                std::fprintf(stderr, "ardel: snapshot of frame %ld: %s\n", frame, why.c_str());
+            }
+        }
+    }
+
+    void PostMessagesFor(long frame) {
+        auto [first, last] = m_opt.messages.equal_range(frame);
+        for (auto it = first; it != last; ++it) {
+            engine::PostMessage(m_engine, it->second.object, it->second.method, it->second.text);
+        }
+    }
+
+    engine::Engine& m_engine;
+    const RunOptions& m_opt;
+    RunWindow* m_window;
+    std::size_t m_snapshotsWritten = 0;
+    bool m_failed = false;
+};
+
+// Builds the parts of the content whose sources are newer than their
+// outputs, so that an edited script never runs as its old build.
+void BuildWhatIsStale(const std::filesystem::path& content) {
+    if (!HasBuildSources(content)) return;
+    const auto stale = StaleParts(content);
+    if (!stale.any()) return;
+    // What the developer put beside the built outputs stays: only ardel build removes.
+    const auto r = BuildContent(content, "vesk", stale, false);
+    std::string said;
+    const auto part = [&](const char* name, const BuildCounts& c) {
+        said += std::string(said.empty() ? "" : "; ") + name + " " + std::to_string(c.written) + " written";
+    };
+    if (r.built.scripts) part("scripts", r.scripts);
+    if (r.built.movies) part("movies", r.movies);
+    if (r.built.bundles) said += std::string(said.empty() ? "" : "; ") + "bundles " + (r.bundlesWritten ? "written" : "unchanged");
+    // A source saved again with the same text changes no output: nothing to say.
+    if (r.scripts.written + r.movies.written == 0 && !r.bundlesWritten) return;
+    engine::Log::Info("ardel: built what was older than its sources (" + said + "); --no-build runs what is there");
+}
+
 int Run(const RunOptions& opt) {
-    LoopOptions loop;
+    // Setup: everything the command line names is checked before the engine starts.
     if (opt.quiet) engine::Log::SetInfoEnabled(false);
-    if (!opt.frames.empty()) loop.frames = ParseCount("--frames", opt.frames);
-    double fixed = opt.fixedFrameTime.empty() ? 0 : ParseSeconds("--fixed-frame-time", opt.fixedFrameTime);
-    if (!opt.timeout.empty()) loop.timeout = ParseSeconds("--timeout", opt.timeout);
-    const auto snapshots = ParseSnapshots(opt.snapshots);
-    const auto messages = ParseSceneMessages(opt.messages);
-    auto windowCaptures = ParseSnapshots(opt.windowCaptures, "--window-capture");
-    if (!windowCaptures.empty() && !opt.window) throw UsageError("--window-capture needs --window");
+    if (!opt.windowCaptures.empty() && !opt.window) throw UsageError("--window-capture needs --window");
     if (opt.window) RunWindow::Require();
+    if (opt.watch && opt.frames >= 0) throw UsageError("--watch runs in real time: it excludes --frames");
     ApplyDecodeLimits(opt.limits);
-    std::pair<int, int> screen{1280, 720};
-    if (!opt.screen.empty()) screen = ParseScreen(opt.screen);
-    std::unique_ptr<engine::InputScript> script;
-    if (!opt.inputScript.empty()) {
-        try {
-            script = std::make_unique<engine::InputScript>(engine::InputScript::Load(opt.inputScript));
-        } catch (const engine::InputScriptError& e) {
-            throw UsageError(std::string("--input ") + e.what());
-        }
-    }
-    if (!opt.defaultFont.empty()) {
-        engine::text::Font::SetDefaultFontPath(opt.defaultFont);
-        try {
-            engine::text::Font::Default();
-        } catch (const engine::text::FontError& e) {
-            throw UsageError(e.what());
-        }
-    }
+    auto script = LoadInputScript(opt.inputScript);
+    SetDefaultFont(opt.defaultFont);
     auto info = OpenContent(opt.content, opt.dataDir);
+    if (!opt.noBuild) BuildWhatIsStale(info.root);
     ApplyJavaClassPath(opt.javaClassPath, info.root);
-    const bool bounded = loop.frames >= 0;
-    loop.frameTime = fixed > 0 ? fixed : 1.0 / 60.0;
+
+    LoopOptions loop;
+    loop.frames = opt.frames;
+    loop.timeout = opt.timeout;
+    loop.frameTime = opt.fixedFrameTime > 0 ? opt.fixedFrameTime : 1.0 / 60.0;
     std::unique_ptr<engine::Clock> clock;
-    if (bounded || fixed > 0) {
+    if (opt.frames >= 0 || opt.fixedFrameTime > 0) {
         clock = std::make_unique<engine::FixedClock>(loop.frameTime);
     } else {
         clock = std::make_unique<engine::RealClock>();
     }
-    std::optional<ErrorWatch> watch;
-    if (opt.strict) loop.strict = &watch.emplace();
+    std::optional<ErrorWatch> errors;
+    if (opt.strict) loop.strict = &errors.emplace();
     InstallBuiltInKeyProvider();
     engine::Engine engine(std::move(clock));
-    engine.SetScreenSize(screen.first, screen.second);
+    engine.SetScreenSize(opt.screen.first, opt.screen.second);
     if (script) engine::Input::Of(engine).SetScript(std::move(script));
     // Outputs before the scene, so the mix covers the whole run.
     auto& audio = engine::AudioSystem::Of(engine);
-    if (!opt.audioOut.empty()) {
-        try {
-            audio.AddOutput(std::make_unique<engine::WavFileOutput>(opt.audioOut));
-        } catch (const engine::AudioOutputError& e) {
-            throw UsageError(std::string("--audio-out: ") + e.what());
-        }
-    }
+    AddFileAudioOutput(audio, opt.audioOut);
     // Opened before the scene starts, so that a missing display stops the run first.
     std::unique_ptr<RunWindow> window;
-    if (opt.window) window = std::make_unique<RunWindow>(engine, info.name, std::move(windowCaptures));
-    // After the window: a missing display is the first thing said.
-    if (opt.audioDevice || opt.window) {
-        try {
-            audio.AddOutput(engine::OpenSdlAudioDevice());
-        } catch (const engine::AudioOutputError& e) {
-            // A window on a machine without sound still runs; asking for the device is another matter.
-            if (opt.audioDevice) throw UsageError(std::string("--audio-device: ") + e.what());
-            engine::Log::Warning(std::string("ardel: ") + e.what() + "; the window runs without sound");
-        }
-    }
+    if (opt.window) window = std::make_unique<RunWindow>(engine, info.name, opt.windowCaptures);
+    AddDeviceAudioOutput(audio, opt);
     try {
         engine.LoadSceneNow(info.root / "Scenes" / (info.firstScene + ".json"));
     } catch (const engine::SceneError& e) {
         throw UsageError(e.what());
     }
-    std::set<long> dumps;
-    for (const auto& text : opt.dumpTree) dumps.insert(ParseCount("--dump-tree", text));
-    std::size_t snapshotsWritten = 0;
-    bool snapshotFailed = false;
-    if (!dumps.empty() || !snapshots.empty()) {
-        loop.afterFrame = [&](long frame) {
-            if (dumps.count(frame)) {
-                std::printf("-- scene tree after frame %ld\n%s", frame, engine::DumpTree(engine).c_str());
-                std::fflush(stdout);
-            }
-            auto [first, last] = snapshots.equal_range(frame);
-            if (first == last) return;
-            const auto& image = engine::render::FrameRenderer::Of(engine).Render();
-            for (auto it = first; it != last; ++it) {
-                std::string why;
-                if (image.WritePNG(it->second, &why)) {
-                    ++snapshotsWritten;
-                    engine::Log::Info("ardel: snapshot of frame " + std::to_string(frame) + " written to " + it->second);
-                } else {
-                    snapshotFailed = true;
-                    std::fprintf(stderr, "ardel: snapshot of frame %ld: %s\n", frame, why.c_str());
-                }
-            }
-        };
-    }
-    // A message of frame F is posted before F's tick, so it is delivered at
-    // the end of frame F, as one from Java during that frame would be.
-    const auto postFor = [&engine, &messages](long frame) {
-        auto [first, last] = messages.equal_range(frame);
-        for (auto it = first; it != last; ++it) {
-            engine::PostMessage(engine, it->second.object, it->second.method, it->second.text);
-        }
+    FrameOutputs outputs(engine, opt, window.get());
+    outputs.BeforeFirstFrame();
+    std::optional<ContentWatch> watcher;
+    if (opt.watch) watcher.emplace(engine, info.root);
+    loop.afterFrame = [&outputs, &watcher](long frame) {
+        outputs.AfterFrame(frame);
+        if (watcher) watcher->AfterFrame();
     };
-    if (!messages.empty()) {
-        postFor(1);
-        loop.afterFrame = [postFor, inner = std::move(loop.afterFrame)](long frame) {
-            if (inner) inner(frame);
-            postFor(frame + 1);
-        };
-    }
-    if (window) {
-        loop.afterFrame = [&window, inner = std::move(loop.afterFrame)](long frame) {
-            if (inner) inner(frame);
-            window->AfterFrame(frame);
-        };
-    }
+
+    // The loop.
     engine::Log::Info("ardel: running '" + info.name + "', scene '" + engine.activeSceneName() + "'");
     auto result = RunFrames(engine, loop);
     engine::Log::Info("ardel: ran " + std::to_string(result.frames) + " frames, game time " +
                       std::to_string(engine.time().time) + " s, wall time " + std::to_string(result.wallSeconds) +
                       " s");
-    if (!snapshotFailed && snapshotsWritten < snapshots.size()) {
-        for (const auto& [frame, file] : snapshots) {
-            if (frame > result.frames) {
-                std::fprintf(stderr, "ardel: the run ended after frame %ld; no snapshot of frame %ld (%s)\n",
-                             result.frames, frame, file.c_str());
-            }
-        }
-        snapshotFailed = true;
-    }
-    if (!messages.empty() && messages.rbegin()->first > result.frames) {
-        for (const auto& [frame, m] : messages) {
-            if (frame > result.frames) {
-                std::fprintf(stderr, "ardel: the run ended after frame %ld; message %s.%s of frame %ld not delivered\n",
-                             result.frames, m.object.c_str(), m.method.c_str(), frame);
-            }
-        }
-    }
-    if (window && !window->Finish(result.frames)) snapshotFailed = true;
-    if (!audio.CloseOutputs()) snapshotFailed = true;
+
+    // Teardown: a run whose frames went well still fails when an output it
+    // was asked for (snapshot, capture, sound file) was not written.
+    bool outputsWritten = outputs.Finish(result.frames);
+    if (!audio.CloseOutputs()) outputsWritten = false;
     if (!opt.audioOut.empty()) {
         engine::Log::Info("ardel: the mix of the run (" + std::to_string(audio.framesRendered()) +
                           " frames at 48 kHz) written to " + opt.audioOut);
     }
-    if (snapshotFailed && result.exitCode == 0) return 1;
+    if (!outputsWritten && result.exitCode == 0) return 1;
     return result.exitCode;
 }
 
@@ -241,36 +301,53 @@ const Command kRun(10, [](CLI::App& cli) {
     auto opt = std::make_shared<RunOptions>();
     auto* sub = cli.add_subcommand("run", "Run a content folder: load its first scene and tick frames");
     sub->add_option("CONTENT", opt->content, "Content folder (holds app.json, Scenes/, Resources/)")->required();
-    sub->add_option("--frames", opt->frames, "Run exactly N frames at a fixed frame time, as fast as possible, then exit")
+    AddParsedOption<std::string>(
+        *sub, "--frames", opt->frames, [](const std::string& t) { return ParseCount("--frames", t); },
+        "Run exactly N frames at a fixed frame time, as fast as possible, then exit")
         ->type_name("N");
     sub->add_option("--data", opt->dataDir, "Persistent data folder (default: ~/.local/share/ardel/<app name>)")
         ->type_name("DIR");
-    sub->add_option("--fixed-frame-time", opt->fixedFrameTime, "Seconds per frame (default 1/60)")->type_name("SEC");
-    sub->add_option("--timeout", opt->timeout,
-                    "Give up after SEC seconds of wall time unless a script has ended the run; exits 124")
+    AddParsedOption<std::string>(
+        *sub, "--fixed-frame-time", opt->fixedFrameTime,
+        [](const std::string& t) { return ParseSeconds("--fixed-frame-time", t); }, "Seconds per frame (default 1/60)")
         ->type_name("SEC");
-    sub->add_option("--dump-tree", opt->dumpTree,
-                    "After frame N, print the scene tree to stdout: each object's world rect (UI) or "
-                    "position, active state and components (repeatable)")
+    AddParsedOption<std::string>(
+        *sub, "--timeout", opt->timeout, [](const std::string& t) { return ParseSeconds("--timeout", t); },
+        "Give up after SEC seconds of wall time unless a script has ended the run; exits 124")
+        ->type_name("SEC");
+    AddParsedOption<std::vector<std::string>>(
+        *sub, "--dump-tree", opt->dumpTree,
+        [](const std::vector<std::string>& texts) {
+            std::set<long> frames;
+            for (const auto& t : texts) frames.insert(ParseCount("--dump-tree", t));
+            return frames;
+        },
+        "After frame N, print the scene tree to stdout: each object's world rect (UI) or "
+        "position, active state and components (repeatable)")
         ->type_name("N");
     sub->add_option("--input", opt->inputScript,
                     "Play a timed input script: a JSON list of pointer, key, wheel, touch and acceleration "
                     "events at frame numbers or times")
         ->type_name("FILE.json");
-    sub->add_option("--screen", opt->screen, "Screen size in pixels that canvases cover (default 1280x720)")
+    AddParsedOption<std::string>(*sub, "--screen", opt->screen, ParseScreen,
+                                 "Screen size in pixels that canvases cover (default 1280x720)")
         ->type_name("WxH");
     sub->add_option("--default-font", opt->defaultFont, "Font file for text that names no font (default: DejaVu Sans)")
         ->type_name("FILE");
-    sub->add_option("--snapshot", opt->snapshots,
-                    "After frame FRAME, draw the screen and write it to FILE as PNG (repeatable); a run that "
-                    "ends before FRAME exits 1")
+    AddParsedOption<std::vector<std::string>>(
+        *sub, "--snapshot", opt->snapshots,
+        [](const std::vector<std::string>& texts) { return ParseSnapshots(texts, "--snapshot"); },
+        "After frame FRAME, draw the screen and write it to FILE as PNG (repeatable); a run that "
+        "ends before FRAME exits 1")
         ->type_name("FRAME:FILE.png");
     sub->add_flag("--window", opt->window,
                   "Show the frames in a desktop window (SDL2): mouse and keys are the input, F9 shakes the "
                   "device, closing the window ends the run");
-    sub->add_option("--window-capture", opt->windowCaptures,
-                    "With --window: after frame FRAME, write the window's pixels as presented to FILE as PNG "
-                    "(repeatable)")
+    AddParsedOption<std::vector<std::string>>(
+        *sub, "--window-capture", opt->windowCaptures,
+        [](const std::vector<std::string>& texts) { return ParseSnapshots(texts, "--window-capture"); },
+        "With --window: after frame FRAME, write the window's pixels as presented to FILE as PNG "
+        "(repeatable)")
         ->type_name("FRAME:FILE.png");
     sub->add_option("--audio-out", opt->audioOut,
                     "Write the run's sound mix to FILE as a WAV file (48 kHz stereo, 32-bit float), "
@@ -278,13 +355,21 @@ const Command kRun(10, [](CLI::App& cli) {
         ->type_name("FILE.wav");
     sub->add_flag("--audio-device", opt->audioDevice,
                   "Play the sound on the sound device (SDL2; --window does too, when there is one)");
+    sub->add_flag("--no-build", opt->noBuild,
+                  "Run what is built as it is; without it, scripts, movies and bundles whose sources are newer "
+                  "than their outputs are built first (as ardel build does)");
+    sub->add_flag("--watch", opt->watch,
+                  "Real time: when a file of the content changes, build what changed and reload (the scripts "
+                  "start afresh and the current scene loads again); a change that does not build is reported "
+                  "once and the game runs on");
     sub->add_flag("--strict", opt->strict, "The first script error ends the run with exit code 1");
     sub->add_flag("--quiet", opt->quiet, "Information lines are not written (warnings and errors still are)");
     AddDecodeLimitOptions(*sub, opt->limits);
     AddJavaClassPathOption(*sub, opt->javaClassPath);
-    sub->add_option("--message", opt->messages,
-                    "Deliver the text TEXT to method METHOD of the components of the active object OBJECT "
-                    "(a name or a path) at the end of frame FRAME, as the native side does (repeatable)")
+    AddParsedOption<std::vector<std::string>>(
+        *sub, "--message", opt->messages, ParseSceneMessages,
+        "Deliver the text TEXT to method METHOD of the components of the active object OBJECT "
+        "(a name or a path) at the end of frame FRAME, as the native side does (repeatable)")
         ->type_name("OBJECT:METHOD:TEXT@FRAME");
     sub->footer(
         "Without --frames, runs in real time until interrupted (Ctrl-C, exit 0), until a script calls "

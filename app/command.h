@@ -27,6 +27,15 @@ struct CommandEntry {
 };
 std::vector<CommandEntry>& Commands();
 
+// An option whose text becomes a typed value while the command line is read:
+// `parse` turns the text (or, for a repeatable option, all its texts) into
+// `out` and throws UsageError for a bad one, which main reports as usual.
+template <class Text, class T, class Parse>
+CLI::Option* AddParsedOption(CLI::App& sub, const std::string& name, T& out, Parse parse, const std::string& help) {
+    return sub.add_option_function<Text>(
+        name, [&out, parse](const Text& text) { out = parse(text); }, help);
+}
+
 // For `ardel lua`: the words after FILE belong to the script, not to ardel.
 // Keeps the whole command line for the script's `arg` and returns how many
 // words the option parser should see.

@@ -10,7 +10,7 @@
 
 namespace ardel::app {
 
-ContentInfo OpenContent(const std::filesystem::path& root, const std::string& dataDir) {
+ContentInfo ReadContentInfo(const std::filesystem::path& root) {
     std::error_code ec;
     if (!std::filesystem::is_directory(root, ec)) {
         throw UsageError("content folder '" + root.string() + "' does not exist");
@@ -34,6 +34,11 @@ ContentInfo OpenContent(const std::filesystem::path& root, const std::string& da
     info.firstScene = app["firstScene"].get<std::string>();
     info.name = app.contains("name") && app["name"].is_string() ? app["name"].get<std::string>()
                                                                 : root.filename().string();
+    return info;
+}
+
+ContentInfo OpenContent(const std::filesystem::path& root, const std::string& dataDir) {
+    auto info = ReadContentInfo(root);
     engine::Application::SetName(info.name);
     engine::Application::SetContentPath(root);
     if (!dataDir.empty()) engine::Application::SetPersistentDataPath(dataDir);
@@ -46,14 +51,18 @@ ContentInfo OpenContent(const std::filesystem::path& root, const std::string& da
 std::string ContentKeyText(const std::filesystem::path& root) {
     std::error_code ec;
     auto keyFile = root / "Resources" / "Config" / "hi.template.json";
-    if (!std::filesystem::is_regular_file(keyFile, ec)) throw UsageError("key resource not found: " + keyFile.string());
+    if (!std::filesystem::is_regular_file(keyFile, ec)) {
+        throw UsageError("key resource not found: " + keyFile.string() + " (it must hold " + kKeyTemplateForm + ")");
+    }
     std::string keyText;
     try {
         keyText = KeyFromTemplateFile(keyFile);
     } catch (const std::exception& e) {
         throw UsageError(e.what());
     }
-    if (keyText.empty()) throw UsageError("key text is empty: " + keyFile.string());
+    if (keyText.empty()) {
+        throw UsageError("key text is empty: " + keyFile.string() + " (it must hold " + kKeyTemplateForm + ")");
+    }
     return keyText;
 }
 

@@ -11,6 +11,10 @@ struct ContentInfo {
     std::string firstScene;
 };
 
+// Reads and checks CONTENT/app.json, changing nothing. Throws UsageError
+// with a one-line message for anything missing or malformed.
+ContentInfo ReadContentInfo(const std::filesystem::path& root);
+
 // Reads CONTENT/app.json and points the application paths at the content.
 // Throws UsageError with a one-line message for anything missing or malformed.
 ContentInfo OpenContent(const std::filesystem::path& root, const std::string& dataDir);

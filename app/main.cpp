@@ -46,7 +46,8 @@ std::string Plain(std::string text) {
 
 int main(int argc, char** argv) {
     using namespace ardel::app;
-    CLI::App cli{"ardel " ARDEL_VERSION ": runs and packs Lua game content"};
+    // Named, so that usage lines say "ardel", not the path the program was started by.
+    CLI::App cli{"ardel " ARDEL_VERSION ": runs and packs Lua game content", "ardel"};
     cli.set_help_all_flag("--help-all", "Show help for every command");
     cli.set_version_flag("--version", "ardel " ARDEL_VERSION);
     cli.footer("Run 'ardel COMMAND --help' for a command's options.");
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
         return cli.exit(e);
     } catch (const CLI::ParseError& e) {
         return UsageFailure(Plain(e.what()));
+    } catch (const UsageError& e) {
+        return UsageFailure(e.what());  // an option's value, read as the line is parsed
     }
 
     ardel::RegisterClasses();

@@ -230,7 +230,18 @@ void ResManager::OnDestroy() {
 void RegisterContentClasses() {
     engine::ComponentRegistry::Instance().Register<ResManager>("ResManager");
     // Script modules come from the hot-update folder, then the built-in resources.
-    core::SetScriptSource([](const std::string& module) { return ResManager::GetInstance()->LoadLua(module); });
+    core::SetScriptSource([](const std::string& module) {
+        auto source = ResManager::GetInstance()->LoadLua(module);
+        if (source) return source;
+        // The file is there (a missing one throws) but is no container of the
+        // content's key: most often a plain script copied in by hand.
+        const std::string rel = ResManager::LuaRelativePath(module);
+        const auto hot = engine::Application::persistentDataPath() / "upd" / rel;
+        std::error_code ec;
+        const std::string file = std::filesystem::is_regular_file(hot, ec) ? hot.string() : "the built-in resource " + rel;
+        throw std::runtime_error("script '" + module + "': " + file +
+                                 " is not encrypted with the content's key (ardel build, or ardel encrypt with --content, writes it so)");
+    });
     // The audio manager's clips: a result that is not an audio clip counts as none.
     core::SetAudioClipSource([](const std::string& name) {
         return Shared<engine::AudioClip>(ResManager::GetInstance()->Load(ResType::Audio, name));

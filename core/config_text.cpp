@@ -40,7 +40,10 @@ const nlohmann::json* FindText(const nlohmann::json& root) {
 
 std::string KeyFrom(const nlohmann::json& description, const std::string& source) {
     const auto* text = FindText(description);
-    if (!text) throw std::runtime_error(source + ": no Text component with a \"text\" field to take the key from");
+    if (!text) {
+        throw std::runtime_error(source + ": no Text component with a \"text\" field to take the key from (a key file holds " +
+                                 kKeyTemplateForm + ")");
+    }
     return text->get<std::string>();
 }
 
@@ -49,9 +52,12 @@ std::string KeyFrom(const nlohmann::json& description, const std::string& source
 std::string KeyFromTemplateFile(const std::filesystem::path& file) {
     try {
         return KeyFrom(engine::ReadJsonFile(file), file.string());
+    } catch (const engine::SceneError& e) {
+        throw std::runtime_error(std::string(e.what()) + " (a key file holds " + kKeyTemplateForm + ")");
     } catch (const nlohmann::json::exception& e) {
         // A number too large for any type, say: the file's fault, not the program's.
-        throw std::runtime_error(file.string() + ": not a usable key file: " + e.what());
+        throw std::runtime_error(file.string() + ": not a usable key file: " + e.what() + " (a key file holds " +
+                                 kKeyTemplateForm + ")");
     }
 }
 

@@ -7,6 +7,10 @@
 
 namespace ardel {
 
+// What a key file holds, for messages about one that does not.
+inline constexpr const char* kKeyTemplateForm =
+    R"({"name": "hi", "components": [{"type": "Text", "fields": {"text": "THE KEY"}}]})";
+
 // Reads the key text from a template description: the "text" field of the
 // first "Text" component found in it (depth first). Throws when there is none.
 std::string KeyFromTemplateFile(const std::filesystem::path& file);

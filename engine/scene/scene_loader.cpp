@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -144,6 +145,48 @@ SceneObject* SceneLoader::Instantiate(const nlohmann::json& description, SceneOb
     m_engine.PropagateActive(*raw);
     if (parent && h) parent->NotifyChildrenChanged();
     return h.get();
+}
+
+std::vector<std::string> SceneLoader::Check(const std::filesystem::path& file) {
+    nlohmann::json desc;
+    try {
+        desc = ReadJsonFile(file);
+    } catch (const SceneError& e) {
+        return {e.what()};
+    }
+    const std::string source = file.string();
+    const bool scene = desc.is_object() && desc.contains("objects");
+    if (scene && !desc["objects"].is_array()) return {source + ": a scene is a JSON object with an \"objects\" list"};
+    std::vector<std::string> errors;
+    // Each object on its own, without its children (components find the
+    // objects they name when they are used, not when they are built), so
+    // that every object's mistake is found, not only the first of a tree.
+    const std::function<void(const nlohmann::json&, const std::string&, int)> check =
+        [&](const nlohmann::json& object, const std::string& parentPath, int depth) {
+            try {
+                nlohmann::json alone = object;
+                if (alone.is_object()) alone.erase("children");
+                bool active = true;
+                Build(alone, source, parentPath, active, depth);
+            } catch (const SceneError& e) {
+                errors.emplace_back(e.what());
+            } catch (const nlohmann::json::exception& e) {
+                errors.push_back(source + ": " + e.what());
+            }
+            if (!object.is_object() || !object.contains("children") || !object["children"].is_array() ||
+                !object.contains("name") || !object["name"].is_string() || depth >= s_maxObjectDepth) {
+                return;
+            }
+            const std::string name = object["name"].get<std::string>();
+            const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+            for (const auto& child : object["children"]) check(child, path, depth + 1);
+        };
+    if (scene) {
+        for (const auto& object : desc["objects"]) check(object, "", 1);
+    } else {
+        check(desc, "", 1);  // a template: one object tree
+    }
+    return errors;
 }
 
 void SceneLoader::LoadNow(const std::filesystem::path& file) {

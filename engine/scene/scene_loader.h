@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -36,6 +37,10 @@ public:
     // Replaces the engine's scene, keeping roots marked to survive a load.
     void LoadNow(const std::filesystem::path& file);
     void LoadNow(const nlohmann::json& scene, std::string sceneName, std::string sourceName);
+    // The errors a load of a scene (or template) file would meet, changing
+    // nothing: each object is built detached, without its children, and
+    // dropped, so each object gives at most one error.
+    std::vector<std::string> Check(const std::filesystem::path& file);
     // Builds a template's tree under parent (or as a root) and activates it.
     SceneObject* Instantiate(const nlohmann::json& description, SceneObject* parent, std::string_view sourceName);
 

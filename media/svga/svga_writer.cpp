@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <fstream>
+
+#include "core/utf8.h"
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ardel {
@@ -39,6 +42,17 @@ std::string ReadAll(const std::filesystem::path& file) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Where the text stops being UTF-8 (a movie's texts must be: the reader
+// refuses the movie otherwise), as "line L", or nothing.
+std::optional<std::string> NotUtf8(std::string_view text) {
+    const std::string repaired = text::DecodeUtf8(text);
+    if (repaired == text) return std::nullopt;
+    std::size_t at = 0;
+    while (at < text.size() && at < repaired.size() && text[at] == repaired[at]) ++at;
+    const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    return "line " + std::to_string(line);
+}
+
 }  // namespace
 
 std::string SvgaWriter::Encode(const Svga::MovieEntity& movie) {
@@ -63,6 +77,7 @@ std::string SvgaWriter::Encode(const Svga::MovieEntity& movie) {
 
 Svga::MovieEntity SvgaWriter::ParseText(std::string_view text, const std::string& source,
                                         const std::filesystem::path& images) {
+    if (auto where = NotUtf8(text)) throw SvgaError(source + ": not UTF-8 text (" + *where + ")");
     Svga::MovieEntity movie;
     google::protobuf::TextFormat::Parser parser;
     ErrorCollector errors(source);
@@ -86,6 +101,22 @@ Svga::MovieEntity SvgaWriter::ParseText(std::string_view text, const std::string
             if (map.contains(key)) continue;
             map[key] = ReadAll(file);
         }
+    }
+    // What the player would refuse when it plays the movie is refused here,
+    // while the text's author is looking.
+    for (int i = 0; i < movie.sprites_size(); ++i) {
+        const std::string& key = movie.sprites(i).imagekey();
+        if (!movie.images().contains(key)) {
+            throw SvgaError(source + ": sprite " + std::to_string(i) + " names image '" + key +
+                            "', which is neither in the text nor a file " + key + ".png or " + key + ".jpg in " +
+                            (images.empty() ? std::string("the images folder") : images.string()));
+        }
+    }
+    // An escape such as "\377" makes a text field that is not UTF-8 either.
+    std::string bytes;
+    Svga::MovieEntity back;
+    if (!movie.SerializeToString(&bytes) || !back.ParseFromString(bytes)) {
+        throw SvgaError(source + ": a text field of the movie is not UTF-8 (an escape such as \\377, say)");
     }
     return movie;
 }

@@ -93,6 +93,7 @@ TEST_F(CliTest, CommandLineErrorsAreOnePlainLine) {
         {"negative frames", "run . --frames -1", 2, "ardel: --frames must be 0 or more\n"},
         {"frames not a number", "lua --frames 2x -e 1", 2, "ardel: --frames must be a whole number, not '2x'\n"},
         {"zero time-out", "run . --timeout 0", 2, "ardel: --timeout must be more than 0\n"},
+        {"watch a bounded run", "run . --watch --frames 3", 2, "ardel: --watch runs in real time: it excludes --frames\n"},
         {"time-out without frames", "lua --timeout 1 -e 1", 2, "ardel: --timeout needs --realtime or --frames\n"},
         {"realtime and frames", "lua --realtime --frames 3 -e 1", 2,
          "ardel: --realtime and --frames exclude each other\n"},
@@ -349,8 +350,8 @@ TEST_F(CliTest, BuildPreparesContentAndLeavesUnchangedOutputsAlone) {
     Write("game/BundleSource/ui/main/bundle.json", R"({"dependencies": ["missing"]})");
     auto bad = RunArdel("build " + game);
     EXPECT_NE(bad.code, 0);
-    EXPECT_TRUE(bad.output.starts_with("scripts: ")) << bad.output;
-    EXPECT_THAT(bad.output, HasSubstr("ardel: "));
+    // Nothing of that build is written, the scripts neither.
+    EXPECT_TRUE(bad.output.starts_with("ardel: ")) << bad.output;
     EXPECT_EQ(times(), good);
 }
 
@@ -443,6 +444,51 @@ TEST_F(CliTest, SignalsEndAFrameThatNeverEnds) {
         EXPECT_LT(std::stod(out.substr(at + 5)) / 1000, c.atMost) << out;  // milliseconds
         EXPECT_THAT(out, ::testing::ContainsRegex("rc=1[34][0-9]"));
     }
+}
+
+TEST_F(CliTest, LuaRunsEachChunkInOrderAndAnEmptyOneIsValid) {
+    auto empty = RunArdel("lua -e ''");
+    EXPECT_EQ(empty.code, 0) << empty.output;
+    EXPECT_EQ(empty.output, "");
+    auto two = RunArdel("lua -e 'x = 1 io.write(\"a\", x)' -e 'io.write(\"b\", x + 1)'");
+    EXPECT_EQ(two.code, 0) << two.output;
+    EXPECT_EQ(two.output, "a1b2");
+    auto failed = RunArdel("lua -e 'error(\"first\")' -e 'io.write(\"second\")'");
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_THAT(failed.output, Not(HasSubstr("second")));
+    // The data folder exists for the script to write into, as under ardel run.
+    auto data = RunArdel("lua --data " + (dir / "fresh/data").string() +
+                         " -e 'local f = assert(io.open(CS.Application.persistentDataPath .. \"/x\", \"w\")) f:close()'");
+    EXPECT_EQ(data.code, 0) << data.output;
+    EXPECT_TRUE(fs::exists(dir / "fresh/data/x"));
+}
+
+TEST_F(CliTest, APlainHotUpdateScriptSaysItIsNotEncrypted) {
+    MakeContent({}, {{"t/Plain.lua", "return 1"}});
+    Write("data/upd/LuaScripts/t/Plain.lua", "return 2");
+    auto r = RunArdel("lua --content " + (dir / "game").string() + " --data " + (dir / "data").string() +
+                      " -e 'require(\"t.Plain\")'");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_THAT(r.output, HasSubstr("script 't.Plain': " + (dir / "data/upd/LuaScripts/t/Plain.lua").string() +
+                                    " is not encrypted with the content's key"));
+}
+
+TEST_F(CliTest, AKeyFileThatHoldsNoKeySaysWhatItMustHold) {
+    MakeContent({}, {});
+    for (const char* text : {R"({"name": "hi", "components": []})", "{", R"({"name": "hi", "components": [{"type": "Text", "fields": {"text": ""}}]})"}) {
+        SCOPED_TRACE(text);
+        Write("game/Resources/Config/hi.template.json", text);
+        Write("game/scripts/t/A.lua", std::string("return '") + text + "'");  // stale, so the build needs the key
+        auto r = RunArdel("build " + (dir / "game").string());
+        EXPECT_EQ(r.code, 2) << r.output;
+        EXPECT_THAT(r.output, HasSubstr(R"({"name": "hi", "components": [{"type": "Text", "fields": {"text": "THE KEY"}}]})"));
+    }
+}
+
+TEST_F(CliTest, UsageLinesNameTheProgram) {
+    auto r = RunArdel("run --help");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_THAT(r.output, HasSubstr("Usage: ardel run [OPTIONS] CONTENT"));
 }
 
 TEST_F(CliTest, ReModuleIsBuiltIn) {

@@ -65,6 +65,10 @@ TEST_F(SvgaEncodeTest, EncodeWritesWhatTheReaderReads) {
 
 TEST_F(SvgaEncodeTest, BadTextIsOneLineWithItsPlace) {
     std::ofstream(dir / "bad.txtpb") << "version: \"2.0\"\nparams { fps: \"fast\" }\n";
+    // Movies the player would refuse: a sprite naming an image the movie lacks, texts that are not UTF-8.
+    std::ofstream(dir / "lost.txtpb") << "version: \"2.0\"\nsprites { imageKey: \"ghost\" }\n";
+    std::ofstream(dir / "latin1.txtpb", std::ios::binary) << "# caf\xe9\nversion: \"2.0\"\n";
+    std::ofstream(dir / "escaped.txtpb") << "version: \"2.\\377\"\n";
     struct Case {
         std::string args, message;
     } cases[] = {
@@ -73,6 +77,12 @@ TEST_F(SvgaEncodeTest, BadTextIsOneLineWithItsPlace) {
         {"svga encode " + (dir / "bad.txtpb").string() + " " + (dir / "o.svga").string() + " --images " +
              (dir / "nowhere").string(),
          "--images"},
+        {"svga encode " + (dir / "lost.txtpb").string() + " " + (dir / "o.svga").string(),
+         "lost.txtpb: sprite 0 names image 'ghost', which is neither in the text nor a file ghost.png"},
+        {"svga encode " + (dir / "latin1.txtpb").string() + " " + (dir / "o.svga").string(),
+         "latin1.txtpb: not UTF-8 text (line 1)"},
+        {"svga encode " + (dir / "escaped.txtpb").string() + " " + (dir / "o.svga").string(),
+         "escaped.txtpb: a text field of the movie is not UTF-8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

@@ -13,6 +13,7 @@ end
 
 function Spawner:Update()
     if CS.Time.frameCount == 90 then
+        self.child:Stop()
         Ext.RemoveComponentLua(self.host, "demo.Blinker")
         Log.Info("removed demo.Blinker", "Spawner")
     end

@@ -21,11 +21,23 @@ function class(name, base)
     return cls
 end
 
+-- The class of that name, loading its module on first use; nil when there is
+-- no such module. A module that exists but fails to load (a syntax error, an
+-- error while it runs) raises that error, so its file and line are what the
+-- log shows.
 local function findClass(className)
     local cls = classes[className]
     if cls then return cls end
     local ok, mod = pcall(require, className)
-    if ok and type(mod) == "table" and mod.__name then return mod end
+    if not ok then
+        -- require's own message for a module that is not there, or the script loader's
+        for _, kind in ipairs({ "module", "script" }) do
+            local missing = kind .. " '" .. tostring(className) .. "' not found"
+            if type(mod) == "string" and mod:sub(1, #missing) == missing then return nil end
+        end
+        error(mod, 0)
+    end
+    if type(mod) == "table" and mod.__name then return mod end
     return nil
 end
 
