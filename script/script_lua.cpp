@@ -178,11 +178,15 @@ void RegisterScriptBindings() {
         .Static("URLBase64Encode", [](const std::string& s) { return Common::URLBase64Encode(s); })
         .Static("URLBase64Decode", [](const std::string& s) { return Common::URLBase64Decode(s); });
 
+    // Each level has two forms: a message with its module, or a module with
+    // a composite format ({0}, {1}) and the list of its values.
+    const std::vector<std::string> logForms = {"message: string, module: string, theObject?: any",
+                                               "module: string, format: string, args: any[]"};
     Class<KivLogStatics>("Kiv.Log")
-        .Static("Debug", &KivLogCall<1>)
-        .Static("Info", &KivLogCall<2>)
-        .Static("Waring", &KivLogCall<3>)
-        .Static("Error", &KivLogCall<4>)
+        .Static("Debug", &KivLogCall<1>).Forms(logForms)
+        .Static("Info", &KivLogCall<2>).Forms(logForms)
+        .Static("Waring", &KivLogCall<3>).Forms(logForms)
+        .Static("Error", &KivLogCall<4>).Forms(logForms)
         .StaticProperty("logLevel", [] { return Kiv::Log::logLevel; }, [](int level) { Kiv::Log::logLevel = level; });
 
     Class<SingletonManager>("SingletonManager")

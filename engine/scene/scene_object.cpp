@@ -6,6 +6,7 @@
 
 #include "engine/scene/component_registry.h"
 #include "engine/scene/engine.h"
+#include "engine/scene/json_error.h"
 #include "engine/scene/transform.h"
 
 namespace ardel::engine {
@@ -192,7 +193,7 @@ void SceneObject::ApplyFields(Component& c, const nlohmann::json& fields) {
             field->set(c, value);
         } catch (const std::exception& e) {
             throw std::invalid_argument("field '" + key + "' of component '" + std::string(c.className()) +
-                                        "': " + e.what());
+                                        "': " + JsonErrorText(e.what()));
         }
     }
 }
