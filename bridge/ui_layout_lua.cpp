@@ -98,6 +98,7 @@ void RegisterUiLayoutBindings() {
         .Property("aspectRatio", [](const AspectRatioFitter& f) { return f.aspectRatio(); },
                   [](AspectRatioFitter& f, float v) { f.SetAspectRatio(v); })
         .Method("Fit", [](AspectRatioFitter& f, float width, float height) { f.Fit(width, height); })
+        .Params("width, height")
         .Method("SetLayoutHorizontal", [](AspectRatioFitter& f) { f.SetLayoutHorizontal(); })
         .Method("SetLayoutVertical", [](AspectRatioFitter& f) { f.SetLayoutVertical(); });
 

@@ -34,6 +34,13 @@ SceneObject::~SceneObject() {
     m_components.clear();
 }
 
+void SceneObject::Renamed() {
+    // A component is known by its object's name.
+    for (const auto& c : m_components) {
+        if (c) c->set_name(name());
+    }
+}
+
 SceneObject* SceneObject::GetChild(std::size_t index) const {
     return index < m_children.size() ? m_children[index].get() : nullptr;
 }
