@@ -379,16 +379,18 @@ bool PushCallError(lua_State* L, const ErrorSite& site) {
     } catch (const DestroyedError&) {
         message = std::string("attempt to ") + (c->property ? "access '" : "call '") + c->name +
                   "' on a destroyed object";
-    } catch (const engine::TracedError& e) {
-        // A script error from a call further in: it names its own place.
+    } catch (const std::exception& e) {
+        // The member's own failure, in its own words.
         message = e.what();
         lua_pushlstring(L, message.data(), message.size());
         return true;
-    } catch (const std::exception& e) {
-        message = e.what();
     } catch (...) {
         message = "unknown C++ exception in '" + c->name + "'";
+        lua_pushlstring(L, message.data(), message.size());
+        return true;
     }
+    // What the script handed over was wrong: say where, as Lua's own
+    // argument errors do.
     message.insert(0, Where(L));
     lua_pushlstring(L, message.data(), message.size());
     return true;

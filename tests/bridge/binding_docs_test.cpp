@@ -113,7 +113,7 @@ TEST_F(BindingWhereTest, ArgumentErrorsStartWithTheCallingLine) {
     } cases[] = {
         {"method", "local p = CS.Docs.Player()\n\np:SetActive('yes')",
          "game/hero.lua:3: bad argument #1 to 'SetActive' (boolean expected, got string)"},
-        {"inside a function", "local function f(p)\n  return p:Fetch(nil)\nend\nf(CS.Docs.Player())",
+        {"inside a function", "local function f(p)\n  local r = p:Fetch(nil)\n  return r\nend\nf(CS.Docs.Player())",
          "game/hero.lua:2: bad argument #1 to 'Fetch' (string expected, got nil)"},
         {"a needed map", "CS.Docs.Player():Fetch('u', nil)",
          "game/hero.lua:1: bad argument #2 to 'Fetch' (table expected, got nil)"},

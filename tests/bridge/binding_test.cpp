@@ -166,11 +166,11 @@ TEST_F(BindingTest, ArgumentAndSelfErrors) {
         {"c.Add(5)", "b:1: calling 'Add' on bad self (Test.Counter expected, got number)"},
         {"c:Scaled(2^40)", "b:1: bad argument #1 to 'Scaled' (number in integer range expected, got number)"},
         {"CS.Test.Counter.Total(c, 5)", "b:1: bad argument #2 to 'Total' (Test.Counter expected, got number)"},
-        {"c:Fail()", "b:1: native failure"},
+        {"c:Fail()", "native failure"},
     };
     for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.code), c.expected) << c.code;
     // Native exceptions reach scripts as ordinary errors that pcall catches.
-    EXPECT_EQ(Run("local ok, e = pcall(c.Fail, c) return tostring(ok) .. ':' .. e"), "false:b:1: native failure");
+    EXPECT_EQ(Run("local ok, e = pcall(c.Fail, c) return tostring(ok) .. ':' .. e"), "false:native failure");
 }
 
 TEST_F(BindingTest, EngineObjectsAreWeakAndKeepTheirUserdata) {
