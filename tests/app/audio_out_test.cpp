@@ -100,7 +100,7 @@ TEST_F(AudioOutTest, AMissingSoundCardGivesOneLineNotTheSoundLibrarysOwn) {
     const std::string cmd = "SDL_AUDIODRIVER=alsa AUDIODEV=hw:29 " + ardel_test::ArdelPath() + " run " +
                             (dir / "game").string() + " --audio-device --frames 2 --quiet --data " +
                             (dir / "data").string() + " > " + out.string() + " 2>&1";
-    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0) << cmd;
+    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2) << cmd << ": a device asked for and not there";
     const std::string said = Read(out);
     EXPECT_THAT(said, ::testing::Not(HasSubstr("ALSA lib"))) << said;
     EXPECT_THAT(said, HasSubstr("--audio-device: cannot open the sound device")) << said;

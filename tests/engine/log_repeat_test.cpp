@@ -51,30 +51,29 @@ public:
     std::uint64_t listener = 0;
 };
 
-TEST_F(LogRepeatTest, AnErrorEveryFrameForTwoSecondsPrintsOnceThenCountsEachSecond) {
-    // 64 frames a second, a step the clock adds up exactly.
-    for (int frame = 0; frame < 128; ++frame) {
+TEST_F(LogRepeatTest, AnErrorEveryFrameIsPrintedOnceThenCountedEachSecond) {
+    // A second and a half of frames at 64 a second (a step the clock adds up exactly).
+    for (int frame = 0; frame < 96; ++frame) {
         Log::Error("game/bad.lua:2: boom", "stack traceback:\n\tgame/bad.lua:2: in function 'Update'");
         Log::ReportRepeats();
         g_now += 1.0 / 64;
     }
     EXPECT_EQ(Full("game/bad.lua:2: boom"), 1u);
-    EXPECT_EQ(heard, 128) << "listeners (the console, --strict) still get every line";
+    EXPECT_EQ(heard, 96) << "listeners (the console, --strict) still get every line";
     // A count line once a second went by, naming the error.
     ASSERT_EQ(printed.size(), 2u);
     EXPECT_EQ(printed[1].condition, "the same error 64 more times: game/bad.lua:2: boom");
     EXPECT_EQ(printed[1].type, LogType::Error);
     EXPECT_EQ(printed[1].stackTrace, "") << "a count line has no traceback";
-    // The error stops: its last count comes out within the next second.
-    g_now += 0.5;
+    // The error stopped half a second ago: its last count comes a second after the one before.
     Log::ReportRepeats();
     EXPECT_EQ(printed.size(), 2u) << "not yet";
     g_now += 0.5;
     Log::ReportRepeats();
     ASSERT_EQ(printed.size(), 3u);
-    EXPECT_EQ(printed[2].condition, "the same error 63 more times: game/bad.lua:2: boom");
+    EXPECT_EQ(printed[2].condition, "the same error 31 more times: game/bad.lua:2: boom");
     Log::ReportRepeats(true);
-    EXPECT_EQ(Counted(), 127u) << "nothing is counted twice";
+    EXPECT_EQ(Counted(), 95u) << "nothing is counted twice";
 }
 
 TEST_F(LogRepeatTest, WhatMakesTwoLinesTheSameError) {
