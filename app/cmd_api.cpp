@@ -49,6 +49,51 @@ std::string NameFromType(const std::string& type) {
     return "value";
 }
 
+// The parameters of a callback type ("fun(a1: CS.HttpManagerCSResp)") named
+// from their types, as unnamed parameters are ("fun(httpManagerCSResp: ...)").
+std::string NamedCallbackParams(const std::string& type) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < type.size()) {
+        const std::size_t fun = type.find("fun(", i);
+        if (fun == std::string::npos) break;
+        out += type.substr(i, fun + 4 - i);
+        i = fun + 4;
+        // Each "aN: TYPE" up to the matching ")".
+        std::map<std::string, int> seen;
+        std::vector<std::pair<std::string, std::string>> params;
+        int depth = 0;
+        std::string part;
+        for (; i < type.size(); ++i) {
+            const char ch = type[i];
+            if (depth == 0 && (ch == ',' || ch == ')')) {
+                if (!part.empty()) {
+                    const auto colon = part.find(": ");
+                    std::string t = colon == std::string::npos ? part : part.substr(colon + 2);
+                    params.emplace_back(NameFromType(t), NamedCallbackParams(t));
+                }
+                part.clear();
+                if (ch == ')') break;
+                continue;
+            }
+            if (ch == '(' || ch == '<') ++depth;
+            if (ch == ')' || ch == '>') --depth;
+            if (!(part.empty() && ch == ' ')) part += ch;
+        }
+        std::map<std::string, int> uses;
+        for (const auto& [name, t] : params) ++uses[name];
+        for (std::size_t k = 0; k < params.size(); ++k) {
+            std::string name = params[k].first;
+            if (uses[name] > 1) name += std::to_string(++seen[name]);
+            out += (k ? ", " : "") + name + ": " + params[k].second;
+        }
+        if (i < type.size()) out += ')';
+        ++i;
+    }
+    if (i < type.size()) out += type.substr(i);
+    return out;
+}
+
 // One call form: its parameters, named, and its result.
 struct Form {
     std::vector<lua::ParamDoc> params;
@@ -85,7 +130,7 @@ std::vector<Form> FormsOf(const Callable& c) {
 }
 
 std::string ParamText(const lua::ParamDoc& p) {
-    return (p.name == "..." ? p.name : p.name + (p.optional ? "?" : "")) + ": " + p.type;
+    return (p.name == "..." ? p.name : p.name + (p.optional ? "?" : "")) + ": " + NamedCallbackParams(p.type);
 }
 
 // "(times: integer, callback?: fun()): boolean", or "(...): any" for members
@@ -211,7 +256,7 @@ void WriteFunction(std::string& out, const Overloads& set, const std::string& ta
     std::vector<std::string> names;
     for (const auto& p : first.params) {
         names.push_back(p.name);
-        out += "---@param " + p.name + (p.optional && p.name != "..." ? "?" : "") + " " + p.type + "\n";
+        out += "---@param " + p.name + (p.optional && p.name != "..." ? "?" : "") + " " + NamedCallbackParams(p.type) + "\n";
     }
     if (first.variadic) names.push_back("...");
     if (!first.result.empty()) out += "---@return " + first.result + "\n";

@@ -192,8 +192,12 @@ std::vector<ParamDoc> ParamsOf(const Callable& c) {
         ParamDoc d;
         d.name = i < c.paramNames.size() ? c.paramNames[i] : std::string();
         d.type = types[i];
-        // "T?" (an optional) already says it; "any" includes nil.
-        d.optional = i < optional.size() && optional[i] && d.type != "any";
+        // "T?" (an optional) already says it; "any" includes nil. A name
+        // declared with a "!" is one the member itself refuses nil for,
+        // although the conversion passes it ("callback!").
+        const bool refusesNil = d.name.ends_with('!');
+        if (refusesNil) d.name.pop_back();
+        d.optional = i < optional.size() && optional[i] && d.type != "any" && !refusesNil;
         if (d.optional && d.type.ends_with('?')) d.type.pop_back();
         out.push_back(std::move(d));
     }

@@ -63,7 +63,7 @@ void RegisterEngineBindings() {
         .Constructor([](const std::string& name, SceneObject* parent) {
             return Engine::Current().CreateObject(name, Live(parent, "SceneObject"));
         })
-        .Params("name, parent")
+        .Params("name, parent!")
         .Property("name", [](const SceneObject& o) { return o.name(); },
                   [](SceneObject& o, const std::string& n) { o.set_name(n); })
         .Property("activeSelf", [](const SceneObject& o) { return o.activeSelf(); })

@@ -120,7 +120,7 @@ void RegisterUiLayoutBindings() {
     Class<LayoutRebuilder>("LayoutRebuilder").Static("ForceRebuildLayoutImmediate", [](RectNode* rect) {
         if (!rect) throw std::invalid_argument("ForceRebuildLayoutImmediate: the rect is absent or destroyed");
         LayoutRebuilder::ForceRebuildLayoutImmediate(*rect);
-    });
+    }).Params("rect!");
 }
 
 }  // namespace ardel::lua

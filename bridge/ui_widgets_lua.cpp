@@ -45,7 +45,7 @@ void BindUiEvent(const std::string& name) {
                     if (!cb) throw std::invalid_argument("AddListener needs a function");
                     return static_cast<double>(r.event().AddListener(std::move(cb.fn), KeyOf(cb.identity)));
                 })
-        .Params("cb")
+        .Params("cb!")
         .Method("RemoveListener",
                 [](R& r, Callback<void(Args...)> cb) { return r.event().RemoveListener(KeyOf(cb.identity)); })
         .Params("cb")

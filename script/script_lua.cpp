@@ -202,7 +202,7 @@ void RegisterScriptBindings() {
             if (!fun) throw std::invalid_argument("RegSingleton: a function is needed");
             SingletonManager::RegSingleton(std::move(fun));
         })
-        .Params("fun")
+        .Params("fun!")
         .Static("DestroyAllSingleton", [] { SingletonManager::DestroyAllSingleton(); });
 
     Class<CSLuaEnvComponent>("CSLuaEnvComponent")

@@ -39,6 +39,10 @@ void Register() {
                        (cb ? ":cb" : "");
             })
             .Params("url, headers, retries, cb")
+            .Method("Listen", [](Player&, std::function<void()> fn) {
+                if (!fn) throw std::invalid_argument("Listen needs a function");
+            })
+            .Params("fn!")
             .Method("SetActive", [](Player&, bool on) { return on; })
             .Static("Log", &NoArgs)
             .Forms({"message: string, module?: string", "module: string, format: string, args: any[] -> string"})
@@ -69,6 +73,7 @@ TEST(BindingDocsTest, NamesTypesAndWhatMayBeLeftOut) {
               "url: string, headers: table<string, string>, retries?: integer, cb?: function");
     EXPECT_EQ(Describe(ParamsOf(Only("Play"))), "times: integer, done?: fun()");
     EXPECT_EQ(Describe(ParamsOf(Only("SetActive"))), ": boolean") << "an unnamed parameter";
+    EXPECT_EQ(Describe(ParamsOf(Only("Listen"))), "fn: fun()") << "the member refuses nil itself";
     std::string result;
     EXPECT_EQ(Describe(ParseForm(Only("Log").forms[1], &result)), "module: string, format: string, args: any[]");
     EXPECT_EQ(result, "string");
