@@ -229,7 +229,7 @@ TEST_F(CliTest, QuietDropsInformationLinesOnly) {
     const std::string run = "run " + (dir / "game").string() + " --frames 2 --data " + (dir / "data").string();
     auto talkative = RunArdel(run);
     EXPECT_EQ(talkative.code, 0) << talkative.output;
-    const char* infoLines[] = {"ResManager ResManager", "ResManager++++ Awake", "luaScriptName:t.Fine"};
+    const char* infoLines[] = {"ResManager ResManager", "ResManager++++ Awake", "LoadAssetBundle==", "luaScriptName:t.Fine"};
     for (const char* line : infoLines) EXPECT_THAT(talkative.output, HasSubstr(line));
     auto hushed = RunArdel(run + " --quiet");
     EXPECT_EQ(hushed.code, 0) << hushed.output;
