@@ -4,6 +4,7 @@
 // server) and a luacheck configuration of the CS globals (ardel.luacheckrc),
 // so a misspelt CS name is caught before the script runs.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +25,6 @@ using lua::Callable;
 using lua::ClassInfo;
 using lua::Overloads;
 
-std::vector<std::string> Params(const Callable& c) { return c.paramTypes ? c.paramTypes() : std::vector<std::string>{}; }
 std::string Result(const Callable& c) { return c.resultType ? c.resultType() : std::string("any"); }
 
 std::string Joined(const std::vector<std::string>& parts, const char* sep = ", ") {
@@ -33,14 +33,121 @@ std::string Joined(const std::vector<std::string>& parts, const char* sep = ", "
     return out;
 }
 
-// "(a1: integer, a2: string): boolean", or "(...)" for members that read the stack themselves.
-std::string Signature(const Callable& c) {
-    if (!c.paramTypes) return "(...): any";
+// A name for a parameter its declaration leaves unnamed, from its type.
+std::string NameFromType(const std::string& type) {
+    if (type == "boolean") return "flag";
+    if (type == "integer") return "n";
+    if (type == "number") return "x";
+    if (type == "string") return "text";
+    if (type == "function" || type.starts_with("fun(")) return "callback";
+    if (type.ends_with("[]")) return "list";
+    if (type.starts_with("table")) return "t";
+    if (type.starts_with("CS.")) {
+        std::string last = type.substr(type.rfind('.') + 1);
+        if (!last.empty()) last[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(last[0])));
+        return last;
+    }
+    return "value";
+}
+
+// The parameters of a callback type ("fun(a1: CS.HttpManagerCSResp)") named
+// from their types, as unnamed parameters are ("fun(httpManagerCSResp: ...)").
+std::string NamedCallbackParams(const std::string& type) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < type.size()) {
+        const std::size_t fun = type.find("fun(", i);
+        if (fun == std::string::npos) break;
+        out += type.substr(i, fun + 4 - i);
+        i = fun + 4;
+        // Each "aN: TYPE" up to the matching ")".
+        std::map<std::string, int> seen;
+        std::vector<std::pair<std::string, std::string>> params;
+        int depth = 0;
+        std::string part;
+        for (; i < type.size(); ++i) {
+            const char ch = type[i];
+            if (depth == 0 && (ch == ',' || ch == ')')) {
+                if (!part.empty()) {
+                    const auto colon = part.find(": ");
+                    std::string t = colon == std::string::npos ? part : part.substr(colon + 2);
+                    params.emplace_back(NameFromType(t), NamedCallbackParams(t));
+                }
+                part.clear();
+                if (ch == ')') break;
+                continue;
+            }
+            if (ch == '(' || ch == '<') ++depth;
+            if (ch == ')' || ch == '>') --depth;
+            if (!(part.empty() && ch == ' ')) part += ch;
+        }
+        std::map<std::string, int> uses;
+        for (const auto& [name, t] : params) ++uses[name];
+        for (std::size_t k = 0; k < params.size(); ++k) {
+            std::string name = params[k].first;
+            if (uses[name] > 1) name += std::to_string(++seen[name]);
+            out += (k ? ", " : "") + name + ": " + params[k].second;
+        }
+        if (i < type.size()) out += ')';
+        ++i;
+    }
+    if (i < type.size()) out += type.substr(i);
+    return out;
+}
+
+// One call form: its parameters, named, and its result.
+struct Form {
+    std::vector<lua::ParamDoc> params;
+    std::string result;
+    bool variadic = false;  // reads the stack itself and declares no form
+};
+
+std::vector<Form> FormsOf(const Callable& c) {
+    std::vector<Form> out;
+    if (!c.paramTypes) {
+        for (const auto& text : c.forms) {
+            Form f;
+            f.params = lua::ParseForm(text, &f.result);
+            out.push_back(std::move(f));
+        }
+        if (out.empty()) out.push_back(Form{{}, "any", true});
+        return out;
+    }
+    Form f;
+    f.params = lua::ParamsOf(c);
+    f.result = Result(c);
+    std::map<std::string, int> uses;
+    for (auto& p : f.params) {
+        if (p.name.empty()) p.name = NameFromType(p.type);
+        ++uses[p.name];
+    }
+    // Unnamed parameters of one type: text1, text2.
+    std::map<std::string, int> seen;
+    for (auto& p : f.params) {
+        if (uses[p.name] > 1) p.name += std::to_string(++seen[p.name]);
+    }
+    out.push_back(std::move(f));
+    return out;
+}
+
+std::string ParamText(const lua::ParamDoc& p) {
+    return (p.name == "..." ? p.name : p.name + (p.optional ? "?" : "")) + ": " + NamedCallbackParams(p.type);
+}
+
+// "(times: integer, callback?: fun()): boolean", or "(...): any" for members
+// that read the stack themselves and declare no form.
+std::string Signature(const Form& f) {
     std::vector<std::string> named;
-    int i = 0;
-    for (const auto& p : Params(c)) named.push_back("a" + std::to_string(++i) + ": " + p);
+    for (const auto& p : f.params) named.push_back(ParamText(p));
+    if (f.variadic) named.push_back("...");
     std::string out = "(" + Joined(named) + ")";
-    if (auto r = Result(c); !r.empty()) out += ": " + r;
+    if (!f.result.empty()) out += ": " + f.result;
+    return out;
+}
+
+std::vector<std::string> Signatures(const Callable& c) {
+    std::vector<std::string> out;
+    for (const auto& f : FormsOf(c)) out.push_back(Signature(f));
     return out;
 }
 
@@ -53,9 +160,13 @@ void ListClass(const ClassInfo& c, std::string& out) {
     out += c.name;
     if (c.base) out += " : " + c.base->name;
     out += "\n";
-    for (const auto& k : c.constructors) out += "  CS." + c.name + Signature(*k) + "\n";
+    for (const auto& k : c.constructors) {
+        for (const auto& sig : Signatures(*k)) out += "  CS." + c.name + sig + "\n";
+    }
     for (const auto& [name, set] : c.statics) {
-        for (const auto& k : set) out += "  static " + name + Signature(*k) + "\n";
+        for (const auto& k : set) {
+            for (const auto& sig : Signatures(*k)) out += "  static " + name + sig + "\n";
+        }
     }
     for (const auto& [name, p] : c.staticProperties) {
         out += "  static " + name + ": " + (p.get ? Result(*p.get) : "any") + (p.set ? "" : " (read-only)") + "\n";
@@ -65,10 +176,14 @@ void ListClass(const ClassInfo& c, std::string& out) {
         out += "  " + name + ": " + (p.get ? Result(*p.get) : "any") + (p.set ? "" : " (read-only)") + "\n";
     }
     for (const auto& [name, set] : c.methods) {
-        for (const auto& k : set) out += "  :" + name + Signature(*k) + "\n";
+        for (const auto& k : set) {
+            for (const auto& sig : Signatures(*k)) out += "  :" + name + sig + "\n";
+        }
     }
     for (const auto& [name, set] : c.metamethods) {
-        for (const auto& k : set) out += "  operator " + name + Signature(*k) + "\n";
+        for (const auto& k : set) {
+            for (const auto& sig : Signatures(*k)) out += "  operator " + name + sig + "\n";
+        }
     }
 }
 
@@ -121,32 +236,31 @@ std::string Path(const std::string& fullName) {
     }
 }
 
-// "fun(self: X, a1: T): R" for an overload line.
-std::string FunType(const Callable& c, const std::string& self) {
+// "fun(self: X, times: integer, callback?: fun()): R" for an overload line.
+std::string FunType(const Form& f, const std::string& self) {
     std::vector<std::string> named;
     if (!self.empty()) named.push_back("self: " + self);
-    int i = 0;
-    for (const auto& p : Params(c)) named.push_back("a" + std::to_string(++i) + ": " + p);
-    if (!c.paramTypes) named.push_back("...: any");
+    for (const auto& p : f.params) named.push_back(ParamText(p));
+    if (f.variadic) named.push_back("...: any");
     std::string out = "fun(" + Joined(named) + ")";
-    if (auto r = Result(c); !r.empty()) out += ": " + r;
+    if (!f.result.empty()) out += ": " + f.result;
     return out;
 }
 
 void WriteFunction(std::string& out, const Overloads& set, const std::string& target, bool member, const std::string& self) {
-    const Callable& first = *set.front();
-    for (std::size_t i = 1; i < set.size(); ++i) out += "---@overload " + FunType(*set[i], member ? self : "") + "\n";
-    std::vector<std::string> names;
-    if (first.paramTypes) {
-        int i = 0;
-        for (const auto& p : Params(first)) {
-            names.push_back("a" + std::to_string(++i));
-            out += "---@param " + names.back() + " " + p + "\n";
-        }
-    } else {
-        names.push_back("...");
+    std::vector<Form> forms;
+    for (const auto& k : set) {
+        for (auto& f : FormsOf(*k)) forms.push_back(std::move(f));
     }
-    if (auto r = Result(first); !r.empty()) out += "---@return " + r + "\n";
+    const Form& first = forms.front();
+    for (std::size_t i = 1; i < forms.size(); ++i) out += "---@overload " + FunType(forms[i], member ? self : "") + "\n";
+    std::vector<std::string> names;
+    for (const auto& p : first.params) {
+        names.push_back(p.name);
+        out += "---@param " + p.name + (p.optional && p.name != "..." ? "?" : "") + " " + NamedCallbackParams(p.type) + "\n";
+    }
+    if (first.variadic) names.push_back("...");
+    if (!first.result.empty()) out += "---@return " + first.result + "\n";
     out += "function " + target + "(" + Joined(names) + ") end\n";
 }
 
@@ -176,7 +290,9 @@ std::string Annotations(const std::vector<const ClassInfo*>& classes) {
             continue;
         }
         out += "---@class " + type + (c->base ? " : CS." + c->base->name : "") + "\n";
-        for (const auto& k : c->constructors) out += "---@overload " + FunType(*k, "") + "\n";
+        for (const auto& k : c->constructors) {
+            for (const auto& f : FormsOf(*k)) out += "---@overload " + FunType(f, "") + "\n";
+        }
         for (const auto& [name, p] : c->properties) out += "---@field " + FieldName(name) + " " + (p.get ? Result(*p.get) : "any") + "\n";
         for (const auto& [name, p] : c->staticProperties) {
             out += "---@field " + FieldName(name) + " " + (p.get ? Result(*p.get) : "any") + "\n";
@@ -186,7 +302,7 @@ std::string Annotations(const std::vector<const ClassInfo*>& classes) {
         for (const auto& [name, set] : c->metamethods) {
             if (name == "__tostring" || name == "__eq" || name == "__lt" || name == "__le") continue;
             for (const auto& k : set) {
-                const auto params = Params(*k);
+                const auto params = k->paramTypes ? k->paramTypes() : std::vector<std::string>{};
                 if (params.empty() || params.front() != type) continue;
                 out += "---@operator " + name.substr(2) + (params.size() > 1 ? "(" + params[1] + ")" : "") + ": " +
                        Result(*k) + "\n";

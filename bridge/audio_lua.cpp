@@ -27,13 +27,15 @@ void RegisterAudioBindings() {
             engine::codec::Samples s{clip.channels(), clip.frequency(), clip.GetData()};
             return engine::codec::EncodeWav16(s);
         })
+        .Params("clip")
         .Static("ToAudioClip", [](const std::string& bytes, const std::string& name) {
             std::string whyNot;
             if (!engine::codec::IsWav(bytes)) throw std::invalid_argument("ToAudioClip: the bytes are no WAV file");
             auto clip = engine::AudioClipFromBytes(name, bytes, &whyNot);
             if (!clip) throw std::invalid_argument("ToAudioClip: " + whyNot);
             return clip;
-        });
+        })
+        .Params("bytes, name");
 
     using engine::AudioClip;
     using engine::AudioListener;
@@ -53,9 +55,11 @@ void RegisterAudioBindings() {
         .Method("UnPause", [](AudioSource& s) { s.UnPause(); })
         .Method("Stop", [](AudioSource& s) { s.Stop(); })
         .Method("PlayOneShot", [](AudioSource& s, std::shared_ptr<AudioClip> clip) { s.PlayOneShot(std::move(clip)); })
+        .Params("clip")
         .Method("PlayOneShot", [](AudioSource& s, std::shared_ptr<AudioClip> clip, float scale) {
             s.PlayOneShot(std::move(clip), scale);
-        });
+        })
+        .Params("clip, scale");
     Class<AudioListener>("AudioListener")
         .Base<engine::Component>()
         .StaticProperty("volume", [] { return AudioListener::volume(); }, [](float v) { AudioListener::SetVolume(v); });

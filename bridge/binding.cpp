@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "engine/assets/assets.h"
+#include "engine/base/log.h"
 
 namespace ardel::lua {
 
@@ -136,9 +137,102 @@ const ClassInfo* FindClass(std::type_index type) {
     return it == r.byType.end() ? nullptr : it->second;
 }
 
+std::vector<std::string> SplitParams(const std::string& text) {
+    std::vector<std::string> out;
+    std::string part;
+    int depth = 0;
+    auto flush = [&] {
+        const auto b = part.find_first_not_of(' ');
+        const auto e = part.find_last_not_of(' ');
+        if (b != std::string::npos) out.push_back(part.substr(b, e - b + 1));
+        part.clear();
+    };
+    for (char ch : text) {
+        if (ch == '(' || ch == '<' || ch == '{') ++depth;
+        if (ch == ')' || ch == '>' || ch == '}') --depth;
+        if (ch == ',' && depth == 0) {
+            flush();
+        } else {
+            part += ch;
+        }
+    }
+    flush();
+    return out;
+}
+
+std::vector<ParamDoc> ParseForm(const std::string& form, std::string* result) {
+    std::string params = form;
+    if (const auto arrow = form.rfind(" -> "); arrow != std::string::npos) {
+        params = form.substr(0, arrow);
+        if (result) *result = form.substr(arrow + 4);
+    } else if (result) {
+        result->clear();
+    }
+    std::vector<ParamDoc> out;
+    for (const auto& p : SplitParams(params)) {
+        const auto colon = p.find(':');
+        if (colon == std::string::npos) throw std::logic_error("parameter '" + p + "' of form '" + form + "' has no type");
+        ParamDoc d;
+        d.name = p.substr(0, colon);
+        d.type = p.substr(p.find_first_not_of(' ', colon + 1));
+        if (d.name.ends_with('?')) {
+            d.optional = true;
+            d.name.pop_back();
+        }
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+std::vector<ParamDoc> ParamsOf(const Callable& c) {
+    std::vector<ParamDoc> out;
+    if (!c.paramTypes) return out;
+    const auto types = c.paramTypes();
+    const auto optional = c.optionalParams ? c.optionalParams() : std::vector<bool>(types.size(), false);
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        ParamDoc d;
+        d.name = i < c.paramNames.size() ? c.paramNames[i] : std::string();
+        d.type = types[i];
+        // "T?" (an optional) already says it; "any" includes nil. A name
+        // declared with a "!" is one the member itself refuses nil for,
+        // although the conversion passes it ("callback!").
+        const bool refusesNil = d.name.ends_with('!');
+        if (refusesNil) d.name.pop_back();
+        d.optional = i < optional.size() && optional[i] && d.type != "any" && !refusesNil;
+        if (d.optional && d.type.ends_with('?')) d.type.pop_back();
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
 namespace detail {
 
 EnvCore* RawCoreOf(lua_State* L);
+
+lua_State* NilProbe() {
+    // Never closed: conversions ask it from any thread, at any time.
+    static lua_State* probe = [] {
+        lua_State* L = luaL_newstate();
+        if (!L) throw std::bad_alloc();
+        lua_pushnil(L);
+        return L;
+    }();
+    return probe;
+}
+
+namespace {
+// "FILE:LINE: " of the script line that called into native code, as Lua's
+// own argument errors start; the C frames of metamethods and pcall between
+// are passed over.
+std::string Where(lua_State* L) {
+    lua_Debug ar;
+    for (int level = 1; level <= 4 && lua_getstack(L, level, &ar); ++level) {
+        if (!lua_getinfo(L, "Sl", &ar)) break;
+        if (ar.currentline > 0) return std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": ";
+    }
+    return {};
+}
+}  // namespace
 
 std::string ClassName(const ClassInfo* cls) { return cls ? cls->name : std::string("bound object"); }
 
@@ -291,10 +385,18 @@ bool PushCallError(lua_State* L, const ErrorSite& site) {
         message = std::string("attempt to ") + (c->property ? "access '" : "call '") + c->name +
                   "' on a destroyed object";
     } catch (const std::exception& e) {
+        // The member's own failure, in its own words.
         message = e.what();
+        lua_pushlstring(L, message.data(), message.size());
+        return true;
     } catch (...) {
         message = "unknown C++ exception in '" + c->name + "'";
+        lua_pushlstring(L, message.data(), message.size());
+        return true;
     }
+    // What the script handed over was wrong: say where, as Lua's own
+    // argument errors do.
+    message.insert(0, Where(L));
     lua_pushlstring(L, message.data(), message.size());
     return true;
 }
@@ -313,6 +415,7 @@ const Callable* PickOverload(lua_State* L, const Overloads& set) {
     return nullptr;
 }
 
+// "no overload of 'Play' takes (string); it takes (integer, function?) or ()"
 void PushNoOverload(lua_State* L, const Overloads& set) {
     std::string types;
     const int first = set.empty() ? 1 : set.front()->first;
@@ -321,7 +424,17 @@ void PushNoOverload(lua_State* L, const Overloads& set) {
         types += TypeNameAt(L, i);
     }
     const std::string name = set.empty() ? std::string("?") : set.front()->name;
-    const std::string message = "no overload of '" + name + "' takes (" + types + ")";
+    std::string forms;
+    for (std::size_t k = 0; k < set.size(); ++k) {
+        std::string form;
+        for (const auto& p : ParamsOf(*set[k])) {
+            const std::string type = p.type.starts_with("fun(") ? std::string("function") : p.type;
+            form += (form.empty() ? "" : ", ") + type + (p.optional ? "?" : "");
+        }
+        forms += (k == 0 ? "" : k + 1 == set.size() ? " or " : ", ") + ("(" + form + ")");
+    }
+    std::string message = Where(L) + "no overload of '" + name + "' takes (" + types + ")";
+    if (!forms.empty()) message += "; it takes " + forms;
     lua_pushlstring(L, message.data(), message.size());
 }
 

@@ -59,7 +59,27 @@ struct Callable {
     // members that read the stack themselves.
     std::vector<std::string> (*paramTypes)() = nullptr;
     std::string (*resultType)() = nullptr;
+    // Which parameters the conversion lets be nil or left out.
+    std::vector<bool> (*optionalParams)() = nullptr;
+    // The parameters' names, given where the member is declared (Params).
+    std::vector<std::string> paramNames;
+    // The call forms of a member that reads the stack itself (Forms), each
+    // as "name: type, name?: type" with an optional " -> result".
+    std::vector<std::string> forms;
 };
+
+// One parameter as scripts see it.
+struct ParamDoc {
+    std::string name;  // "" when the declaration names none
+    std::string type;  // Lua-side type ("integer", "CS.GameObject", "fun(...)")
+    bool optional = false;
+};
+// A typed signature's parameters (empty for members that read the stack).
+std::vector<ParamDoc> ParamsOf(const Callable& c);
+// The parameters and result of one declared form text ("a: string, b?: integer -> boolean").
+std::vector<ParamDoc> ParseForm(const std::string& form, std::string* result = nullptr);
+// Splits a list of names or parameters at its top-level commas.
+std::vector<std::string> SplitParams(const std::string& text);
 
 using Overloads = std::vector<std::unique_ptr<Callable>>;
 
@@ -111,6 +131,9 @@ bool IsNull(lua_State* L, int idx);
 int IsNullFunction(lua_State* L);
 
 namespace detail {
+
+// A Lua state holding one nil at index 1: what a conversion says of nil.
+lua_State* NilProbe();
 
 // Thrown by the self check; formatted with the member's name.
 struct SelfError {
@@ -177,6 +200,10 @@ struct ArgList;
 template <class... A>
 struct ArgList<std::tuple<A...>> {
     static constexpr int count = sizeof...(A);
+    static std::vector<bool> Optional() {
+        [[maybe_unused]] lua_State* P = NilProbe();
+        return {Arg<A>::is(P, 1)...};
+    }
     static bool Match(lua_State* L, int first) {
         return MatchImpl(L, first, std::index_sequence_for<A...>{});
     }
@@ -379,6 +406,7 @@ std::unique_ptr<Callable> MakeCallable(std::string name, const ClassInfo* owner,
     c->match = &ArgList<typename Invoker::Params>::Match;
     c->paramTypes = &TupleTypeNames<typename Invoker::Params>::get;
     c->resultType = &TypeName<std::remove_cvref_t<typename Invoker::Traits::Ret>>::get;
+    c->optionalParams = &ArgList<typename Invoker::Params>::Optional;
     if constexpr (std::is_same_v<F, NoFunction>) {
         (void)f;
     } else if constexpr (std::is_pointer_v<F> || std::is_member_function_pointer_v<F>) {
@@ -430,6 +458,7 @@ public:
     Class& Constructor(F factory) {
         using Inv = detail::FreeInvoker<F>;
         m_info->constructors.push_back(detail::MakeCallable<Inv>(m_info->name, m_info, false, 2, std::move(factory)));
+        m_last = m_info->constructors.back().get();
         return *this;
     }
 
@@ -439,6 +468,7 @@ public:
     Class& Method(const std::string& name, F f) {
         using Inv = detail::MemberInvoker<T, F>;
         m_info->methods[name].push_back(detail::MakeCallable<Inv>(name, m_info, true, 2, std::move(f)));
+        m_last = m_info->methods[name].back().get();
         return *this;
     }
 
@@ -457,6 +487,7 @@ public:
         static_assert(std::is_member_function_pointer_v<decltype(F)>);
         using Inv = detail::FixedMemberInvoker<T, F>;
         m_info->methods[name].push_back(detail::MakeCallable<Inv>(name, m_info, true, 2, detail::NoFunction{}));
+        m_last = m_info->methods[name].back().get();
         return *this;
     }
 
@@ -464,6 +495,7 @@ public:
     Class& Static(const std::string& name) {
         using Inv = detail::FixedFreeInvoker<F>;
         m_info->statics[name].push_back(detail::MakeCallable<Inv>(name, m_info, false, 1, detail::NoFunction{}));
+        m_last = m_info->statics[name].back().get();
         return *this;
     }
 
@@ -476,6 +508,7 @@ public:
             using Inv = detail::FreeInvoker<F>;
             m_info->statics[name].push_back(detail::MakeCallable<Inv>(name, m_info, false, 1, std::move(f)));
         }
+        m_last = m_info->statics[name].back().get();
         return *this;
     }
 
@@ -487,6 +520,28 @@ public:
     Class& Meta(const std::string& name, F f) {
         using Inv = detail::FreeInvoker<F>;
         m_info->metamethods[name].push_back(detail::MakeCallable<Inv>(name, m_info, false, 1, std::move(f)));
+        m_last = m_info->metamethods[name].back().get();
+        return *this;
+    }
+
+    // Names the parameters of the member declared just before, in order:
+    // .Method("Play", ...).Params("times, callback"). The count must match.
+    Class& Params(const std::string& names) {
+        if (!m_last || !m_last->paramTypes) throw std::logic_error(m_info->name + ": Params follows a typed member");
+        auto list = SplitParams(names);
+        if (static_cast<int>(list.size()) != m_last->arity) {
+            throw std::logic_error(m_info->name + "." + m_last->name + ": " + std::to_string(list.size()) +
+                                   " parameter names for " + std::to_string(m_last->arity) + " parameters");
+        }
+        m_last->paramNames = std::move(list);
+        return *this;
+    }
+    // The call forms of the member declared just before, when it reads the
+    // stack itself: {"message: any, module?: string", "module: string, format: string, args: table"}.
+    Class& Forms(std::vector<std::string> forms) {
+        if (!m_last || m_last->paramTypes) throw std::logic_error(m_info->name + ": Forms follows a raw member");
+        for (const auto& f : forms) ParseForm(f);  // refuses a malformed form here, at start-up
+        m_last->forms = std::move(forms);
         return *this;
     }
 
@@ -495,6 +550,7 @@ public:
         auto& p = m_info->properties[name];
         p.get = detail::MakeCallable<detail::MemberInvoker<T, G>>(name, m_info, true, 2, std::move(getter));
         p.get->property = true;
+        m_last = nullptr;
         return *this;
     }
     template <class G, class S>
@@ -503,6 +559,7 @@ public:
         auto& p = m_info->properties[name];
         p.set = detail::MakeCallable<detail::MemberInvoker<T, S>>(name, m_info, true, 2, std::move(setter));
         p.set->property = true;
+        m_last = nullptr;
         return *this;
     }
 
@@ -523,6 +580,7 @@ public:
         auto& p = m_info->staticProperties[name];
         p.get = detail::MakeCallable<detail::FreeInvoker<G>>(name, m_info, false, 1, std::move(getter));
         p.get->property = true;
+        m_last = nullptr;
         return *this;
     }
     template <class G, class S>
@@ -531,6 +589,7 @@ public:
         auto& p = m_info->staticProperties[name];
         p.set = detail::MakeCallable<detail::FreeInvoker<S>>(name, m_info, false, 1, std::move(setter));
         p.set->property = true;
+        m_last = nullptr;
         return *this;
     }
 
@@ -556,9 +615,11 @@ private:
         std::memcpy(c->storage, &f, sizeof f);
         set.clear();
         set.push_back(std::move(c));
+        m_last = set.back().get();
     }
 
     ClassInfo* m_info;
+    Callable* m_last = nullptr;  // the member Params and Forms describe
 };
 
 // An enumeration: a table of integers under its full name.

@@ -51,15 +51,19 @@ void RegisterEngineBindings() {
         .Property("name", [](const engine::Object& o) { return o.name(); })
         .Method("GetInstanceID", [](const engine::Object& o) { return static_cast<double>(o.instance_id()); })
         .Static("Destroy", [](engine::Object* o) { Engine::Current().Destroy(o); })
+        .Params("o")
         .Static("DestroyImmediate", [](engine::Object* o) { Engine::Current().DestroyImmediate(o); })
+        .Params("o")
         .Static("isNull", &IsNullFunction);
 
     Class<SceneObject>("SceneObject")
         .Base<engine::Object>()
         .Constructor([](const std::string& name) { return Engine::Current().CreateObject(name); })
+        .Params("name")
         .Constructor([](const std::string& name, SceneObject* parent) {
             return Engine::Current().CreateObject(name, Live(parent, "SceneObject"));
         })
+        .Params("name, parent!")
         .Property("name", [](const SceneObject& o) { return o.name(); },
                   [](SceneObject& o, const std::string& n) { o.set_name(n); })
         .Property("activeSelf", [](const SceneObject& o) { return o.activeSelf(); })
@@ -68,19 +72,27 @@ void RegisterEngineBindings() {
         .Property("childCount", [](const SceneObject& o) { return static_cast<double>(o.childCount()); })
         .Property("path", [](const SceneObject& o) { return o.path(); })
         .Method("SetActive", [](SceneObject& o, bool active) { o.SetActive(active); })
+        .Params("active")
         .Method("SetParent", [](SceneObject& o, SceneObject* parent) { o.SetParent(parent); })
+        .Params("parent")
         // 0-based, as the engine counts children.
         .Method("GetChild", [](const SceneObject& o, int index) {
             if (index < 0) return static_cast<SceneObject*>(nullptr);
             return o.GetChild(static_cast<std::size_t>(index));
         })
+        .Params("index")
         .Method("Find", [](const SceneObject& o, const std::string& path) { return o.Find(path); })
+        .Params("path")
         .Method("AddComponent", [](SceneObject& o, const std::string& className) { return o.AddComponent(className); })
+        .Params("className")
         .Method("GetComponent", [](const SceneObject& o, const std::string& className) { return o.GetComponent(className); })
+        .Params("className")
         .Method("GetComponents", [](const SceneObject& o) { return o.components(); })
         .Property("transform", [](const SceneObject& o) { return &o.transform(); })
         .Static("Find", [](const std::string& name) { return Engine::Current().Find(name); })
-        .Static("DontDestroyOnLoad", [](SceneObject* o) { Engine::Current().DontDestroyOnLoad(o); });
+        .Params("name")
+        .Static("DontDestroyOnLoad", [](SceneObject* o) { Engine::Current().DontDestroyOnLoad(o); })
+        .Params("o");
 
     Class<Component>("Component")
         .Base<engine::Object>()
@@ -92,8 +104,10 @@ void RegisterEngineBindings() {
         .Method("GetComponent", [](const Component& c, const std::string& className) {
             return c.sceneObject()->GetComponent(className);
         })
+        .Params("className")
         .Method("StopAllTasks", [](Component& c) { c.StopAllTasks(); })
-        .Method("StopTask", [](Component& c, const std::string& name) { c.StopTask(name); });
+        .Method("StopTask", [](Component& c, const std::string& name) { c.StopTask(name); })
+        .Params("name");
 
     RegisterUiCoreBindings();
     RegisterUiEventBindings();
@@ -112,9 +126,11 @@ void RegisterEngineBindings() {
 
     Class<engine::Keyframe>("Keyframe")
         .Constructor([](float time, float value) { return std::make_shared<engine::Keyframe>(engine::Keyframe{time, value, 0, 0}); })
+        .Params("time, value")
         .Constructor([](float time, float value, float in, float out) {
             return std::make_shared<engine::Keyframe>(engine::Keyframe{time, value, in, out});
         })
+        .Params("time, value, in, out")
         .Field("time", &engine::Keyframe::time)
         .Field("value", &engine::Keyframe::value)
         .Field("inTangent", &engine::Keyframe::inTangent)
@@ -126,13 +142,18 @@ void RegisterEngineBindings() {
     Class<engine::AnimationCurve>("AnimationCurve")
         .Constructor([] { return std::make_shared<engine::AnimationCurve>(); })
         .Constructor([](std::vector<engine::Keyframe> keys) { return std::make_shared<engine::AnimationCurve>(std::move(keys)); })
+        .Params("keys")
         .Static("Linear", &engine::AnimationCurve::Linear)
         .Static("EaseInOut", &engine::AnimationCurve::EaseInOut)
         .Static("Constant", &engine::AnimationCurve::Constant)
         .Method("Evaluate", [](const engine::AnimationCurve& c, float t) { return c.Evaluate(t); })
+        .Params("t")
         .Method("AddKey", [](engine::AnimationCurve& c, float t, float v) { return c.AddKey({t, v, 0, 0}); })
+        .Params("t, v")
         .Method("AddKey", [](engine::AnimationCurve& c, const engine::Keyframe& k) { return c.AddKey(k); })
+        .Params("k")
         .Method("RemoveKey", [](engine::AnimationCurve& c, int index) { c.RemoveKey(index); })
+        .Params("index")
         .Property("keys", [](const engine::AnimationCurve& c) { return c.keys(); },
                   [](engine::AnimationCurve& c, std::vector<engine::Keyframe> keys) { c.SetKeys(std::move(keys)); })
         .Property("length", [](const engine::AnimationCurve& c) { return static_cast<int>(c.keys().size()); })
@@ -147,17 +168,21 @@ void RegisterEngineBindings() {
         .Field("normalizedTime", &engine::AnimatorStateInfo::normalizedTime)
         .Field("speed", &engine::AnimatorStateInfo::speed)
         .Field("loop", &engine::AnimatorStateInfo::loop)
-        .Method("IsName", [](const engine::AnimatorStateInfo& i, const std::string& n) { return i.IsName(n); });
+        .Method("IsName", [](const engine::AnimatorStateInfo& i, const std::string& n) { return i.IsName(n); })
+        .Params("n");
 
     Class<engine::Animator>("Animator")
         .Base<Component>()
         .Field("speed", &engine::Animator::speed)
         .Method("Play", [](engine::Animator& a, const std::string& s) { return a.Play(s); })
+        .Params("s")
         .Method("Play", [](engine::Animator& a, const std::string& s, int layer) { return a.Play(s, layer); })
+        .Params("s, layer")
         .Method("GetCurrentAnimatorStateInfo", [](const engine::Animator& a, int layer) {
             const auto* info = a.GetCurrentAnimatorStateInfo(layer);
             return info ? std::optional<engine::AnimatorStateInfo>(*info) : std::nullopt;
-        });
+        })
+        .Params("layer");
 
     Class<AnimationStateRef>("AnimationState")
         .Property("name", [](const AnimationStateRef& s) { return s.name; })
@@ -175,12 +200,15 @@ void RegisterEngineBindings() {
     Class<engine::Animation>("Animation")
         .Base<Component>()
         .Method("Play", [](engine::Animation& a, const std::string& name) { return a.Play(name); })
+        .Params("name")
         .Method("Stop", [](engine::Animation& a) { a.Stop(); })
         .Property("isPlaying", [](const engine::Animation& a) { return a.isPlaying(); })
         .Method("AddClip", [](engine::Animation& a, const std::string& name, float length, bool loop) {
             a.AddClip(name, length, loop);
         })
-        .Method("GetState", [](engine::Animation& a, const std::string& name) { return AnimationStateRef::Of(&a, name); });
+        .Params("name, length, loop")
+        .Method("GetState", [](engine::Animation& a, const std::string& name) { return AnimationStateRef::Of(&a, name); })
+        .Params("name");
 
     Class<engine::Time>("Time")
         .StaticProperty("time", [] { return Engine::Current().time().time; })
@@ -224,7 +252,8 @@ void RegisterEngineBindings() {
                         })
         // Ends `ardel run` after the current frame.
         .Static("Quit", [] { Engine::Current().RequestQuit(0); })
-        .Static("Quit", [](int code) { Engine::Current().RequestQuit(code); });
+        .Static("Quit", [](int code) { Engine::Current().RequestQuit(code); })
+        .Params("code");
 }
 
 std::optional<AnimationStateRef> AnimationStateRef::Of(engine::Animation* ani, const std::string& name) {

@@ -48,28 +48,34 @@ void RegisterGuiBindings() {
                                                                   [held] { return !held->released(); });
                     return static_cast<double>(id);
                 })
+        .Params("fn")
         .Static("RemoveCallback",
                 [](double id) { return id >= 1 && TheGui().RemoveCallback(static_cast<std::uint64_t>(id)); })
+        .Params("id")
         .Static("CallbackCount", [] { return static_cast<double>(TheGui().callbackCount()); })
         .Static("Window",
                 [](int id, const std::string& title, const Rect& rect, Content content, std::optional<Rect> drag) {
                     return TheGui().Window(id, title, rect, content, drag);
                 })
+        .Params("id, title, rect, content, drag")
         .Static("Window",
                 [](int id, const std::string& title, const Rect& rect, Content content, bool draggable) {
                     engine::Gui& gui = TheGui();
                     return gui.Window(id, title, rect, content,
                                       draggable ? std::optional<Rect>(gui.TitleStrip()) : std::nullopt);
                 })
+        .Params("id, title, rect, content, draggable")
         .Static("BeginWindow",
                 [](int id, const std::string& title, const Rect& rect, std::optional<Rect> drag) {
                     TheGui().BeginWindow(id, title, rect, drag);
                 })
+        .Params("id, title, rect, drag")
         .Static("BeginWindow",
                 [](int id, const std::string& title, const Rect& rect, bool draggable) {
                     engine::Gui& gui = TheGui();
                     gui.BeginWindow(id, title, rect, draggable ? std::optional<Rect>(gui.TitleStrip()) : std::nullopt);
                 })
+        .Params("id, title, rect, draggable")
         .Static("EndWindow", [] { return TheGui().EndWindow(); })
         .Static("TitleStrip", [] { return TheGui().TitleStrip(); })
         .Static("BeginScrollView",
@@ -77,24 +83,29 @@ void RegisterGuiBindings() {
                    std::optional<float> thumbLength) {
                     TheGui().BeginScrollView(id, rect, scroll, Bars(barWidth, thumbLength));
                 })
+        .Params("id, rect, scroll, barWidth, thumbLength")
         .Static("BeginScrollView",
                 [](int id, Vector2 size, Vector2 scroll, std::optional<float> barWidth,
                    std::optional<float> thumbLength) {
                     TheGui().BeginScrollView(id, size, scroll, Bars(barWidth, thumbLength));
                 })
+        .Params("id, size, scroll, barWidth, thumbLength")
         .Static("EndScrollView", [] { return TheGui().EndScrollView(); })
         .Static("Label",
                 [](const std::string& text, std::optional<float> fontSize, std::optional<Color> colour) {
                     TheGui().Label(text, fontSize.value_or(0.0f), colour);
                 })
+        .Params("text, fontSize, colour")
         .Static("Button",
                 [](const std::string& text, std::optional<std::string> hint) {
                     return TheGui().Button(text, hint.value_or(std::string()));
                 })
+        .Params("text, hint")
         .Static("Toggle",
                 [](const std::string& text, bool value, std::optional<std::string> hint) {
                     return TheGui().Toggle(text, value, hint.value_or(std::string()));
                 })
+        .Params("text, value, hint")
         .Static("BeginHorizontal", [] { TheGui().BeginHorizontal(); })
         .Static("EndHorizontal", [] { TheGui().EndHorizontal(); })
         .Static("LastRect", [] { return TheGui().lastItemRect(); });

@@ -16,12 +16,14 @@ void RegisterPhysicsBindings() {
         .Base<Component>()
         .Field("isTrigger", &Collider2D::isTrigger)
         .Field("offset", &Collider2D::offset)
-        .Method("OverlapPoint", [](const Collider2D& c, const Vector2& world) { return c.OverlapPoint(world); });
+        .Method("OverlapPoint", [](const Collider2D& c, const Vector2& world) { return c.OverlapPoint(world); })
+        .Params("world");
     Class<BoxCollider2D>("BoxCollider2D").Base<Collider2D>().Field("size", &BoxCollider2D::size);
     Class<CircleCollider2D>("CircleCollider2D").Base<Collider2D>().Field("radius", &CircleCollider2D::radius);
     // The collider under a world point (the earliest made of several), or nil.
     Class<Physics2D>("Physics2D")
-        .Static("OverlapPoint", [](float x, float y) { return Physics2D::Of(Engine::Current()).OverlapPoint({x, y}); });
+        .Static("OverlapPoint", [](float x, float y) { return Physics2D::Of(Engine::Current()).OverlapPoint({x, y}); })
+        .Params("x, y");
 }
 
 }  // namespace ardel::lua

@@ -49,37 +49,53 @@ void RegisterPoolBindings() {
         .Property("destroyed", [](const ObjectPool& p) { return p.destroyed(); })
         .Method("Spawn", [](ObjectPool& p) { return p.Spawn(); })
         .Method("Spawn", [](ObjectPool& p, SceneObject* parent) { return p.Spawn(parent); })
+        .Params("parent")
         .Method("Despawn", [](ObjectPool& p, SceneObject* o) { return p.Despawn(o); })
+        .Params("o")
         .Method("DespawnAll", [](ObjectPool& p) { p.DespawnAll(); })
         .Method("Prewarm", [](ObjectPool& p, int idle) { return p.Prewarm(idle); })
-        .Method("IsSpawned", [](const ObjectPool& p, SceneObject* o) { return p.IsSpawned(o); });
+        .Params("idle")
+        .Method("IsSpawned", [](const ObjectPool& p, SceneObject* o) { return p.IsSpawned(o); })
+        .Params("o");
 
     struct ManagerStatics {};
     Class<ManagerStatics>("ObjectPoolManager")
         .Static("CreatePool", [](const std::string& name, const std::string& json) {
             return Manager().CreatePool(name, FromJson(name, json));
         })
+        .Params("name, json")
         .Static("CreatePool", [](const std::string& name, const std::string& json, int preload) {
             return Manager().CreatePool(name, FromJson(name, json), preload);
         })
+        .Params("name, json, preload")
         .Static("CreatePool", [](const std::string& name, const std::string& json, int preload, int limit) {
             return Manager().CreatePool(name, FromJson(name, json), preload, limit);
         })
+        .Params("name, json, preload, limit")
         .Static("CreatePool", [](const std::string& name, std::shared_ptr<engine::Template> t) {
             return Manager().CreatePool(name, std::move(t));
         })
+        .Params("name, t")
         .Static("CreatePool", [](const std::string& name, std::shared_ptr<engine::Template> t, int preload) {
             return Manager().CreatePool(name, std::move(t), preload);
         })
+        .Params("name, t, preload")
         .Static("CreatePool", [](const std::string& name, std::shared_ptr<engine::Template> t, int preload, int limit) {
             return Manager().CreatePool(name, std::move(t), preload, limit);
         })
+        .Params("name, t, preload, limit")
         .Static("GetPool", [](const std::string& name) { return Manager().GetPool(name); })
+        .Params("name")
         .Static("DestroyPool", [](const std::string& name) { return Manager().DestroyPool(name); })
+        .Params("name")
         .Static("Spawn", [](const std::string& pool) { return Manager().Spawn(pool); })
+        .Params("pool")
         .Static("Spawn", [](const std::string& pool, SceneObject* parent) { return Manager().Spawn(pool, parent); })
+        .Params("pool, parent")
         .Static("Despawn", [](SceneObject* o) { return Manager().Despawn(o); })
+        .Params("o")
         .Static("IsSpawned", [](SceneObject* o) { return Manager().IsSpawned(o); })
+        .Params("o")
         .Static("PoolNames", [] { return Manager().PoolNames(); });
 }
 

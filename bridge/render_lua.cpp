@@ -34,6 +34,7 @@ void RegisterRenderBindings() {
                     std::string why;
                     if (!Renderer().Render().WritePNG(path, &why)) throw std::runtime_error("ScreenCapture.Capture: " + why);
                 })
+        .Params("path")
         .StaticProperty(
             "clearColor",
             [] {
@@ -50,6 +51,7 @@ void RegisterRenderBindings() {
             return engine::render::ShaderRegistry::Default().Has(name) ? std::optional<ShaderRef>(ShaderRef{name})
                                                                       : std::nullopt;
         })
+        .Params("name")
         .Property("name", [](const ShaderRef& s) { return s.name; });
     Class<CameraRef>("Camera")
         .StaticProperty("main", [] { return CameraRef{}; })

@@ -171,7 +171,7 @@ struct Stack {
 
 template <class T>
 struct Stack<std::shared_ptr<T>, std::enable_if_t<!std::is_base_of_v<engine::Object, T>>> {
-    static bool is(lua_State* L, int idx) { return lua_isnil(L, idx) || Stack<T>::is(L, idx); }
+    static bool is(lua_State* L, int idx) { return lua_isnoneornil(L, idx) || Stack<T>::is(L, idx); }
     static std::shared_ptr<T> get(lua_State* L, int idx) {
         if (lua_isnoneornil(L, idx)) return nullptr;
         T* p = Stack<T>::pointer(L, idx);
@@ -193,7 +193,7 @@ struct Stack<std::shared_ptr<T>, std::enable_if_t<!std::is_base_of_v<engine::Obj
 // about ownership, so none is pushed).
 template <class T>
 struct Stack<T*, std::enable_if_t<std::is_class_v<T> && !std::is_base_of_v<engine::Object, T>>> {
-    static bool is(lua_State* L, int idx) { return lua_isnil(L, idx) || Stack<T>::is(L, idx); }
+    static bool is(lua_State* L, int idx) { return lua_isnoneornil(L, idx) || Stack<T>::is(L, idx); }
     static T* get(lua_State* L, int idx) {
         if (lua_isnoneornil(L, idx)) return nullptr;
         return Stack<T>::pointer(L, idx);
@@ -205,7 +205,7 @@ struct Stack<T*, std::enable_if_t<std::is_class_v<T> && !std::is_base_of_v<engin
 // nil and destroyed objects arrive as null, as with Handle<T> and T*.
 template <class T>
 struct Stack<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<engine::Object, T>>> {
-    static bool is(lua_State* L, int idx) { return lua_isnil(L, idx) || Stack<T>::is(L, idx); }
+    static bool is(lua_State* L, int idx) { return lua_isnoneornil(L, idx) || Stack<T>::is(L, idx); }
     static std::shared_ptr<T> get(lua_State* L, int idx) {
         if (lua_isnoneornil(L, idx)) return nullptr;
         const detail::Box* box = detail::ToBox(L, idx);
@@ -414,7 +414,9 @@ struct Stack<LuaRef> {
 
 template <>
 struct Stack<LuaTable> {
-    static bool is(lua_State* L, int idx) { return lua_istable(L, idx); }
+    // nil passes as an empty reference, as get gives it, so an overload
+    // taking a table is picked for nil too.
+    static bool is(lua_State* L, int idx) { return lua_isnoneornil(L, idx) || lua_istable(L, idx); }
     static LuaTable get(lua_State* L, int idx) {
         if (lua_isnoneornil(L, idx)) return {};
         if (!is(L, idx)) detail::ThrowArg(L, idx, "table");
@@ -428,7 +430,7 @@ struct Stack<LuaTable> {
 
 template <>
 struct Stack<LuaFunction> {
-    static bool is(lua_State* L, int idx) { return lua_isfunction(L, idx); }
+    static bool is(lua_State* L, int idx) { return lua_isnoneornil(L, idx) || lua_isfunction(L, idx); }
     static LuaFunction get(lua_State* L, int idx) {
         if (lua_isnoneornil(L, idx)) return {};
         if (!is(L, idx)) detail::ThrowArg(L, idx, "function");
@@ -444,7 +446,7 @@ struct Stack<LuaFunction> {
 template <class T>
 struct Stack<engine::Handle<T>> {
     static bool is(lua_State* L, int idx) {
-        return lua_isnil(L, idx) || detail::IsEngineAt<T>(L, idx, ClassSlot<T>::info);
+        return lua_isnoneornil(L, idx) || detail::IsEngineAt<T>(L, idx, ClassSlot<T>::info);
     }
     static engine::Handle<T> get(lua_State* L, int idx) {
         if (lua_isnoneornil(L, idx)) return {};

@@ -158,8 +158,11 @@ void RegisterSystemBindings() {
 
     Class<Debug>("Debug")
         .Static("Log", [](const std::string& m) { Log::Info(m); })
+        .Params("m")
         .Static("LogWarning", [](const std::string& m) { Log::Warning(m); })
-        .Static("LogError", [](const std::string& m) { Log::Error(m); });
+        .Params("m")
+        .Static("LogError", [](const std::string& m) { Log::Error(m); })
+        .Params("m");
 
     Class<SleepTimeout>("SleepTimeout").Constant("NeverSleep", -1).Constant("SystemSetting", -2);
 
@@ -192,6 +195,7 @@ void RegisterSystemBindings() {
     Class<SceneManager>("SceneManager")
         // At the end of the frame, as a scene change always is.
         .Static("LoadScene", [](const std::string& name) { Engine::Current().LoadScene(name); })
+        .Params("name")
         .Static("GetActiveScene", [] {
             const std::string& name = Engine::Current().activeSceneName();
             return Scene{name, !name.empty()};
@@ -199,24 +203,32 @@ void RegisterSystemBindings() {
 
     Class<ResourcesFacade>("Resources")
         .Static("Load", [](const std::string& path) { return Resources::Load(path); })
+        .Params("path")
         .Static("Load", [](const std::string& path, const std::string& kind) {
             for (int k = 0; k <= static_cast<int>(AssetKind::Manifest); ++k) {
                 if (AssetKindName(static_cast<AssetKind>(k)) == kind) return Resources::Load(path, static_cast<AssetKind>(k));
             }
             throw std::invalid_argument("no asset kind '" + kind + "'");
         })
+        .Params("path, kind")
         .Static("UnloadUnusedAssets", [] { Resources::UnloadUnusedAssets(); });
 
     Class<wait::Seconds>("WaitForSeconds")
         .Constructor([](double seconds) { return std::make_shared<wait::Seconds>(wait::Seconds{seconds}); })
+        .Params("seconds")
         .Field("seconds", &wait::Seconds::seconds);
 
     Class<TimeSpan>("TimeSpan")
         .Static("FromSeconds", [](double s) { return TimeSpan{std::chrono::duration<double>(s)}; })
+        .Params("s")
         .Static("FromMilliseconds", [](double ms) { return TimeSpan{std::chrono::duration<double>(ms / 1000)}; })
+        .Params("ms")
         .Static("FromMinutes", [](double m) { return TimeSpan{std::chrono::duration<double>(m * 60)}; })
+        .Params("m")
         .Static("FromHours", [](double h) { return TimeSpan{std::chrono::duration<double>(h * 3600)}; })
+        .Params("h")
         .Static("FromDays", [](double d) { return TimeSpan{std::chrono::duration<double>(d * 86400)}; })
+        .Params("d")
         .Property("TotalSeconds", [](const TimeSpan& t) { return t.span.count(); })
         .Property("TotalMilliseconds", [](const TimeSpan& t) { return t.span.count() * 1000; })
         .Property("TotalMinutes", [](const TimeSpan& t) { return t.span.count() / 60; })
@@ -253,9 +265,13 @@ void RegisterSystemBindings() {
             return std::chrono::duration<double>(d.at.time_since_epoch()).count();
         })
         .Method("AddSeconds", [](const DateTime& d, double s) { return DateTime{d.at + Span(s), d.utc}; })
+        .Params("s")
         .Method("AddMinutes", [](const DateTime& d, double m) { return DateTime{d.at + Span(m * 60), d.utc}; })
+        .Params("m")
         .Method("AddHours", [](const DateTime& d, double h) { return DateTime{d.at + Span(h * 3600), d.utc}; })
+        .Params("h")
         .Method("AddDays", [](const DateTime& d, double days) { return DateTime{d.at + Span(days * 86400), d.utc}; })
+        .Params("days")
         // strftime's forms ("%Y-%m-%d %H:%M:%S" when none is given).
         .Method("ToString", [](const DateTime& d) { return fmt::format("{:%Y-%m-%d %H:%M:%S}", Parts(d)); })
         .Method("ToString", [](const DateTime& d, const std::string& format) {
@@ -265,6 +281,7 @@ void RegisterSystemBindings() {
             if (n == 0 && !format.empty()) throw std::invalid_argument("date format too long or empty result: " + format);
             return std::string(buf, n);
         })
+        .Params("format")
         .Meta("__sub", [](const DateTime& a, const DateTime& b) {
             return TimeSpan{std::chrono::duration<double>(a.at - b.at)};
         })
@@ -301,17 +318,20 @@ void RegisterSystemBindings() {
             std::error_code ec;
             return fs::is_directory(p, ec);
         })
+        .Params("p")
         .Static("CreateDirectory", [](const std::string& p) {
             std::error_code ec;
             fs::create_directories(p, ec);
             if (ec) throw std::runtime_error("cannot create " + p + ": " + ec.message());
         })
+        .Params("p")
         .Static("Delete", [](const std::string& p) {
             std::error_code ec;
             if (!fs::remove(p, ec) || ec) {
                 throw std::runtime_error("cannot delete " + p + ": " + (ec ? ec.message() : "no such directory"));
             }
         })
+        .Params("p")
         .Static("Delete", [](const std::string& p, bool recursive) {
             std::error_code ec;
             if (!fs::is_directory(p, ec)) throw std::runtime_error("cannot delete " + p + ": no such directory");
@@ -322,9 +342,13 @@ void RegisterSystemBindings() {
             }
             if (ec) throw std::runtime_error("cannot delete " + p + ": " + ec.message());
         })
+        .Params("p, recursive")
         .Static("GetFiles", [](const std::string& p) { return Entries(p, true, ""); })
+        .Params("p")
         .Static("GetFiles", [](const std::string& p, const std::string& pattern) { return Entries(p, true, pattern); })
-        .Static("GetDirectories", [](const std::string& p) { return Entries(p, false, ""); });
+        .Params("p, pattern")
+        .Static("GetDirectories", [](const std::string& p) { return Entries(p, false, ""); })
+        .Params("p");
 }
 
 }  // namespace ardel::lua

@@ -102,13 +102,17 @@ void AddFontFaceMembers(Class<FontAsset>& font) {
             return f.data().empty() ? static_cast<float>(f.lineHeight()) : self(f)->Metrics(f.fontSize()).lineHeight;
         })
         .Method("GetAscender", [self](const FontAsset& f, int size) { return self(f)->Metrics(size).ascender; })
+        .Params("size")
         .Method("GetLineHeight", [self](const FontAsset& f, int size) { return self(f)->Metrics(size).lineHeight; })
+        .Params("size")
         .Method("GetAdvance", [self](const FontAsset& f, const std::string& ch) {
             return self(f)->Advance(f.fontSize(), FirstChar(ch));
         })
+        .Params("ch")
         .Method("GetAdvance", [self](const FontAsset& f, const std::string& ch, int size) {
             return self(f)->Advance(size, FirstChar(ch));
-        });
+        })
+        .Params("ch, size");
 }
 
 void RegisterTextBindings() {
@@ -118,9 +122,11 @@ void RegisterTextBindings() {
         .Static("Measure", [](const std::string& text, std::shared_ptr<FontAsset> font, int size) {
             return Measure(text, font, size, 0, false);
         })
+        .Params("text, font, size")
         .Static("Measure", [](const std::string& text, std::shared_ptr<FontAsset> font, int size, float width) {
             return Measure(text, font, size, width, true);
-        });
+        })
+        .Params("text, font, size, width");
 }
 
 }  // namespace ardel::lua

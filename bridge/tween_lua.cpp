@@ -178,12 +178,15 @@ void AddValueKind(Class<tw::TweenerCore>& core, Value (*convert)(const Arg&), in
         .Method("ChangeEndValue", [convert, given](tw::TweenerCore& t, const Arg& v, bool snapStart) {
             return Self(t.ChangeEndValue(Checked(t, convert(v), given), snapStart));
         })
+        .Params("v, snapStart")
         .Method("ChangeStartValue", [convert, given](tw::TweenerCore& t, const Arg& v) {
             return Self(t.ChangeStartValue(Checked(t, convert(v), given)));
         })
+        .Params("v")
         .Method("ChangeValues", [convert, given](tw::TweenerCore& t, const Arg& from, const Arg& to) {
             return Self(t.ChangeValues(Checked(t, convert(from), given), Checked(t, convert(to), given)));
-        });
+        })
+        .Params("from, to");
 }
 
 }  // namespace
@@ -258,9 +261,12 @@ void RegisterTweenBindings() {
     struct EaseFactoryStatics {};
     Class<EaseFactoryStatics>("EaseFactory")
         .Static("StopMotion", [](int fps) { return EaseCurve{tw::EaseFactory::StopMotion(fps)}; })
+        .Params("fps")
         .Static("StopMotion", [](int fps, tw::Ease ease) { return EaseCurve{tw::EaseFactory::StopMotion(fps, ease)}; })
+        .Params("fps, ease")
         // The standard curves by value, for scripts that ease by hand.
-        .Static("Evaluate", [](tw::Ease ease, float t) { return tw::Evaluate(ease, t); });
+        .Static("Evaluate", [](tw::Ease ease, float t) { return tw::Evaluate(ease, t); })
+        .Params("ease, t");
 
     // CS.TweenCallback(fn) is fn: a script function is the tween callback.
     struct TweenCallbackTag {};
@@ -292,45 +298,76 @@ void RegisterTweenBindings() {
         .Property("timeScale", [](const Tween& t) { return t.timeScale(); },
                   [](Tween& t, float s) { t.SetTimeScale(s); })
         .Method("SetEase", [](Tween& t, tw::Ease e) { return Self(t.SetEase(e)); })
+        .Params("e")
         .Method("SetEase", [](Tween& t, tw::Ease e, float o) { return Self(t.SetEase(e, o)); })
+        .Params("e, o")
         .Method("SetEase", [](Tween& t, tw::Ease e, float a, float p) { return Self(t.SetEase(e, a, p)); })
+        .Params("e, a, p")
         .Method("SetEase", [](Tween& t, const EaseCurve& c) { return Self(t.SetEase(c.fn)); })
+        .Params("c")
         // function(time, duration) -> eased progress (0 at the start, 1 at the end)
         .Method("SetEase", [](Tween& t, LuaFunction fn) { return Self(t.SetEase(ScriptEase(std::move(fn)))); })
+        .Params("fn")
         .Method("SetLoops", [](Tween& t, int loops) { return Self(t.SetLoops(loops)); })
+        .Params("loops")
         .Method("SetLoops", [](Tween& t, int loops, tw::LoopType type) { return Self(t.SetLoops(loops, type)); })
+        .Params("loops, type")
         .Method("SetDelay", [](Tween& t, float s) { return Self(t.SetDelay(s)); })
+        .Params("s")
         .Method("SetId", [](Tween& t, const std::string& id) { return Self(t.SetId(id)); })
+        .Params("id")
         .Method("SetId", [](Tween& t, double id) { return Self(t.SetId(id)); })
+        .Params("id")
         .Method("SetTarget", [](Tween& t, engine::Object* o) { return Self(t.SetTarget(o)); })
+        .Params("o")
         .Method("SetAutoKill", [](Tween& t) { return Self(t.SetAutoKill(true)); })
         .Method("SetAutoKill", [](Tween& t, bool on) { return Self(t.SetAutoKill(on)); })
+        .Params("on")
         .Method("SetUpdate", [](Tween& t, tw::UpdateType u) { return Self(t.SetUpdate(u)); })
+        .Params("u")
         .Method("SetUpdate", [](Tween& t, bool independent) { return Self(t.SetUpdate(independent)); })
+        .Params("independent")
         .Method("SetUpdate", [](Tween& t, tw::UpdateType u, bool independent) { return Self(t.SetUpdate(u, independent)); })
+        .Params("u, independent")
         .Method("SetRelative", [](Tween& t) { return Self(t.SetRelative(true)); })
         .Method("SetRelative", [](Tween& t, bool on) { return Self(t.SetRelative(on)); })
+        .Params("on")
         .Method("SetTimeScale", [](Tween& t, float s) { return Self(t.SetTimeScale(s)); })
+        .Params("s")
         .Method("SetAs", [](Tween& t, const tw::TweenParams& p) { return Self(t.SetAs(p)); })
+        .Params("p")
         .Method("OnPlay", [](Tween& t, LuaFunction f) { return Self(t.OnPlay(ScriptCallback(std::move(f)))); })
+        .Params("f")
         .Method("OnStart", [](Tween& t, LuaFunction f) { return Self(t.OnStart(ScriptCallback(std::move(f)))); })
+        .Params("f")
         .Method("OnUpdate", [](Tween& t, LuaFunction f) { return Self(t.OnUpdate(ScriptCallback(std::move(f)))); })
+        .Params("f")
         .Method("OnStepComplete", [](Tween& t, LuaFunction f) { return Self(t.OnStepComplete(ScriptCallback(std::move(f)))); })
+        .Params("f")
         .Method("OnComplete", [](Tween& t, LuaFunction f) { return Self(t.OnComplete(ScriptCallback(std::move(f)))); })
+        .Params("f")
         .Method("OnPause", [](Tween& t, LuaFunction f) { return Self(t.OnPause(ScriptCallback(std::move(f)))); })
+        .Params("f")
         .Method("OnRewind", [](Tween& t, LuaFunction f) { return Self(t.OnRewind(ScriptCallback(std::move(f)))); })
+        .Params("f")
         .Method("OnKill", [](Tween& t, LuaFunction f) { return Self(t.OnKill(ScriptCallback(std::move(f)))); })
+        .Params("f")
         .Method("Play", [](Tween& t) { t.Play(); return Self(t); })
         .Method("Pause", [](Tween& t) { t.Pause(); return Self(t); })
         .Method("TogglePause", [](Tween& t) { t.TogglePause(); })
         .Method("Restart", [](Tween& t) { t.Restart(); })
         .Method("Restart", [](Tween& t, bool includeDelay) { t.Restart(includeDelay); })
+        .Params("includeDelay")
         .Method("Rewind", [](Tween& t) { t.Rewind(); })
         .Method("Rewind", [](Tween& t, bool includeDelay) { t.Rewind(includeDelay); })
+        .Params("includeDelay")
         .Method("Goto", [](Tween& t, float s) { t.Goto(s); })
+        .Params("s")
         .Method("Goto", [](Tween& t, float s, bool andPlay) { t.Goto(s, andPlay); })
+        .Params("s, andPlay")
         .Method("Kill", [](Tween& t) { t.Kill(); })
         .Method("Kill", [](Tween& t, bool complete) { t.Kill(complete); })
+        .Params("complete")
         .Method("Complete", [](Tween& t) { t.Complete(); })
         .Method("IsActive", [](const Tween& t) { return t.IsActive(); })
         .Method("IsPlaying", [](const Tween& t) { return t.IsPlaying(); })
@@ -338,10 +375,13 @@ void RegisterTweenBindings() {
         .Method("IsInitialized", [](const Tween& t) { return t.IsInitialized(); })
         .Method("Duration", [](const Tween& t) { return t.Duration(); })
         .Method("Duration", [](const Tween& t, bool includeLoops) { return t.Duration(includeLoops); })
+        .Params("includeLoops")
         .Method("Elapsed", [](const Tween& t) { return t.Elapsed(); })
         .Method("Elapsed", [](const Tween& t, bool includeLoops) { return t.Elapsed(includeLoops); })
+        .Params("includeLoops")
         .Method("ElapsedPercentage", [](const Tween& t) { return t.ElapsedPercentage(); })
         .Method("ElapsedPercentage", [](const Tween& t, bool includeLoops) { return t.ElapsedPercentage(includeLoops); })
+        .Params("includeLoops")
         .Method("ElapsedDelay", [](const Tween& t) { return t.ElapsedDelay(); })
         .Method("CompletedLoops", [](const Tween& t) { return t.CompletedLoops(); })
         .Method("Loops", [](const Tween& t) { return t.Loops(); })
@@ -351,7 +391,8 @@ void RegisterTweenBindings() {
         .Base<Tween>()
         .Property("propertyKey", [](const tw::Tweener& t) { return t.propertyKey(); })
         .Method("From", [](tw::Tweener& t) { return Self(t.From()); })
-        .Method("From", [](tw::Tweener& t, bool relative) { return Self(t.From(relative)); });
+        .Method("From", [](tw::Tweener& t, bool relative) { return Self(t.From(relative)); })
+        .Params("relative");
 
     auto core = Class<tw::TweenerCore>("TweenerCore");
     core.Base<tw::Tweener>()
@@ -359,7 +400,9 @@ void RegisterTweenBindings() {
         .Property("startValue", [](const tw::TweenerCore& t) { return Components(t, t.startValue()); })
         .Property("endValue", [](const tw::TweenerCore& t) { return Components(t, t.endValue()); })
         .Method("SetAxisConstraint", [](tw::TweenerCore& t, tw::AxisConstraint a) { return Self(t.SetAxisConstraint(a)); })
-        .Method("SetSnapping", [](tw::TweenerCore& t, bool on) { return Self(t.SetSnapping(on)); });
+        .Params("a")
+        .Method("SetSnapping", [](tw::TweenerCore& t, bool on) { return Self(t.SetSnapping(on)); })
+        .Params("on");
     AddValueKind<double>(core, &FromNumber, 1);
     AddValueKind<Vector2>(core, &FromV2, 2);
     AddValueKind<Vector3>(core, &FromV3, 3);
@@ -367,23 +410,33 @@ void RegisterTweenBindings() {
 
     Class<tw::PathTweener>("PathTweener")
         .Base<tw::Tweener>()
-        .Method("PointAt", [](const tw::PathTweener& t, float progress) { return t.PointAt(progress); });
+        .Method("PointAt", [](const tw::PathTweener& t, float progress) { return t.PointAt(progress); })
+        .Params("progress");
 
     using tw::Sequence;
     Class<Sequence>("Sequence")
         .Base<Tween>()
         .Property("itemCount", [](const Sequence& s) { return static_cast<double>(s.itemCount()); })
         .Method("Append", [](Sequence& s, std::shared_ptr<Tween> t) { return Self(s.Append(t)); })
+        .Params("t")
         .Method("Prepend", [](Sequence& s, std::shared_ptr<Tween> t) { return Self(s.Prepend(t)); })
+        .Params("t")
         .Method("Join", [](Sequence& s, std::shared_ptr<Tween> t) { return Self(s.Join(t)); })
+        .Params("t")
         .Method("Insert", [](Sequence& s, float at, std::shared_ptr<Tween> t) { return Self(s.Insert(at, t)); })
+        .Params("at, t")
         .Method("AppendInterval", [](Sequence& s, float sec) { return Self(s.AppendInterval(sec)); })
+        .Params("sec")
         .Method("PrependInterval", [](Sequence& s, float sec) { return Self(s.PrependInterval(sec)); })
+        .Params("sec")
         .Method("AppendCallback", [](Sequence& s, LuaFunction f) { return Self(s.AppendCallback(ScriptCallback(std::move(f)))); })
+        .Params("f")
         .Method("PrependCallback", [](Sequence& s, LuaFunction f) { return Self(s.PrependCallback(ScriptCallback(std::move(f)))); })
+        .Params("f")
         .Method("InsertCallback", [](Sequence& s, float at, LuaFunction f) {
             return Self(s.InsertCallback(at, ScriptCallback(std::move(f))));
-        });
+        })
+        .Params("at, f");
 
     // Chained like a tween's setters; SetAs copies them onto a tween.
     using tw::TweenParams;
@@ -481,49 +534,83 @@ void RegisterTweenBindings() {
         .Static("To", [](LuaFunction g, LuaFunction s, double end, float duration) {
             return ScriptTo<1, double>(std::move(g), std::move(s), end, duration, &FromNumber, &ToNumberValue);
         })
+        .Params("g, s, end, duration")
         .Static("To", [](LuaFunction g, LuaFunction s, const Vector2& end, float duration) {
             return ScriptTo<2, Vector2>(std::move(g), std::move(s), end, duration, &FromV2, &ToV2);
         })
+        .Params("g, s, end, duration")
         .Static("To", [](LuaFunction g, LuaFunction s, const Vector3& end, float duration) {
             return ScriptTo<3, Vector3>(std::move(g), std::move(s), end, duration, &FromV3, &ToV3);
         })
+        .Params("g, s, end, duration")
         .Static("To", [](LuaFunction g, LuaFunction s, const Color& end, float duration) {
             return ScriptTo<4, Color>(std::move(g), std::move(s), end, duration, &FromColor, &ToColorValue);
         })
+        .Params("g, s, end, duration")
         .Static("Sequence", [] { return Runner().MakeSequence(); })
         .Static("DelayedCall", [](float delay, LuaFunction f) { return Runner().DelayedCall(delay, ScriptCallback(std::move(f))); })
+        .Params("delay, f")
         .Static("DelayedCall", [](float delay, LuaFunction f, bool ignoreTimeScale) {
             return Runner().DelayedCall(delay, ScriptCallback(std::move(f)), ignoreTimeScale);
         })
+        .Params("delay, f, ignoreTimeScale")
         .Static("Kill", [](const std::string& id) { return Runner().Kill(0, id); })
+        .Params("id")
         .Static("Kill", [](double id) { return Runner().Kill(0, id); })
+        .Params("id")
         .Static("Kill", [](engine::Object* o) { return Runner().Kill(TargetId(o), {}); })
+        .Params("o")
         .Static("Kill", [](const std::string& id, bool complete) { return Runner().Kill(0, id, complete); })
+        .Params("id, complete")
         .Static("Kill", [](double id, bool complete) { return Runner().Kill(0, id, complete); })
+        .Params("id, complete")
         .Static("Kill", [](engine::Object* o, bool complete) { return Runner().Kill(TargetId(o), {}, complete); })
+        .Params("o, complete")
         .Static("Complete", [](const std::string& id) { return Runner().Complete(0, id); })
+        .Params("id")
         .Static("Complete", [](double id) { return Runner().Complete(0, id); })
+        .Params("id")
         .Static("Complete", [](engine::Object* o) { return Runner().Complete(TargetId(o), {}); })
+        .Params("o")
         .Static("Pause", [](const std::string& id) { return Runner().Pause(0, id); })
+        .Params("id")
         .Static("Pause", [](double id) { return Runner().Pause(0, id); })
+        .Params("id")
         .Static("Pause", [](engine::Object* o) { return Runner().Pause(TargetId(o), {}); })
+        .Params("o")
         .Static("Play", [](const std::string& id) { return Runner().Play(0, id); })
+        .Params("id")
         .Static("Play", [](double id) { return Runner().Play(0, id); })
+        .Params("id")
         .Static("Play", [](engine::Object* o) { return Runner().Play(TargetId(o), {}); })
+        .Params("o")
         .Static("Restart", [](const std::string& id) { return Runner().Restart(0, id); })
+        .Params("id")
         .Static("Restart", [](double id) { return Runner().Restart(0, id); })
+        .Params("id")
         .Static("Restart", [](engine::Object* o) { return Runner().Restart(TargetId(o), {}); })
+        .Params("o")
         .Static("Rewind", [](const std::string& id) { return Runner().Rewind(0, id); })
+        .Params("id")
         .Static("Rewind", [](double id) { return Runner().Rewind(0, id); })
+        .Params("id")
         .Static("Rewind", [](engine::Object* o) { return Runner().Rewind(TargetId(o), {}); })
+        .Params("o")
         .Static("IsTweening", [](const std::string& id) { return Runner().IsTweening(0, id); })
+        .Params("id")
         .Static("IsTweening", [](double id) { return Runner().IsTweening(0, id); })
+        .Params("id")
         .Static("IsTweening", [](engine::Object* o) { return Runner().IsTweening(TargetId(o), {}); })
+        .Params("o")
         .Static("TweensById", [](const std::string& id) { return Runner().TweensOf(0, id); })
+        .Params("id")
         .Static("TweensById", [](double id) { return Runner().TweensOf(0, id); })
+        .Params("id")
         .Static("TweensByTarget", [](engine::Object* o) { return Runner().TweensOf(TargetId(o), {}); })
+        .Params("o")
         .Static("KillAll", [] { return Runner().KillAll(); })
         .Static("KillAll", [](bool complete) { return Runner().KillAll(complete); })
+        .Params("complete")
         .Static("CompleteAll", [] { return Runner().CompleteAll(); })
         .Static("PauseAll", [] { return Runner().PauseAll(); })
         .Static("PlayAll", [] { return Runner().PlayAll(); })
@@ -531,6 +618,7 @@ void RegisterTweenBindings() {
         .Static("TotalActiveTweens", [] { return Runner().TotalActiveTweens(); })
         .Static("TotalPlayingTweens", [] { return Runner().TotalPlayingTweens(); })
         .Static("ManualUpdate", [](double dt, double unscaledDt) { Runner().ManualUpdate(dt, unscaledDt); })
+        .Params("dt, unscaledDt")
         .StaticProperty("defaultEaseType", [] { return Runner().defaultEaseType; },
                         [](tw::Ease e) {
                             if (e == tw::Ease::Unset || e == tw::Ease::Custom || static_cast<int>(e) < 0 ||
@@ -581,54 +669,85 @@ void RegisterTweenBindings() {
     auto ext = Class<ExtensionStatics>("TweenExtensions");
     ext.Static("Move", [](Transform& t, const Vector3& to, float d) { return tw::Move(t, to, d); })
         .Static("Move", [](Transform& t, const Vector3& to, float d, bool snap) { return tw::Move(t, to, d, snap); })
+        .Params("t, to, d, snap")
         .Static("LocalMove", [](Transform& t, const Vector3& to, float d) { return tw::LocalMove(t, to, d); })
+        .Params("t, to, d")
         .Static("LocalMove", [](Transform& t, const Vector3& to, float d, bool snap) { return tw::LocalMove(t, to, d, snap); })
+        .Params("t, to, d, snap")
         .Static("Scale", [](Transform& t, const Vector3& to, float d) { return tw::Scale(t, to, d); })
+        .Params("t, to, d")
         .Static("Scale", [](Transform& t, float to, float d) { return tw::Scale(t, Vector3{to, to, to}, d); })
+        .Params("t, to, d")
         .Static("LocalRotate", [](Transform& t, const Vector3& to, float d) { return tw::LocalRotate(t, to, d); })
+        .Params("t, to, d")
         .Static("LocalRotate", [](Transform& t, const Vector3& to, float d, tw::RotateMode m) {
             return tw::LocalRotate(t, to, d, m);
         })
+        .Params("t, to, d, m")
         .Static("AnchorPos", [](RectNode& r, const Vector2& to, float d) { return tw::AnchorPos(r, to, d); })
+        .Params("r, to, d")
         .Static("AnchorPos", [](RectNode& r, const Vector2& to, float d, bool snap) { return tw::AnchorPos(r, to, d, snap); })
+        .Params("r, to, d, snap")
         .Static("SizeDelta", [](RectNode& r, const Vector2& to, float d) { return tw::SizeDelta(r, to, d); })
+        .Params("r, to, d")
         .Static("SizeDelta", [](RectNode& r, const Vector2& to, float d, bool snap) { return tw::SizeDelta(r, to, d, snap); })
+        .Params("r, to, d, snap")
         .Static("Fade", [](Graphic& g, float alpha, float d) { return tw::Fade(g, alpha, d); })
+        .Params("g, alpha, d")
         .Static("Color", [](Graphic& g, const Color& to, float d) { return tw::ColorTo(g, to, d); })
+        .Params("g, to, d")
         .Static("Text", [](engine::Text& t, const std::string& to, float d) { return tw::TextTo(t, to, d); })
+        .Params("t, to, d")
         .Static("Text", [](engine::Text& t, const std::string& to, float d, tw::ScrambleMode m) {
             return tw::TextTo(t, to, d, m);
         })
+        .Params("t, to, d, m")
         .Static("Text", [](engine::Text& t, const std::string& to, float d, tw::ScrambleMode m, const std::string& chars) {
             return tw::TextTo(t, to, d, m, chars);
         })
+        .Params("t, to, d, m, chars")
         .Static("Path", [](Transform& t, const std::vector<Vector3>& pts, float d) { return tw::Path(t, pts, d); })
+        .Params("t, pts, d")
         .Static("Path", [](Transform& t, const std::vector<Vector3>& pts, float d, tw::PathType type) {
             return tw::Path(t, pts, d, type);
         })
+        .Params("t, pts, d, type")
         .Static("Path", [](Transform& t, const std::vector<Vector3>& pts, float d, tw::PathType type, tw::PathMode mode) {
             return tw::Path(t, pts, d, type, mode);
         })
+        .Params("t, pts, d, type, mode")
         .Static("LocalPath", [](Transform& t, const std::vector<Vector3>& pts, float d, tw::PathType type, tw::PathMode mode) {
             return tw::Path(t, pts, d, type, mode, true);
         })
+        .Params("t, pts, d, type, mode")
         .Static("Kill", [](engine::Object* o) { return Runner().Kill(TargetId(o), {}); })
+        .Params("o")
         .Static("Kill", [](engine::Object* o, bool complete) { return Runner().Kill(TargetId(o), {}, complete); })
+        .Params("o, complete")
         .Static("Complete", [](engine::Object* o) { return Runner().Complete(TargetId(o), {}); })
+        .Params("o")
         .Static("Pause", [](engine::Object* o) { return Runner().Pause(TargetId(o), {}); })
+        .Params("o")
         .Static("Play", [](engine::Object* o) { return Runner().Play(TargetId(o), {}); })
+        .Params("o")
         .Static("Restart", [](engine::Object* o) { return Runner().Restart(TargetId(o), {}); })
-        .Static("Rewind", [](engine::Object* o) { return Runner().Rewind(TargetId(o), {}); });
+        .Params("o")
+        .Static("Rewind", [](engine::Object* o) { return Runner().Rewind(TargetId(o), {}); })
+        .Params("o");
     const char* axes[3][2] = {{"MoveX", "LocalMoveX"}, {"MoveY", "LocalMoveY"}, {"MoveZ", "LocalMoveZ"}};
     const char* scales[3] = {"ScaleX", "ScaleY", "ScaleZ"};
     for (int axis = 0; axis < 3; ++axis) {
         ext.Static(axes[axis][0], [axis](Transform& t, float to, float d) { return tw::MoveAxis(t, axis, to, d); })
             .Static(axes[axis][0], [axis](Transform& t, float to, float d, bool snap) { return tw::MoveAxis(t, axis, to, d, snap); })
+            .Params("t, to, d, snap")
             .Static(axes[axis][1], [axis](Transform& t, float to, float d) { return tw::LocalMoveAxis(t, axis, to, d); })
+            .Params("t, to, d")
             .Static(axes[axis][1], [axis](Transform& t, float to, float d, bool snap) {
                 return tw::LocalMoveAxis(t, axis, to, d, snap);
             })
-            .Static(scales[axis], [axis](Transform& t, float to, float d) { return tw::ScaleAxis(t, axis, to, d); });
+            .Params("t, to, d, snap")
+            .Static(scales[axis], [axis](Transform& t, float to, float d) { return tw::ScaleAxis(t, axis, to, d); })
+            .Params("t, to, d");
     }
 }
 

@@ -34,14 +34,20 @@ void RegisterUiCoreBindings() {
         .Method("GetChild", [](const Transform& t, int index) {
             return index < 0 ? static_cast<Transform*>(nullptr) : t.GetChild(static_cast<std::size_t>(index));
         })
+        .Params("index")
         .Method("SetParent", [](Transform& t, Transform* parent) { t.SetParent(parent, false); })
+        .Params("parent")
         .Method("SetParent", [](Transform& t, Transform* parent, bool worldPositionStays) {
             t.SetParent(parent, worldPositionStays);
         })
+        .Params("parent, worldPositionStays")
         .Method("TransformPoint", [](const Transform& t, const Vector3& p) { return t.TransformPoint(p); })
+        .Params("p")
         .Method("InverseTransformPoint", [](const Transform& t, const Vector3& p) { return t.InverseTransformPoint(p); })
+        .Params("p")
         .Method("GetSiblingIndex", [](const Transform& t) { return t.GetSiblingIndex(); })
         .Method("SetSiblingIndex", [](Transform& t, int index) { t.SetSiblingIndex(index); })
+        .Params("index")
         .Method("SetAsFirstSibling", [](Transform& t) { t.SetAsFirstSibling(); })
         .Method("SetAsLastSibling", [](Transform& t) { t.SetAsLastSibling(); });
 
@@ -63,11 +69,13 @@ void RegisterUiCoreBindings() {
             if (axis != 0 && axis != 1) throw std::invalid_argument("axis is 0 (horizontal) or 1 (vertical)");
             r.SetSizeWithCurrentAnchors(static_cast<RectNode::Axis>(axis), size);
         })
+        .Params("axis, size")
         // edge: 0 left, 1 right, 2 top, 3 bottom
         .Method("SetInsetAndSizeFromParentEdge", [](RectNode& r, int edge, float inset, float size) {
             if (edge < 0 || edge > 3) throw std::invalid_argument("edge is 0 (left), 1 (right), 2 (top) or 3 (bottom)");
             r.SetInsetAndSizeFromParentEdge(static_cast<RectNode::Edge>(edge), inset, size);
         })
+        .Params("edge, inset, size")
         // A table of four Vector3: bottom-left, top-left, top-right, bottom-right.
         .Method("GetWorldCorners", [](const RectNode& r) {
             const auto c = r.GetWorldCorners();
@@ -77,7 +85,8 @@ void RegisterUiCoreBindings() {
             const auto c = r.GetLocalCorners();
             return std::vector<Vector3>(c.begin(), c.end());
         })
-        .Method("ContainsWorldPoint", [](const RectNode& r, const Vector3& p) { return r.ContainsWorldPoint(p); });
+        .Method("ContainsWorldPoint", [](const RectNode& r, const Vector3& p) { return r.ContainsWorldPoint(p); })
+        .Params("p");
 
     Class<Canvas>("Canvas")
         .Base<Component>()
@@ -87,7 +96,8 @@ void RegisterUiCoreBindings() {
         .Property("isRootCanvas", [](const Canvas& c) { return c.isRootCanvas(); })
         .Method("ScreenPointToLocal", [](const Canvas& c, const RectNode& node, const Vector2& screen) {
             return c.ScreenPointToLocal(node, screen);
-        });
+        })
+        .Params("node, screen");
     Class<CanvasScaler>("CanvasScaler")
         .Base<Component>()
         .Property("uiScaleMode", [](const CanvasScaler& s) { return static_cast<int>(s.uiScaleMode); },
@@ -112,7 +122,8 @@ void RegisterUiCoreBindings() {
         .Method("SetVerticesDirty", [](Graphic& g) { g.SetVerticesDirty(); })
         .Method("SetMaterialDirty", [](Graphic& g) { g.SetMaterialDirty(); })
         .Method("SetLayoutDirty", [](Graphic& g) { g.SetLayoutDirty(); })
-        .Method("Raycast", [](const Graphic& g, const Vector2& screen) { return g.Raycast(screen); });
+        .Method("Raycast", [](const Graphic& g, const Vector2& screen) { return g.Raycast(screen); })
+        .Params("screen");
 
     Class<Engine>("Screen")
         .StaticProperty("sleepTimeout", [] { return SleepTimeoutSetting(); }, [](int v) { SleepTimeoutSetting() = v; })

@@ -100,14 +100,23 @@ void RegisterUiEventBindings() {
         .StaticProperty("gyro", [] { return DeviceGyro(); })
         .StaticProperty("location", [] { return DeviceLocation(); })
         .Static("GetKey", [](long code) { return TheInput().GetKey(Code(code)); })
+        .Params("code")
         .Static("GetKey", [](const std::string& name) { return TheInput().GetKey(Code(name)); })
+        .Params("name")
         .Static("GetKeyDown", [](long code) { return TheInput().GetKeyDown(Code(code)); })
+        .Params("code")
         .Static("GetKeyDown", [](const std::string& name) { return TheInput().GetKeyDown(Code(name)); })
+        .Params("name")
         .Static("GetKeyUp", [](long code) { return TheInput().GetKeyUp(Code(code)); })
+        .Params("code")
         .Static("GetKeyUp", [](const std::string& name) { return TheInput().GetKeyUp(Code(name)); })
+        .Params("name")
         .Static("GetMouseButton", [](int b) { return TheInput().GetMouseButton(b); })
+        .Params("b")
         .Static("GetMouseButtonDown", [](int b) { return TheInput().GetMouseButtonDown(b); })
+        .Params("b")
         .Static("GetMouseButtonUp", [](int b) { return TheInput().GetMouseButtonUp(b); })
+        .Params("b")
         .StaticProperty("mousePosition", [] {
             const Vector2 p = TheInput().mousePosition();
             return Vector3{p.x, p.y, 0};
@@ -115,15 +124,23 @@ void RegisterUiEventBindings() {
         .StaticProperty("mouseScrollDelta", [] { return TheInput().mouseScrollDelta(); })
         .StaticProperty("touchCount", [] { return TheInput().touchCount(); })
         .Static("GetTouch", [](int i) { return TheInput().GetTouch(i); })
+        .Params("i")
         .StaticProperty("acceleration", [] { return TheInput().acceleration(); })
         // What a window or a test harness written in Lua feeds in; seen from the next frame on.
         .Static("FeedKey", [](long code, bool down) { TheInput().FeedKey(Code(code), down); })
+        .Params("code, down")
         .Static("FeedKey", [](const std::string& name, bool down) { TheInput().FeedKey(Code(name), down); })
+        .Params("name, down")
         .Static("FeedMouseButton", [](int b, bool down) { TheInput().FeedMouseButton(b, down); })
+        .Params("b, down")
         .Static("FeedMousePosition", [](float x, float y) { TheInput().FeedMousePosition({x, y}); })
+        .Params("x, y")
         .Static("FeedScroll", [](float x, float y) { TheInput().FeedScroll({x, y}); })
+        .Params("x, y")
         .Static("FeedTouch", [](int id, int phase, float x, float y) { TheInput().FeedTouch(id, Phase(phase), {x, y}); })
-        .Static("FeedAcceleration", [](float x, float y, float z) { TheInput().FeedAcceleration({x, y, z}); });
+        .Params("id, phase, x, y")
+        .Static("FeedAcceleration", [](float x, float y, float z) { TheInput().FeedAcceleration({x, y, z}); })
+        .Params("x, y, z");
 
     Class<RaycastResult>("RaycastResult")
         .Property("object", [](const RaycastResult& r) { return r.object; })
@@ -173,22 +190,28 @@ void RegisterUiEventBindings() {
         .StaticProperty("currentSelectedObject", [] { return TheEvents().selectedObject(); },
                         [](SceneObject* o) { TheEvents().SetSelectedObject(o); })
         .Static("SetSelectedObject", [](SceneObject* o) { TheEvents().SetSelectedObject(o); })
+        .Params("o")
         .Static("RaycastAll", [](float x, float y) { return Objects(TheEvents().RaycastAll({x, y})); })
+        .Params("x, y")
         .Static("IsPointerOverObject", [] { return TheEvents().IsPointerOverObject(); })
         .Static("IsPointerOverObject", [](int pointerId) { return TheEvents().IsPointerOverObject(pointerId); })
+        .Params("pointerId")
         // A copy of the pointer's record as it stands, or nil: -1 the mouse, 0.. fingers.
         .Static("GetPointerEventData", [](int pointerId) {
             const PointerEventData* d = TheEvents().pointerData(pointerId);
             return d ? std::make_shared<PointerEventData>(*d) : nullptr;
         })
+        .Params("pointerId")
         // Execute(object, "PointerClick", data): that object alone; ExecuteHierarchy
         // climbs to the first handler. Both return whether a handler took it.
         .Static("Execute", [](SceneObject* o, const std::string& kind, PointerEventData& d) {
             return Deliver(o, kind, d, false);
         })
+        .Params("o, kind, d")
         .Static("ExecuteHierarchy", [](SceneObject* o, const std::string& kind, PointerEventData& d) {
             return Deliver(o, kind, d, true);
         })
+        .Params("o, kind, d")
         .Constant("dragThreshold", EventSystem::kDragThreshold);
 }
 

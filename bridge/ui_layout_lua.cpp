@@ -98,6 +98,7 @@ void RegisterUiLayoutBindings() {
         .Property("aspectRatio", [](const AspectRatioFitter& f) { return f.aspectRatio(); },
                   [](AspectRatioFitter& f, float v) { f.SetAspectRatio(v); })
         .Method("Fit", [](AspectRatioFitter& f, float width, float height) { f.Fit(width, height); })
+        .Params("width, height")
         .Method("SetLayoutHorizontal", [](AspectRatioFitter& f) { f.SetLayoutHorizontal(); })
         .Method("SetLayoutVertical", [](AspectRatioFitter& f) { f.SetLayoutVertical(); });
 
@@ -119,7 +120,7 @@ void RegisterUiLayoutBindings() {
     Class<LayoutRebuilder>("LayoutRebuilder").Static("ForceRebuildLayoutImmediate", [](RectNode* rect) {
         if (!rect) throw std::invalid_argument("ForceRebuildLayoutImmediate: the rect is absent or destroyed");
         LayoutRebuilder::ForceRebuildLayoutImmediate(*rect);
-    });
+    }).Params("rect!");
 }
 
 }  // namespace ardel::lua

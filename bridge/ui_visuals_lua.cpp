@@ -40,7 +40,8 @@ Class<T>& MeshAccess(Class<T>& cls) {
             return std::vector<double>{v.position.x, v.position.y, v.uv0.x, v.uv0.y,
                                        static_cast<double>(v.color.r), static_cast<double>(v.color.g),
                                        static_cast<double>(v.color.b), static_cast<double>(v.color.a)};
-        });
+        })
+        .Params("index");
     return cls;
 }
 
@@ -60,17 +61,22 @@ void RegisterUiVisualBindings() {
         .Base<engine::Object>()
         .Property("tag", [](const SpriteAtlas& a) { return a.tag(); })
         .Property("spriteCount", [](const SpriteAtlas& a) { return static_cast<double>(a.spriteCount()); })
-        .Method("GetSprite", [](const SpriteAtlas& a, const std::string& name) { return a.GetSprite(name); });
+        .Method("GetSprite", [](const SpriteAtlas& a, const std::string& name) { return a.GetSprite(name); })
+        .Params("name");
     struct AtlasRegistryStatics {};
     Class<AtlasRegistryStatics>("SpriteAtlasRegistry")
         .Static("Find", [](const std::string& tag) { return SpriteAtlasRegistry::Find(tag); })
+        .Params("tag")
         .Static("Register", [](std::shared_ptr<SpriteAtlas> atlas) { SpriteAtlasRegistry::Register(atlas); })
+        .Params("atlas")
         .Static("Unregister", [](const std::string& tag) { SpriteAtlasRegistry::Unregister(tag); })
+        .Params("tag")
         // callback(sprite or nil); returns false when nobody answers atlas requests.
         .Static("GetSprite", [](const std::string& tag, const std::string& name,
                                 std::function<void(std::shared_ptr<Sprite>)> callback) {
             return SpriteAtlasRegistry::GetSprite(tag, name, std::move(callback));
-        });
+        })
+        .Params("tag, name, callback");
 
     auto image = Class<Image>("Image");
     image.Base<Graphic>()
@@ -84,7 +90,8 @@ void RegisterUiVisualBindings() {
         .Method("SetNativeSize", [](Image& i) { i.SetNativeSize(); })
         .Method("SetSpriteFromAtlas", [](Image& i, const std::string& tag, const std::string& name) {
             return i.SetSpriteFromAtlas(tag, name);
-        });
+        })
+        .Params("tag, name");
     MeshAccess(image);
 
     auto raw = Class<RawImage>("RawImage");
@@ -126,29 +133,37 @@ void RegisterUiVisualBindings() {
         .Property("placeholder", [](const InputField& f) { return f.placeholder(); },
                   [](InputField& f, Graphic* g) { f.SetPlaceholder(g); })
         .Method("SetTextWithoutNotify", [](InputField& f, const std::string& s) { f.SetTextWithoutNotify(s); })
+        .Params("s")
         .Method("Append", [](InputField& f, const std::string& s) { f.Append(s); })
+        .Params("s")
         .Method("EndEdit", [](InputField& f) { f.EndEdit(); })
         .Method("ForceLabelUpdate", [](InputField& f) { f.ForceLabelUpdate(); })
         // Listeners get the text; the id removes them again.
         .Method("AddValueChangedListener", [](InputField& f, std::function<void(const std::string&)> fn) {
             return static_cast<double>(f.onValueChanged.AddListener(std::move(fn)));
         })
+        .Params("fn")
         .Method("RemoveValueChangedListener", [](InputField& f, double id) {
             f.onValueChanged.RemoveListener(static_cast<std::uint64_t>(id));
         })
+        .Params("id")
         .Method("AddEndEditListener", [](InputField& f, std::function<void(const std::string&)> fn) {
             return static_cast<double>(f.onEndEdit.AddListener(std::move(fn)));
         })
+        .Params("fn")
         .Method("RemoveEndEditListener", [](InputField& f, double id) {
             f.onEndEdit.RemoveListener(static_cast<std::uint64_t>(id));
-        });
+        })
+        .Params("id");
 
     Class<RectMask>("RectMask")
         .Base<Component>()
         .Property("clipRect", [](const RectMask& m) { return m.clipRect(); })
         .Method("IsRaycastLocationValid", [](const RectMask& m, const Vector2& p) { return m.IsRaycastLocationValid(p); })
+        .Params("p")
         // nil when no live mask is above the graphic.
-        .Static("ClipRectFor", [](const Graphic& g) { return RectMask::ClipRectFor(g); });
+        .Static("ClipRectFor", [](const Graphic& g) { return RectMask::ClipRectFor(g); })
+        .Params("g");
 }
 
 }  // namespace ardel::lua

@@ -45,8 +45,10 @@ void BindUiEvent(const std::string& name) {
                     if (!cb) throw std::invalid_argument("AddListener needs a function");
                     return static_cast<double>(r.event().AddListener(std::move(cb.fn), KeyOf(cb.identity)));
                 })
+        .Params("cb!")
         .Method("RemoveListener",
                 [](R& r, Callback<void(Args...)> cb) { return r.event().RemoveListener(KeyOf(cb.identity)); })
+        .Params("cb")
         .Method("RemoveAllListeners", [](R& r) { r.event().RemoveAllListeners(); })
         .Method("Invoke", [](R& r, Args... args) { r.event().Invoke(args...); })
         .Property("listenerCount", [](const R& r) { return static_cast<double>(r.event().listenerCount()); });
@@ -136,6 +138,7 @@ void RegisterUiWidgetBindings() {
         .Base<Selectable>()
         .Property("isOn", [](const Toggle& t) { return t.isOn(); }, [](Toggle& t, bool on) { t.SetIsOn(on); })
         .Method("SetIsOnWithoutNotify", [](Toggle& t, bool on) { t.SetIsOnWithoutNotify(on); })
+        .Params("on")
         .Property("toggleTransition", [](const Toggle& t) { return static_cast<int>(t.toggleTransition); },
                   [](Toggle& t, int v) { t.toggleTransition = EnumArg<Toggle::ToggleTransition>(v, 2, "toggleTransition"); })
         .Property("graphic", [](const Toggle& t) { return t.graphic(); }, [](Toggle& t, Graphic* g) { t.SetGraphic(g); })
@@ -148,14 +151,19 @@ void RegisterUiWidgetBindings() {
         .Base<Component>()
         .Field("allowSwitchOff", &ToggleGroup::allowSwitchOff)
         .Method("NotifyToggleOn", [](ToggleGroup& g, Toggle& t) { g.NotifyToggleOn(t); })
+        .Params("t")
         .Method("NotifyToggleOn", [](ToggleGroup& g, Toggle& t, bool notify) { g.NotifyToggleOn(t, notify); })
+        .Params("t, notify")
         .Method("AnyTogglesOn", [](const ToggleGroup& g) { return g.AnyTogglesOn(); })
         .Method("ActiveToggles", [](const ToggleGroup& g) { return g.ActiveToggles(); })
         .Method("GetFirstActiveToggle", [](const ToggleGroup& g) { return g.GetFirstActiveToggle(); })
         .Method("SetAllTogglesOff", [](ToggleGroup& g) { g.SetAllTogglesOff(); })
         .Method("SetAllTogglesOff", [](ToggleGroup& g, bool notify) { g.SetAllTogglesOff(notify); })
+        .Params("notify")
         .Method("RegisterToggle", [](ToggleGroup& g, Toggle& t) { g.RegisterToggle(t); })
+        .Params("t")
         .Method("UnregisterToggle", [](ToggleGroup& g, Toggle& t) { g.UnregisterToggle(t); })
+        .Params("t")
         .Method("EnsureValidState", [](ToggleGroup& g) { g.EnsureValidState(); });
 
     // direction: 0 left to right, 1 right to left, 2 bottom to top, 3 top to bottom.
@@ -167,6 +175,7 @@ void RegisterUiWidgetBindings() {
                   [](Slider& s, bool on) { s.SetWholeNumbers(on); })
         .Property("value", [](const Slider& s) { return s.value(); }, [](Slider& s, float v) { s.SetValue(v); })
         .Method("SetValueWithoutNotify", [](Slider& s, float v) { s.SetValueWithoutNotify(v); })
+        .Params("v")
         .Property("normalizedValue", [](const Slider& s) { return s.normalizedValue(); },
                   [](Slider& s, float v) { s.SetNormalizedValue(v); })
         .Property("direction", [](const Slider& s) { return static_cast<int>(s.direction()); },

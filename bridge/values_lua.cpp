@@ -39,9 +39,13 @@ void VectorCommon(Class<V>& c) {
         .Property("normalized", [](const V& v) { return Normalized(v); })
         .Method("Normalize", [](V& v) { v = Normalized(v); })
         .Static("Dot", [](const V& a, const V& b) { return Dot(a, b); })
+        .Params("a, b")
         .Static("Distance", [](const V& a, const V& b) { return Distance(a, b); })
+        .Params("a, b")
         .Static("Lerp", [](const V& a, const V& b, float t) { return Lerp(a, b, t); })
+        .Params("a, b, t")
         .Static("LerpUnclamped", [](const V& a, const V& b, float t) { return LerpUnclamped(a, b, t); })
+        .Params("a, b, t")
         .StaticProperty("zero", [] { return V{}; });
 }
 
@@ -54,8 +58,10 @@ void RegisterValueBindings() {
         .Field("x", &Vector2::x)
         .Field("y", &Vector2::y)
         .Method("Set", [](Vector2& v, float x, float y) { v = {x, y}; })
+        .Params("x, y")
         .Meta("__tostring", [](const Vector2& v) { return fmt::format("({}, {})", v.x, v.y); })
         .Static("Scale", [](const Vector2& a, const Vector2& b) { return Scale(a, b); })
+        .Params("a, b")
         .StaticProperty("one", [] { return Vector2{1, 1}; })
         .StaticProperty("up", [] { return Vector2{0, 1}; })
         .StaticProperty("down", [] { return Vector2{0, -1}; })
@@ -66,15 +72,20 @@ void RegisterValueBindings() {
     auto v3 = Class<Vector3>("Vector3");
     v3.Constructor([](float x, float y, float z) { return Make(Vector3{x, y, z}); })
         .Constructor([](float x, float y) { return Make(Vector3{x, y, 0}); })
+        .Params("x, y")
         .Constructor([] { return Make(Vector3{}); })
         .Field("x", &Vector3::x)
         .Field("y", &Vector3::y)
         .Field("z", &Vector3::z)
         .Method("Set", [](Vector3& v, float x, float y, float z) { v = {x, y, z}; })
+        .Params("x, y, z")
         .Meta("__tostring", [](const Vector3& v) { return fmt::format("({}, {}, {})", v.x, v.y, v.z); })
         .Static("Cross", [](const Vector3& a, const Vector3& b) { return Cross(a, b); })
+        .Params("a, b")
         .Static("Angle", [](const Vector3& a, const Vector3& b) { return Angle(a, b); })
+        .Params("a, b")
         .Static("Scale", [](const Vector3& a, const Vector3& b) { return Vector3{a.x * b.x, a.y * b.y, a.z * b.z}; })
+        .Params("a, b")
         .StaticProperty("one", [] { return Vector3{1, 1, 1}; })
         .StaticProperty("up", [] { return Vector3{0, 1, 0}; })
         .StaticProperty("down", [] { return Vector3{0, -1, 0}; })
@@ -97,6 +108,7 @@ void RegisterValueBindings() {
 
     Class<Rect>("Rect")
         .Constructor([](float x, float y, float w, float h) { return Make(Rect{x, y, w, h}); })
+        .Params("x, y, w, h")
         .Field("x", &Rect::x)
         .Field("y", &Rect::y)
         .Field("width", &Rect::width)
@@ -105,6 +117,7 @@ void RegisterValueBindings() {
         .Property("yMax", [](const Rect& r) { return r.yMax(); })
         .Property("center", [](const Rect& r) { return r.center(); })
         .Method("Contains", [](const Rect& r, const Vector2& p) { return r.Contains(p); })
+        .Params("p")
         .Meta("__eq", [](const Rect& a, const Rect& b) { return a == b; })
         .Meta("__tostring", [](const Rect& r) {
             return fmt::format("(x:{}, y:{}, width:{}, height:{})", r.x, r.y, r.width, r.height);
@@ -112,12 +125,19 @@ void RegisterValueBindings() {
 
     Class<Quaternion>("Quaternion")
         .Constructor([](float x, float y, float z, float w) { return Make(Quaternion{x, y, z, w}); })
+        .Params("x, y, z, w")
         .Static("Euler", [](float x, float y, float z) { return QuaternionFromEuler({x, y, z}); })
+        .Params("x, y, z")
         .Static("Euler", [](const Vector3& e) { return QuaternionFromEuler(e); })
+        .Params("e")
         .Static("AngleAxis", [](float degrees, const Vector3& axis) { return AngleAxis(degrees, axis); })
+        .Params("degrees, axis")
         .Static("Inverse", [](const Quaternion& q) { return Inverse(q); })
+        .Params("q")
         .Static("Slerp", [](const Quaternion& a, const Quaternion& b, float t) { return Slerp(a, b, t); })
+        .Params("a, b, t")
         .Static("Angle", [](const Quaternion& a, const Quaternion& b) { return Angle(a, b); })
+        .Params("a, b")
         .StaticProperty("identity", [] { return Quaternion::identity(); })
         .Field("x", &Quaternion::x)
         .Field("y", &Quaternion::y)
@@ -131,7 +151,9 @@ void RegisterValueBindings() {
 
     Class<Color>("Color")
         .Constructor([](float r, float g, float b, float a) { return Make(Color{r, g, b, a}); })
+        .Params("r, g, b, a")
         .Constructor([](float r, float g, float b) { return Make(Color{r, g, b, 1.0f}); })
+        .Params("r, g, b")
         .Field("r", &Color::r)
         .Field("g", &Color::g)
         .Field("b", &Color::b)
@@ -145,6 +167,7 @@ void RegisterValueBindings() {
         .Meta("__eq", [](const Color& a, const Color& b) { return a == b; })
         .Meta("__tostring", [](const Color& c) { return fmt::format("RGBA({}, {}, {}, {})", c.r, c.g, c.b, c.a); })
         .Static("Lerp", [](const Color& a, const Color& b, float t) { return Lerp(a, b, t); })
+        .Params("a, b, t")
         .StaticProperty("red", [] { return Color{1, 0, 0, 1}; })
         .StaticProperty("green", [] { return Color{0, 1, 0, 1}; })
         .StaticProperty("blue", [] { return Color{0, 0, 1, 1}; })
@@ -159,38 +182,51 @@ void RegisterValueBindings() {
 
     Class<Ray>("Ray")
         .Constructor([](const Vector3& origin, const Vector3& direction) { return Make(Ray(origin, direction)); })
+        .Params("origin, direction")
         .Property("origin", [](const Ray& r) { return r.origin; }, [](Ray& r, const Vector3& o) { r.origin = o; })
         .Property("direction", [](const Ray& r) { return r.direction; },
                   [](Ray& r, const Vector3& d) { r.direction = Normalized(d); })
-        .Method("GetPoint", [](const Ray& r, float distance) { return r.GetPoint(distance); });
+        .Method("GetPoint", [](const Ray& r, float distance) { return r.GetPoint(distance); })
+        .Params("distance");
 
     Class<Ray2D>("Ray2D")
         .Constructor([](const Vector2& origin, const Vector2& direction) { return Make(Ray2D(origin, direction)); })
+        .Params("origin, direction")
         .Property("origin", [](const Ray2D& r) { return r.origin; }, [](Ray2D& r, const Vector2& o) { r.origin = o; })
         .Property("direction", [](const Ray2D& r) { return r.direction; },
                   [](Ray2D& r, const Vector2& d) { r.direction = Normalized(d); })
-        .Method("GetPoint", [](const Ray2D& r, float distance) { return r.GetPoint(distance); });
+        .Method("GetPoint", [](const Ray2D& r, float distance) { return r.GetPoint(distance); })
+        .Params("distance");
 
     Class<Bounds>("Bounds")
         .Constructor([](const Vector3& center, const Vector3& size) { return Make(Bounds(center, size)); })
+        .Params("center, size")
         .Property("center", [](const Bounds& b) { return b.center; }, [](Bounds& b, const Vector3& c) { b.center = c; })
         .Property("extents", [](const Bounds& b) { return b.extents; }, [](Bounds& b, const Vector3& e) { b.extents = e; })
         .Property("size", [](const Bounds& b) { return b.size(); }, [](Bounds& b, const Vector3& s) { b.extents = s * 0.5f; })
         .Property("min", [](const Bounds& b) { return b.min(); })
         .Property("max", [](const Bounds& b) { return b.max(); })
         .Method("SetMinMax", [](Bounds& b, const Vector3& lo, const Vector3& hi) { b.SetMinMax(lo, hi); })
+        .Params("lo, hi")
         .Method("Contains", [](const Bounds& b, const Vector3& p) { return b.Contains(p); })
+        .Params("p")
         .Method("Encapsulate", [](Bounds& b, const Vector3& p) { b.Encapsulate(p); })
+        .Params("p")
         .Method("Encapsulate", [](Bounds& b, const Bounds& other) { b.Encapsulate(other); })
+        .Params("other")
         .Method("Expand", [](Bounds& b, float amount) { b.Expand(amount); })
+        .Params("amount")
         .Method("Intersects", [](const Bounds& b, const Bounds& other) { return b.Intersects(other); })
+        .Params("other")
         // hit, distance
         .Method("IntersectRay", [](const Bounds& b, const Ray& ray) {
             float distance = 0;
             const bool hit = b.IntersectRay(ray, &distance);
             return std::make_tuple(hit, hit ? distance : 0.0f);
         })
+        .Params("ray")
         .Method("ClosestPoint", [](const Bounds& b, const Vector3& p) { return b.ClosestPoint(p); })
+        .Params("p")
         .Meta("__eq", [](const Bounds& a, const Bounds& b) { return a == b; })
         .Meta("__tostring", [](const Bounds& b) {
             return fmt::format("Center: ({}, {}, {}), Extents: ({}, {}, {})", b.center.x, b.center.y, b.center.z,

@@ -43,10 +43,18 @@ void RegisterContentBindings() {
                       if (mode != 0 && mode != 1) throw std::out_of_range("wrapMode is CS.TextureWrapMode.Repeat or Clamp");
                       t.SetWrapMode(static_cast<engine::TextureWrapMode>(mode));
                   })
+        // Scripts count rows from the bottom, as texture coordinates and the
+        // screen do (y up); the pixels are stored top row first.
         .Method("GetPixel", [](const engine::Texture2D& t, int x, int y) {
-            auto p = t.GetPixel(x, y);
+            auto p = t.GetPixel(x, t.height() - 1 - y);
             return std::vector<double>{p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, p[3] / 255.0};
-        });
+        })
+        .Params("x, y")
+        .Method("SetPixel", [](engine::Texture2D& t, int x, int y, const engine::Color& c) {
+            const auto p = engine::ToColor32(c);
+            t.SetPixel(x, t.height() - 1 - y, {p.r, p.g, p.b, p.a});
+        })
+        .Params("x, y, color");
     lua::Class<engine::Sprite>("Sprite")
         .Base<Asset>()
         .Property("texture", [](const engine::Sprite& s) { return s.texture(); })

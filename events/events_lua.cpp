@@ -305,17 +305,24 @@ void RegisterEventBindings() {
         .RawMethod("Get", &ParamsGet)
         .RawMethod("Set", &ParamsSet);
 
+    const std::string kListenForm =
+        "name: string, shape: string, fn: function, target?: any";
     lua::Class<IEventEmitter>("IEventEmitter")
         .Constructor<>()
         .Method("RemoveAllListeners", [](IEventEmitter& e, const std::string& name) { e.RemoveAllListeners(name); })
+        .Params("name")
         .Method("RemoveAllListenersByObj", [](IEventEmitter& e, lua::LuaRef target) {
             e.RemoveAllListenersByObj(target.pointer());
         })
+        .Params("target")
         .Method("Clear", [](IEventEmitter& e) { e.Clear(); })
-        .RawMethod("On", &EmitterListen<Op::On>)
-        .RawMethod("Once", &EmitterListen<Op::Once>)
-        .RawMethod("RemoveListener", &EmitterListen<Op::Remove>)
-        .RawMethod("Emit", &EmitterEmit);
+        // shape: what the listener is called with ("void", "int", "string",
+        // "params", "sceneObject" or "json"); target: the table the function
+        // is bound to, passed as its first argument.
+        .RawMethod("On", &EmitterListen<Op::On>).Forms({kListenForm})
+        .RawMethod("Once", &EmitterListen<Op::Once>).Forms({kListenForm})
+        .RawMethod("RemoveListener", &EmitterListen<Op::Remove>).Forms({kListenForm})
+        .RawMethod("Emit", &EmitterEmit).Forms({"name: string, ...: any"});
 
     lua::Class<EventCenter>("EventCenter")
         .Base<IEventEmitter>()

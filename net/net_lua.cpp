@@ -23,6 +23,9 @@ std::optional<std::string_view> View(const std::optional<std::string>& s) {
 }
 
 using LuaMap = std::optional<std::map<std::string, std::string>>;
+// A map the request needs: nil is refused as a bad argument before anything is sent.
+using NeededMap = std::map<std::string, std::string>;
+std::optional<StringMap> MapOf(const NeededMap& table) { return StringMap(table.begin(), table.end()); }
 
 template <class Resp>
 void BindResp(const std::string& name) {
@@ -82,34 +85,44 @@ void RegisterNetBindings() {
     lua::Class<NetManagerCS>("NetManagerCS")
         .Constructor<>()
         .Method("IsNewHttpVer", [](const NetManagerCS& m) { return m.IsNewHttpVer(); })
-        .Method("_HttpGetRequest", [](NetManagerCS& m, const std::string& url, LuaMap headers, NetRespCallback cb) {
+        .Method("_HttpGetRequest", [](NetManagerCS& m, const std::string& url, const NeededMap& headers, NetRespCallback cb) {
             return m._HttpGetRequest(url, MapOf(headers), std::move(cb));
         })
+        .Params("url, headerCntr, cb")
         .Method("_HttpPostRequest", [](NetManagerCS& m, const std::string& url, std::optional<std::string> data,
-                                       LuaMap headers, NetRespCallback cb) {
+                                       const NeededMap& headers, NetRespCallback cb) {
             return m._HttpPostRequest(url, View(data), MapOf(headers), std::move(cb));
-        });
+        })
+        .Params("url, dataCntr, headerCntr, cb");
 
     lua::Class<NormalHttpManager>("NormalHttpManager")
-        .Static("HttpGetRequest", [](const std::string& url, LuaMap headers, HttpRespCallback cb) {
+        .Static("HttpGetRequest", [](const std::string& url, const NeededMap& headers, HttpRespCallback cb) {
             return NormalHttpManager::HttpGetRequest(url, MapOf(headers), std::move(cb));
         })
-        .Static("HttpPostRequest", [](const std::string& url, std::optional<std::string> data, LuaMap headers,
+        .Params("url, headerCntr, cb")
+        .Static("HttpPostRequest", [](const std::string& url, std::optional<std::string> data, const NeededMap& headers,
                                       HttpRespCallback cb) {
             return NormalHttpManager::HttpPostRequest(url, View(data), MapOf(headers), std::move(cb));
         })
-        .Static("HttpPostFormRequest", [](const std::string& url, LuaMap form, LuaMap headers, HttpRespCallback cb) {
+        .Params("url, dataCntr, headerCntr, cb")
+        .Static("HttpPostFormRequest", [](const std::string& url, const NeededMap& form, const NeededMap& headers,
+                                          HttpRespCallback cb) {
             return NormalHttpManager::HttpPostFormRequest(url, MapOf(form), MapOf(headers), std::move(cb));
         })
-        .Static("HttpGetFormRequest", [](const std::string& url, LuaMap form, LuaMap headers, HttpRespCallback cb) {
+        .Params("url, formCntr, headerCntr, cb")
+        .Static("HttpGetFormRequest", [](const std::string& url, const NeededMap& form, const NeededMap& headers,
+                                         HttpRespCallback cb) {
             return NormalHttpManager::HttpGetFormRequest(url, MapOf(form), MapOf(headers), std::move(cb));
         })
+        .Params("url, formCntr, headerCntr, cb")
         .Static("NewHttpGet", [](const std::string& url, LuaMap form, LuaMap headers, HttpRespCallback cb) {
             return NormalHttpManager::NewHttpGet(url, MapOf(form), MapOf(headers), std::move(cb));
         })
+        .Params("url, formCntr, headerCntr, cb")
         .Static("NewHttpPost", [](const std::string& url, LuaMap form, LuaMap headers, HttpRespCallback cb) {
             return NormalHttpManager::NewHttpPost(url, MapOf(form), MapOf(headers), std::move(cb));
-        });
+        })
+        .Params("url, formCntr, headerCntr, cb");
 
     // Common's text and Base64 helpers are offered here as well.
     lua::Class<HttpUtil>("HttpUtil")

@@ -162,27 +162,39 @@ void RegisterScriptBindings() {
 
     Class<CommonStatics>("Common")
         .Static("GetPathAndQueryFromURL", [](const std::string& url) { return Common::GetPathAndQueryFromURL(url); })
+        .Params("url")
         .Static("AddArdelNode", [](const std::string& objName, const std::string& compName) {
             return Common::AddArdelNode(objName, compName);
         })
+        .Params("objName, compName")
         .Static("AddSceneNode", [](const std::string& objName, const std::string& compName) {
             return Common::AddSceneNode(objName, compName);
         })
+        .Params("objName, compName")
         .Static("RemoveBOMRetByte", [](std::optional<std::string> b) {
             return Common::RemoveBOMRetByte(b ? std::optional<std::string_view>(*b) : std::nullopt);
         })
+        .Params("b")
         .Static("RemoveBOMRetString", [](std::optional<std::string> b) {
             return Common::RemoveBOMRetString(b ? std::optional<std::string_view>(*b) : std::nullopt);
         })
+        .Params("b")
         .Static("GetBytesUTF8", [](const std::string& s) { return Common::GetBytesUTF8(s); })
+        .Params("s")
         .Static("URLBase64Encode", [](const std::string& s) { return Common::URLBase64Encode(s); })
-        .Static("URLBase64Decode", [](const std::string& s) { return Common::URLBase64Decode(s); });
+        .Params("s")
+        .Static("URLBase64Decode", [](const std::string& s) { return Common::URLBase64Decode(s); })
+        .Params("s");
 
+    // Each level has two forms: a message with its module, or a module with
+    // a composite format ({0}, {1}) and the list of its values.
+    const std::vector<std::string> logForms = {"message: string, module: string, theObject?: any",
+                                               "module: string, format: string, args: any[]"};
     Class<KivLogStatics>("Kiv.Log")
-        .Static("Debug", &KivLogCall<1>)
-        .Static("Info", &KivLogCall<2>)
-        .Static("Waring", &KivLogCall<3>)
-        .Static("Error", &KivLogCall<4>)
+        .Static("Debug", &KivLogCall<1>).Forms(logForms)
+        .Static("Info", &KivLogCall<2>).Forms(logForms)
+        .Static("Waring", &KivLogCall<3>).Forms(logForms)
+        .Static("Error", &KivLogCall<4>).Forms(logForms)
         .StaticProperty("logLevel", [] { return Kiv::Log::logLevel; }, [](int level) { Kiv::Log::logLevel = level; });
 
     Class<SingletonManager>("SingletonManager")
@@ -190,6 +202,7 @@ void RegisterScriptBindings() {
             if (!fun) throw std::invalid_argument("RegSingleton: a function is needed");
             SingletonManager::RegSingleton(std::move(fun));
         })
+        .Params("fun!")
         .Static("DestroyAllSingleton", [] { SingletonManager::DestroyAllSingleton(); });
 
     Class<CSLuaEnvComponent>("CSLuaEnvComponent")
@@ -198,6 +211,7 @@ void RegisterScriptBindings() {
         .Method("ResetLuaEnvAndLoadScene", [](CSLuaEnvComponent& c, const std::string& scene, const std::string& param) {
             c.ResetLuaEnvAndLoadScene(scene, param);
         })
+        .Params("scene, param")
         .Field("param", &CSLuaEnvComponent::param)
         .StaticProperty("gcInterval", [] { return CSLuaEnvComponent::gcInterval; },
                         [](float v) { CSLuaEnvComponent::gcInterval = v; });
@@ -213,6 +227,7 @@ void RegisterScriptBindings() {
         .Method("IsKindOf", [](const LuaComponent& c, lua::LuaTable self, const std::string& className) {
             return c.IsKindOf(self, className);
         })
+        .Params("self, className")
         .Method("Dispose", [](LuaComponent& c) { c.Dispose(); })
         .Method("YieldAndCallback", &YieldAndCallback);
 
@@ -226,19 +241,24 @@ void RegisterScriptBindings() {
         .Static("AddComponentLua", [](SceneObject* go, const std::string& name) {
             return SceneNodeLuaCompExt::AddComponentLua(go, name);
         })
+        .Params("go, name")
         .Static("GetComponentLua", [](SceneObject* go, const std::string& name) {
             return SceneNodeLuaCompExt::GetComponentLua(go, name);
         })
+        .Params("go, name")
         .Static("RemoveComponentLua", [](SceneObject* go, const std::string& name) {
             SceneNodeLuaCompExt::RemoveComponentLua(go, name);
         })
+        .Params("go, name")
         .Static("isNull", &lua::IsNullFunction)
         .Static("GetAnimationState", [](engine::Animation* ani, const std::string& name) {
             return lua::AnimationStateRef::Of(ani, name);
         })
+        .Params("ani, name")
         .Static("PlayFullScreenMovie", [](const std::string& path, const engine::Color& color, int control, int scaling) {
             return SceneNodeLuaCompExt::PlayFullScreenMovie(path, color, control, scaling);
-        });
+        })
+        .Params("path, color, control, scaling");
 
     // Only Init: a script runs inside the environment, so it can never be the
     // one to dispose of it (CSLuaEnvComponent.ResetLuaEnvAndLoadScene does

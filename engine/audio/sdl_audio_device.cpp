@@ -2,8 +2,10 @@
 
 #ifdef ARDEL_WITH_WINDOW
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdint>
+#include <mutex>
 #endif
 
 namespace ardel::engine {
@@ -12,9 +14,27 @@ namespace ardel::engine {
 
 namespace {
 
+// alsa-lib prints its own errors to stderr ("ALSA lib pcm.c:...: Unknown PCM
+// default" on a machine without a sound card) before SDL reports the failure
+// in its words. Its error handler is set to one that prints nothing, in the
+// library SDL is about to load (kept loaded, so the handler stays).
+void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (!alsa) return;  // no ALSA here: nothing to silence
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&QuietAlsaError);
+    });
+}
+
 class SdlAudioDevice final : public AudioOutput {
 public:
     SdlAudioDevice() {
+        SilenceAlsa();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             throw AudioOutputError(std::string("no sound device: ") + SDL_GetError());
         }

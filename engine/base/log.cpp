@@ -1,9 +1,13 @@
 #include "engine/base/log.h"
 
-#include <cstdio>
-#include <memory>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace ardel::engine {
@@ -32,6 +36,123 @@ LogState& State() {
 
 // A listener that logs must not recurse into itself forever.
 thread_local int t_depth = 0;
+
+// Errors printed once: the repeats of each are counted until reported.
+struct Repeat {
+    LogType type = LogType::Error;
+    std::string head;         // the message's first line, for the count line
+    std::uint64_t count = 0;  // repeats not reported yet
+    double lastReport = 0;    // when the error or its count was last printed
+};
+
+// Distinct errors remembered; past this, what is pending is reported and
+// the table starts afresh (an error seen before then prints in full again).
+constexpr std::size_t kMaxRepeats = 1024;
+constexpr double kRepeatInterval = 1.0;
+
+struct RepeatState {
+    std::mutex lock;  // guards repeats
+    std::unordered_map<std::size_t, Repeat> repeats;
+    std::atomic<bool> pending{false};  // some count is unreported
+    std::atomic<double (*)()> clock{nullptr};
+};
+
+RepeatState& Repeats() {
+    static auto* state = new RepeatState;  // never destroyed, as State()
+    return *state;
+}
+
+double Now() {
+    if (auto* clock = Repeats().clock.load()) return clock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool Repeatable(LogType type) {
+    return type == LogType::Error || type == LogType::Exception || type == LogType::Assert;
+}
+
+std::string CountLine(const Repeat& r) {
+    return "the same error " + std::to_string(r.count) + (r.count == 1 ? " more time: " : " more times: ") + r.head;
+}
+
+// Takes the counts that are due (every one when `all`) out of the table.
+std::vector<LogEntry> TakeDue(RepeatState& rs, bool all, double now) {
+    std::vector<LogEntry> out;
+    bool stillPending = false;
+    for (auto& [key, r] : rs.repeats) {
+        if (r.count == 0) continue;
+        if (all || now - r.lastReport >= kRepeatInterval) {
+            out.push_back({CountLine(r), {}, r.type});
+            r.count = 0;
+            r.lastReport = now;
+        } else {
+            stillPending = true;
+        }
+    }
+    rs.pending.store(stillPending, std::memory_order_relaxed);
+    return out;
+}
+
+void Print(const LogEntry& entry, bool useSink = true) {
+    Log::Sink sink;
+    if (useSink) {
+        auto& st = State();
+        std::lock_guard guard(st.lock);
+        sink = st.sink;
+    }
+    if (sink) {
+        sink(entry);
+    } else {
+        Log::WriteToStderr(entry);
+    }
+}
+
+// At exit the counts still pending go to stderr (a sink may be gone by then).
+void ReportAtExit() {
+    auto& rs = Repeats();
+    if (!rs.pending.load()) return;
+    std::vector<LogEntry> due;
+    {
+        std::lock_guard guard(rs.lock);
+        due = TakeDue(rs, true, Now());
+    }
+    for (const auto& e : due) Print(e, false);
+}
+
+// Says whether the line is printed; a repeat is counted instead, and a count
+// that is due comes back in `due`.
+bool FirstOrDue(const LogEntry& entry, std::vector<LogEntry>& due) {
+    auto& rs = Repeats();
+    std::size_t key = std::hash<std::string>{}(entry.condition);
+    key ^= std::hash<std::string>{}(entry.stackTrace) + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
+    key ^= static_cast<std::size_t>(entry.type);
+    const double now = Now();
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(&ReportAtExit); });
+    std::lock_guard guard(rs.lock);
+    if (auto it = rs.repeats.find(key); it != rs.repeats.end()) {
+        Repeat& r = it->second;
+        ++r.count;
+        if (now - r.lastReport >= kRepeatInterval) {
+            due.push_back({CountLine(r), {}, r.type});
+            r.count = 0;
+            r.lastReport = now;
+        } else {
+            rs.pending.store(true, std::memory_order_relaxed);
+        }
+        return false;
+    }
+    if (rs.repeats.size() >= kMaxRepeats) {
+        due = TakeDue(rs, true, now);
+        rs.repeats.clear();
+    }
+    Repeat r;
+    r.type = entry.type;
+    r.head = entry.condition.substr(0, entry.condition.find('\n'));
+    r.lastReport = now;
+    rs.repeats.emplace(key, std::move(r));
+    return true;
+}
 
 }  // namespace
 
@@ -111,10 +232,14 @@ void Log::Write(LogType type, std::string_view message, std::string_view stackTr
         sink = st.sink;
         listeners = st.listeners;
     }
-    if (sink) {
-        sink(entry);
-    } else {
-        WriteToStderr(entry);
+    std::vector<LogEntry> due;
+    if (!Repeatable(type) || FirstOrDue(entry, due)) due.insert(due.begin(), entry);
+    for (const auto& line : due) {
+        if (sink) {
+            sink(line);
+        } else {
+            WriteToStderr(line);
+        }
     }
     if (t_depth > 4) return;
     ++t_depth;
@@ -127,6 +252,30 @@ void Log::Write(LogType type, std::string_view message, std::string_view stackTr
     }
     --t_depth;
 }
+
+void Log::ReportRepeats(bool all) {
+    auto& rs = Repeats();
+    if (!rs.pending.load(std::memory_order_relaxed)) return;
+    std::vector<LogEntry> due;
+    {
+        std::lock_guard guard(rs.lock);
+        due = TakeDue(rs, all, Now());
+    }
+    for (const auto& e : due) Print(e);
+}
+
+void Log::ForgetRepeats() {
+    auto& rs = Repeats();
+    std::vector<LogEntry> due;
+    {
+        std::lock_guard guard(rs.lock);
+        due = TakeDue(rs, true, Now());
+        rs.repeats.clear();
+    }
+    for (const auto& e : due) Print(e);
+}
+
+void Log::SetRepeatClock(double (*now)()) { Repeats().clock.store(now); }
 
 std::uint64_t Log::AddListener(Listener listener) {
     auto& st = State();

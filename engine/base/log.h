@@ -55,6 +55,20 @@ public:
     static std::uint64_t AddListener(Listener listener);
     static void RemoveListener(std::uint64_t id);
 
+    // An error, assert or exception line whose message and stack trace were
+    // printed before (a script failing in Update every frame) is not printed
+    // again: its repeats are counted and printed as one line, "the same error
+    // N more times: MESSAGE", at most once a second per error. Listeners still
+    // get every line. ReportRepeats prints the counts that are due (the
+    // engine calls it once a frame; `all` prints every pending count, as
+    // happens at exit); ForgetRepeats prints the pending counts and forgets
+    // what was printed, so the next occurrence prints in full again.
+    static void ReportRepeats(bool all = false);
+    static void ForgetRepeats();
+    // The clock of the once-a-second rule, in seconds; null restores the
+    // steady clock.
+    static void SetRepeatClock(double (*now)());
+
     // Replaces where lines are printed; an empty sink restores stderr.
     static void SetSink(Sink sink);
     // Prints to stderr the way ardel run does.

@@ -475,6 +475,8 @@ void Engine::Tick() {
     m_mainThread.Drain();
     FreeGraveyard();
     m_tasks.Compact();
+    // Counts of errors that repeat (printed once) come out once a second.
+    Log::ReportRepeats();
 }
 
 void Engine::SetApplicationPaused(bool paused) {

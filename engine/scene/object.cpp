@@ -17,4 +17,9 @@ Object::Object(std::string name)
 
 Object::~Object() { m_control->object = nullptr; }
 
+void Object::set_name(std::string name) {
+    m_name = std::move(name);
+    Renamed();
+}
+
 }  // namespace ardel::engine

@@ -27,7 +27,8 @@ public:
     Object& operator=(const Object&) = delete;
 
     const std::string& name() const { return m_name; }
-    void set_name(std::string name) { m_name = std::move(name); }
+    // A scene object's components take its new name with it.
+    void set_name(std::string name);
     std::int64_t instance_id() const { return m_instanceId; }
 
     // True once the destruction has been carried out; handles read empty from then on.
@@ -38,6 +39,8 @@ public:
     const std::shared_ptr<ObjectControl>& control() const { return m_control; }
 
 protected:
+    // Called after the name changed.
+    virtual void Renamed() {}
     void MarkDestroyPending() { m_destroyPending = true; }
     // Cuts every handle loose. The memory itself may live a little longer
     // (until no engine callback is running), see Engine.

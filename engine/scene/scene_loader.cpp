@@ -12,6 +12,7 @@
 
 #include "engine/scene/component_registry.h"
 #include "engine/scene/engine.h"
+#include "engine/scene/json_error.h"
 
 namespace ardel::engine {
 
@@ -40,7 +41,7 @@ nlohmann::json ReadJsonFile(const std::filesystem::path& file) {
                          ": malformed JSON: " + what);
     } catch (const nlohmann::json::exception& e) {
         // A number too large for any field, say: the parser gives no position for these.
-        throw SceneError(file.string() + ": malformed JSON: " + e.what());
+        throw SceneError(file.string() + ": malformed JSON: " + JsonErrorText(e.what()));
     }
 }
 
@@ -100,7 +101,7 @@ std::unique_ptr<SceneObject> SceneLoader::Build(const nlohmann::json& desc, std:
             } catch (const std::out_of_range& e) {
                 Bad(source, path, e.what());
             } catch (const nlohmann::json::exception& e) {
-                Bad(source, path, std::string("fields of '") + type + "': " + e.what());
+                Bad(source, path, std::string("fields of '") + type + "': " + JsonErrorText(e.what()));
             }
             if (cd.contains("enabled")) {
                 if (!cd["enabled"].is_boolean()) Bad(source, path, "\"enabled\" must be true or false");

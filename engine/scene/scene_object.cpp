@@ -6,6 +6,7 @@
 
 #include "engine/scene/component_registry.h"
 #include "engine/scene/engine.h"
+#include "engine/scene/json_error.h"
 #include "engine/scene/transform.h"
 
 namespace ardel::engine {
@@ -31,6 +32,13 @@ SceneObject::~SceneObject() {
     // Children and components go with us; their destructors unhook them from the engine.
     m_children.clear();
     m_components.clear();
+}
+
+void SceneObject::Renamed() {
+    // A component is known by its object's name.
+    for (const auto& c : m_components) {
+        if (c) c->set_name(name());
+    }
 }
 
 SceneObject* SceneObject::GetChild(std::size_t index) const {
@@ -192,7 +200,7 @@ void SceneObject::ApplyFields(Component& c, const nlohmann::json& fields) {
             field->set(c, value);
         } catch (const std::exception& e) {
             throw std::invalid_argument("field '" + key + "' of component '" + std::string(c.className()) +
-                                        "': " + e.what());
+                                        "': " + JsonErrorText(e.what()));
         }
     }
 }

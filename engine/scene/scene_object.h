@@ -62,6 +62,9 @@ public:
     template <class T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive) const;
 
+protected:
+    void Renamed() override;
+
 private:
     friend class Engine;
     friend class SceneLoader;  // builds trees detached from the scene

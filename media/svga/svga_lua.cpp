@@ -17,6 +17,7 @@ struct SvgaReflectionStatics {};
 void RegisterSvgaFormatBindings() {
     lua::Class<SvgaReaderStatics>("Svga.SvgaReader")
         .Static("Inflate", [](const std::string& file) { return SvgaReader::Inflate(file); })
+        .Params("file")
         .Static("MaxInflatedBytes", [] { return static_cast<double>(SvgaReader::MaxInflatedBytes()); });
     // The schema as a serialized FileDescriptorSet, what pb.load takes.
     lua::Class<SvgaReflectionStatics>("Svga.SvgaReflection").Static("Descriptor", [] {

@@ -56,12 +56,16 @@ void RegisterMediaBindings() {
     lua::Class<SvgaPlayer>("Svga.SvgaPlayer")
         .Base<engine::Component>()
         .Method("LoadSvgaFileData", [](SvgaPlayer& p, const std::string& bytesOrPath) { LoadFromLua(p, bytesOrPath); })
+        .Params("bytesOrPath")
         .Method("Play", [](SvgaPlayer& p, std::int32_t times, std::function<void()> callback) {
             p.Play(times, std::move(callback));
         })
+        .Params("times, callback")
         .Method("Play", [](SvgaPlayer& p, std::int32_t times) { p.Play(times, {}); })
+        .Params("times")
         .Method("Pause", [](SvgaPlayer& p) { p.Pause(); })
         .Method("DrawFrame", [](SvgaPlayer& p, int frame) { p.DrawFrame(frame); })
+        .Params("frame")
         .Property("_currentFrame", [](const SvgaPlayer& p) { return p._currentFrame; },
                   [](SvgaPlayer& p, std::int32_t f) { p._currentFrame = f; })
         .Property("_isPlaying", [](const SvgaPlayer& p) { return p._isPlaying; },

@@ -33,12 +33,13 @@ TEST(ApiCommand, ListShowsMembersWithTheirLuaTypes) {
 
     auto one = RunArdel("api list Svga.SvgaPlayer");
     ASSERT_EQ(one.code, 0) << one.output;
-    for (const char* line : {"  :Play(a1: integer, a2: fun())\n", "  :Play(a1: integer)\n", "  _isPlaying: boolean\n",
+    for (const char* line : {"  :Play(times: integer, callback?: fun())\n", "  :Play(times: integer)\n", "  _isPlaying: boolean\n",
                              "  TotalFrame: integer (read-only)\n", "  m: CS.Material\n"}) {
         EXPECT_THAT(one.output, HasSubstr(line));
     }
     auto ns = RunArdel("api list Kiv.");
-    EXPECT_THAT(ns.output, HasSubstr("Kiv.Log\n  static Debug(...): any\n"));
+    EXPECT_THAT(ns.output, HasSubstr("Kiv.Log\n  static Debug(message: string, module: string, theObject?: any)\n"
+                                       "  static Debug(module: string, format: string, args: any[])\n"));
     EXPECT_THAT(ns.output, Not(HasSubstr("Svga.")));
 
     auto none = RunArdel("api list Nope.Missing");
@@ -55,12 +56,17 @@ TEST(ApiCommand, StubsAnnotateClassesOverloadsAndEnums) {
              "---@meta\n",
              "CS.Svga = {}\n",
              "---@class CS.Svga.SvgaPlayer : CS.Component\n---@field LoopCount integer\n",
-             "---@overload fun(self: CS.Svga.SvgaPlayer, a1: integer)\n---@param a1 integer\n---@param a2 fun()\n"
-             "function CS.Svga.SvgaPlayer:Play(a1, a2) end\n",
-             "---@param a1 string\n---@return string\nfunction CS.Svga.SvgaReader.Inflate(a1) end\n",
+             "---@overload fun(self: CS.Svga.SvgaPlayer, times: integer)\n---@param times integer\n"
+             "---@param callback? fun()\nfunction CS.Svga.SvgaPlayer:Play(times, callback) end\n",
+             "---@param file string\n---@return string\nfunction CS.Svga.SvgaReader.Inflate(file) end\n",
              "---@enum CS.ResType\n",
              "---@operator mul(number): CS.Vector3\n",
-             "function CS.Kiv.Log.Info(...) end\n",
+             "---@overload fun(module: string, format: string, args: any[])\n---@param message string\n"
+             "---@param module string\n---@param theObject? any\nfunction CS.Kiv.Log.Info(message, module, theObject) end\n",
+             // A map the request needs is not optional; the callback may be left out.
+             "---@param url string\n---@param headerCntr table<string, string>\n---@param cb? fun(",
+             "function CS.NormalHttpManager.HttpGetRequest(url, headerCntr, cb) end\n",
+             "---@param name string\n---@param ... any\nfunction CS.IEventEmitter:Emit(name, ...) end\n",
          }) {
         EXPECT_THAT(stubs, HasSubstr(part));
     }

@@ -92,4 +92,18 @@ TEST_F(AudioOutTest, TheDeviceGetsTheMix) {
     EXPECT_GT(heard, 2u * 4800) << "at least 0.1 s of the source at its level";
 }
 
+TEST_F(AudioOutTest, AMissingSoundCardGivesOneLineNotTheSoundLibrarysOwn) {
+    if (!ardel::engine::SdlAudioBuiltIn()) GTEST_SKIP() << "built without SDL2";
+    // SDL's ALSA driver asked for a card that is not there: alsa-lib would
+    // print its own "ALSA lib ..." lines before SDL reports the failure.
+    const auto out = dir / "device.txt";
+    const std::string cmd = "SDL_AUDIODRIVER=alsa AUDIODEV=hw:29 " + ardel_test::ArdelPath() + " run " +
+                            (dir / "game").string() + " --audio-device --frames 2 --quiet --data " +
+                            (dir / "data").string() + " > " + out.string() + " 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2) << cmd << ": a device asked for and not there";
+    const std::string said = Read(out);
+    EXPECT_THAT(said, ::testing::Not(HasSubstr("ALSA lib"))) << said;
+    EXPECT_THAT(said, HasSubstr("--audio-device: cannot open the sound device")) << said;
+}
+
 }  // namespace

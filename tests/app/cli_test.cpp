@@ -171,6 +171,43 @@ TEST_F(CliTest, StrictEndsTheRunAtTheFirstScriptErrorAndEachErrorPrintsOnce) {
     EXPECT_THAT(lua.output, HasSubstr("ardel: stopped at the first script error (--strict)"));
 }
 
+// The counts of "the same error N more times" lines in a run's output.
+std::uint64_t CountedRepeats(const std::string& output, std::size_t* lines = nullptr) {
+    static const std::regex kCount("the same error ([0-9]+) more times?: ");
+    std::uint64_t sum = 0;
+    std::size_t n = 0;
+    for (std::sregex_iterator it(output.begin(), output.end(), kCount), end; it != end; ++it) {
+        sum += std::stoull((*it)[1]);
+        ++n;
+    }
+    if (lines) *lines = n;
+    return sum;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(CliTest, AnErrorEveryFrameIsPrintedOnceAndItsRepeatsCounted) {
+    MakeContent({"t.Bad"},
+                {{"t/Bad.lua", "local Bad = class('t.Bad')\nfunction Bad:Update() error('boom in update') end\nreturn Bad\n"}});
+    const std::string run = "run " + (dir / "game").string() + " --data " + (dir / "data").string();
+    // Flat out: the repeats are counted and the count printed when the run ends.
+    auto bounded = RunArdel(run + " --frames 120");
+    EXPECT_EQ(bounded.code, 0) << bounded.output;
+    EXPECT_EQ(Occurrences(bounded.output, "stack traceback"), 1u) << bounded.output;
+    EXPECT_EQ(CountedRepeats(bounded.output), 119u) << bounded.output;
+    // In real time a count comes out each second while the error goes on.
+    auto timed = RunArdel(run + " --timeout 2.5");
+    EXPECT_EQ(timed.code, 124) << timed.output;
+    EXPECT_EQ(Occurrences(timed.output, "stack traceback"), 1u) << timed.output;
+    std::size_t lines = 0;
+    EXPECT_GT(CountedRepeats(timed.output, &lines), 60u) << timed.output;
+    EXPECT_GE(lines, 2u) << "one at each second, one at the end:\n" << timed.output;
+}
+
 TEST_F(CliTest, QuietDropsInformationLinesOnly) {
     const std::string chunk =
         "\"CS.Kiv.Log.Info('shown unless quiet', 'T'); CS.Kiv.Log.Waring('always shown', 'T')\"";
@@ -187,6 +224,17 @@ TEST_F(CliTest, QuietDropsInformationLinesOnly) {
         "CS.Log.infoEnabled = true; CS.Kiv.Log.Info('back', 'T')\"");
     EXPECT_THAT(fromScript.output, Not(HasSubstr("hidden")));
     EXPECT_THAT(fromScript.output, HasSubstr("back"));
+
+    // The framework's own information lines go with --quiet too.
+    MakeContent({"t.Fine"}, {{"t/Fine.lua", "local Fine = class('t.Fine')\nreturn Fine\n"}});
+    const std::string run = "run " + (dir / "game").string() + " --frames 2 --data " + (dir / "data").string();
+    auto talkative = RunArdel(run);
+    EXPECT_EQ(talkative.code, 0) << talkative.output;
+    const char* infoLines[] = {"ResManager ResManager", "ResManager++++ Awake", "LoadAssetBundle==", "luaScriptName:t.Fine"};
+    for (const char* line : infoLines) EXPECT_THAT(talkative.output, HasSubstr(line));
+    auto hushed = RunArdel(run + " --quiet");
+    EXPECT_EQ(hushed.code, 0) << hushed.output;
+    for (const char* line : infoLines) EXPECT_THAT(hushed.output, Not(HasSubstr(line)));
 }
 
 TEST_F(CliTest, RealTimeRunsEndByQuitExitOrTimeOut) {

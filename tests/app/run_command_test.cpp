@@ -51,6 +51,10 @@ TEST_F(RunCommandTest, BadInputGetsOneLineAndNonZeroExit) {
         {"unknown class", R"({"firstScene": "Main"})",
          R"({"objects": [{"name": "Ardel", "components": [{"type": "Kiv.Missing"}]}]})",
          "object 'Ardel': unknown component class 'Kiv.Missing'"},
+        {"field of the wrong type", R"({"firstScene": "Main"})",
+         R"({"objects": [{"name": "Ardel", "children": [{"name": "Hero", "components": )"
+         R"([{"type": "LuaComponent", "fields": {"luaScriptName": 5}}]}]}]})",
+         "Main.json: object 'Ardel/Hero': field 'luaScriptName' of component 'LuaComponent': string expected, got number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,6 +65,7 @@ TEST_F(RunCommandTest, BadInputGetsOneLineAndNonZeroExit) {
         auto r = RunArdel("run " + dir.string() + " --strict --frames 1");
         EXPECT_NE(r.code, 0);
         EXPECT_THAT(r.output, HasSubstr(c.expected));
+        EXPECT_THAT(r.output, Not(HasSubstr("json.exception")));
         EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
     }
     auto missing = RunArdel("run " + (dir / "nowhere").string());

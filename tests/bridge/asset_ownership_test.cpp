@@ -127,11 +127,11 @@ TEST_F(AssetOwnershipTest, WrongValuesAreRefusedNamingWhatWasExpected) {
         const char* code;
         const char* expected;
     } cases[] = {
-        {"CS.Test.Gallery.ByRef(CS.Test.Gallery.Thing())", "bad argument #1 to 'ByRef' (Test.Picture expected, got Test.Thing)"},
-        {"CS.Test.Gallery.ByShared(CS.Test.Gallery.Thing())", "bad argument #1 to 'ByShared' (Test.Picture expected, got Test.Thing)"},
-        {"CS.Test.Gallery.ByShared(5)", "bad argument #1 to 'ByShared' (Test.Picture expected, got number)"},
-        {"CS.Test.Gallery.IconOnly(CS.Test.Gallery.Shared())", "bad argument #1 to 'IconOnly' (Test.Icon expected, got Test.Picture)"},
-        {"CS.Test.Gallery.Which(true)", "no overload of 'Which' takes (boolean)"},
+        {"CS.Test.Gallery.ByRef(CS.Test.Gallery.Thing())", "b:1: bad argument #1 to 'ByRef' (Test.Picture expected, got Test.Thing)"},
+        {"CS.Test.Gallery.ByShared(CS.Test.Gallery.Thing())", "b:1: bad argument #1 to 'ByShared' (Test.Picture expected, got Test.Thing)"},
+        {"CS.Test.Gallery.ByShared(5)", "b:1: bad argument #1 to 'ByShared' (Test.Picture expected, got number)"},
+        {"CS.Test.Gallery.IconOnly(CS.Test.Gallery.Shared())", "b:1: bad argument #1 to 'IconOnly' (Test.Icon expected, got Test.Picture)"},
+        {"CS.Test.Gallery.Which(true)", "b:1: no overload of 'Which' takes (boolean); it takes (CS.Test.Picture), (CS.Test.Thing) or (string)"},
     };
     for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.code), c.expected) << c.code;
     EXPECT_EQ(Run("return CS.Test.Gallery.Which(CS.Test.Gallery.Thing())"), "thing");
@@ -159,7 +159,7 @@ TEST_F(AssetOwnershipTest, ScriptsKeepAssetsAliveAndLetThemGo) {
 TEST_F(AssetOwnershipTest, ExplicitlyDestroyedAssetsAndSceneObjectsReadAsDestroyed) {
     Run<void>("pic = CS.Test.Gallery.Shared()");
     Gallery::shared->DestroyAsset();  // an unloaded bundle's asset, say
-    EXPECT_EQ(ErrorOf("return pic.size"), "attempt to access 'size' on a destroyed object");
+    EXPECT_EQ(ErrorOf("return pic.size"), "b:1: attempt to access 'size' on a destroyed object");
     EXPECT_EQ(Run<int>("return CS.Test.Gallery.ByShared(pic) + CS.Test.Gallery.ByPointer(pic)"), -2)
         << "a destroyed asset arrives as null";
     EXPECT_TRUE(Run<bool>("return CS.Test.Gallery.Shared() == nil"));
@@ -169,7 +169,7 @@ TEST_F(AssetOwnershipTest, ExplicitlyDestroyedAssetsAndSceneObjectsReadAsDestroy
     Run<void>("thing = CS.Test.Gallery.Thing()");
     thing.reset();  // a script's reference never keeps a scene object
     Gallery::thing = nullptr;
-    EXPECT_EQ(ErrorOf("return thing.name"), "attempt to access 'name' on a destroyed object");
+    EXPECT_EQ(ErrorOf("return thing.name"), "b:1: attempt to access 'name' on a destroyed object");
 }
 
 TEST_F(AssetOwnershipTest, AnAssetNoSharedPointerOwnsCannotBeHandedToScripts) {

@@ -119,8 +119,8 @@ TEST_F(BindingTest, OverloadsByCountThenType) {
     EXPECT_EQ(Run("return c:Set(5)"), "int");
     EXPECT_EQ(Run("return c:Set('five')"), "string");
     EXPECT_EQ(Run("return c:Set(2, 3) .. c.Value"), "two5");
-    EXPECT_EQ(ErrorOf("c:Set(true)"), "no overload of 'Set' takes (boolean)");
-    EXPECT_EQ(ErrorOf("c:Set({}, 1)"), "no overload of 'Set' takes (table, number)");
+    EXPECT_EQ(ErrorOf("c:Set(true)"), "b:1: no overload of 'Set' takes (boolean); it takes (integer), (string) or (integer, integer)");
+    EXPECT_EQ(ErrorOf("c:Set({}, 1)"), "b:1: no overload of 'Set' takes (table, number); it takes (integer), (string) or (integer, integer)");
 }
 
 TEST_F(BindingTest, PropertiesAndFieldsReadAndWrite) {
@@ -132,7 +132,7 @@ TEST_F(BindingTest, PropertiesAndFieldsReadAndWrite) {
     EXPECT_TRUE(Run<bool>("return c.nothing == nil"));
     EXPECT_EQ(ErrorOf("c.Doubled = 1"), "b:1: cannot set 'Doubled': it is read-only in Test.Counter");
     EXPECT_EQ(ErrorOf("c.nothing = 1"), "b:1: cannot set 'nothing': Test.Counter has no such member");
-    EXPECT_EQ(ErrorOf("c.step = 'a'"), "bad value for 'step' (number expected, got string)");
+    EXPECT_EQ(ErrorOf("c.step = 'a'"), "b:1: bad value for 'step' (number expected, got string)");
 }
 
 TEST_F(BindingTest, StaticsConstantsAndEnums) {
@@ -149,7 +149,7 @@ TEST_F(BindingTest, ConstructorsAndLuaOwnership) {
     EXPECT_EQ(Run<double>("return CS.Test.Counter(1):Add(2)"), 3.0);
     env.FullGC();
     EXPECT_EQ(g_countersAlive, before);
-    EXPECT_EQ(ErrorOf("CS.Test.Counter('x')"), "no overload of 'Test.Counter' takes (string)");
+    EXPECT_EQ(ErrorOf("CS.Test.Counter('x')"), "b:1: no overload of 'Test.Counter' takes (string); it takes () or (number)");
 }
 
 TEST_F(BindingTest, InheritanceFindsBaseMembersAndPassesAsBase) {
@@ -166,10 +166,10 @@ TEST_F(BindingTest, ArgumentAndSelfErrors) {
         const char* code;
         const char* expected;
     } cases[] = {
-        {"c:Add('x')", "bad argument #1 to 'Add' (number expected, got string)"},
-        {"c.Add(5)", "calling 'Add' on bad self (Test.Counter expected, got number)"},
-        {"c:Scaled(2^40)", "bad argument #1 to 'Scaled' (number in integer range expected, got number)"},
-        {"CS.Test.Counter.Total(c, 5)", "bad argument #2 to 'Total' (Test.Counter expected, got number)"},
+        {"c:Add('x')", "b:1: bad argument #1 to 'Add' (number expected, got string)"},
+        {"c.Add(5)", "b:1: calling 'Add' on bad self (Test.Counter expected, got number)"},
+        {"c:Scaled(2^40)", "b:1: bad argument #1 to 'Scaled' (number in integer range expected, got number)"},
+        {"CS.Test.Counter.Total(c, 5)", "b:1: bad argument #2 to 'Total' (Test.Counter expected, got number)"},
         {"c:Fail()", "native failure"},
     };
     for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.code), c.expected) << c.code;
@@ -190,8 +190,8 @@ TEST_F(BindingTest, EngineObjectsAreWeakAndKeepTheirUserdata) {
 
     node.MarkDestroyed();
     EXPECT_TRUE(Run<bool>("return CS.Test.Node.isNull(a) and CS.Test.Node.isNull(nil)"));
-    EXPECT_EQ(ErrorOf("a:GetComponent('Image')"), "attempt to call 'GetComponent' on a destroyed object");
-    EXPECT_EQ(ErrorOf("return a.name"), "attempt to access 'name' on a destroyed object");
+    EXPECT_EQ(ErrorOf("a:GetComponent('Image')"), "b:1: attempt to call 'GetComponent' on a destroyed object");
+    EXPECT_EQ(ErrorOf("return a.name"), "b:1: attempt to access 'name' on a destroyed object");
     auto back = env.GetGlobal<engine::Handle<Node>>("a");
     EXPECT_FALSE(back);
 }

@@ -22,7 +22,9 @@ class UiEventsLuaTest : public ::testing::Test {
 protected:
     UiEventsLuaTest()
         : engine(std::make_unique<engine::FixedClock>(0.02)),
-          env((engine::RegisterEngineClasses(), lua::RegisterEngineBindings(), LuaEnv())) {}
+          // The classes are registered once, at start-up (registering them again
+          // would leave the classes other folders bound on the old base).
+          env() {}
     template <class R = std::string>
     R Run(const std::string& code) {
         return env.Run<R>(code, "t");

@@ -132,7 +132,7 @@ TEST_F(AssetOwnershipLuaTest, AnAssetItsBundleDestroysReadsAsDestroyed) {
         local ok, err = pcall(function() return note.text end)
         return before .. " | " .. tostring(CS.Object.isNull(note)) .. " | " .. err
     )", "unload");
-    EXPECT_EQ(result, "from a bundle | true | attempt to access 'text' on a destroyed object");
+    EXPECT_EQ(result, "from a bundle | true | unload:5: attempt to access 'text' on a destroyed object");
 }
 
 TEST_F(AssetOwnershipLuaTest, TextureCodecTexturesAreTheScriptsOwnAndPassWhereTexturesGo) {
@@ -153,7 +153,7 @@ TEST_F(AssetOwnershipLuaTest, TextureCodecTexturesAreTheScriptsOwnAndPassWhereTe
         return table.concat(out, " ")
     )", "codec");
     EXPECT_EQ(result,
-              "3 5 true true true bad argument #1 to 'TextureEncodeToPNG' (Texture2D expected, got SceneObject) 4x1");
+              "3 5 true true true codec:10: bad argument #1 to 'TextureEncodeToPNG' (Texture2D expected, got SceneObject) 4x1");
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(ZipUtilityLuaTest, NativeCallbackFormsTakeTheScriptCallbacks) {
         local bad, err = pcall(CS.ZipUtility.UnzipFile, dir .. "/n.zip", dir .. "/out3", "", zcb)
         return table.concat(seen, ",") .. " " .. tostring(ok) .. tostring(ok2) .. tostring(ok3) .. tostring(bad)
             .. " " .. err)", "zip"),
-              "zip one.txt,unzipped true truetruetruefalse bad argument #4 to 'UnzipFile' "
+              "zip one.txt,unzipped true truetruetruefalse zip:11: bad argument #4 to 'UnzipFile' "
               "(ZipUtility.UnzipCallback expected, got ZipUtility.ZipLuaCallback)");
     std::ifstream in(dir / "out/one.txt");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

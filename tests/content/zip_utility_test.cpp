@@ -131,11 +131,15 @@ private:
 class ZipUtilityTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Log::SetSink([this](const engine::LogEntry& e) { m_log.push_back(e.condition); });
+        // Every line logged, repeats too (those are printed once); nothing printed.
+        engine::Log::SetSink([](const engine::LogEntry&) {});
+        m_listener = engine::Log::AddListener([this](const engine::LogEntry& e) { m_log.push_back(e.condition); });
     }
     void TearDown() override {
+        engine::Log::RemoveListener(m_listener);
         engine::Log::SetSink({});
     }
+    std::uint64_t m_listener = 0;
 
     // root/src/dir with x.lua, x.lua.meta, .DS_Store and sub/y.txt.
     fs::path MakeTree() {

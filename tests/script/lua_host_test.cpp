@@ -87,7 +87,9 @@ public:
             local C = class("t.Broken")
             function C:Update() note("Broken.Update"); error("kaputt") end
             return C)");
-        engine::Log::SetSink([this](const engine::LogEntry& e) { log.push_back(e); });
+        // Every line logged, repeats too (those are printed once); nothing printed.
+        engine::Log::SetSink([](const engine::LogEntry&) {});
+        m_logListener = engine::Log::AddListener([this](const engine::LogEntry& e) { log.push_back(e); });
         eng = std::make_unique<engine::Engine>(std::make_unique<engine::FixedClock>(0.02));
         root = eng->CreateObject("Ardel");
         eng->DontDestroyOnLoad(root);  // content marks its root to survive scene loads
@@ -97,8 +99,10 @@ public:
     ~LuaHostTest() override {
         eng.reset();
         CSLuaBridge::Dispose();
+        engine::Log::RemoveListener(m_logListener);
         engine::Log::SetSink(nullptr);
     }
+    std::uint64_t m_logListener = 0;
 
     void Script(const std::string& module, const std::string& source) {
         testsupport::WriteScript(dir / "content", module, source);

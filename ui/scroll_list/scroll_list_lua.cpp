@@ -121,11 +121,14 @@ void RegisterScrollListBindings() {
                     if (!cb) throw std::invalid_argument("AddListener needs a function");
                     return static_cast<double>(e.event().AddListener(std::move(cb.fn), KeyOf(cb.identity)));
                 })
+        .Params("callback!")
         .Method("RemoveListener", [](ListChangeEvent& e, lua::Callback<void(std::int32_t)> cb) {
             return e.event().RemoveListener(KeyOf(cb.identity));
         })
+        .Params("callback")
         .Method("RemoveAllListeners", [](ListChangeEvent& e) { e.event().RemoveAllListeners(); })
         .Method("Invoke", [](ListChangeEvent& e, std::int32_t index) { e.event().Invoke(index); })
+        .Params("index")
         .Property("listenerCount", [](const ListChangeEvent& e) { return static_cast<double>(e.event().listenerCount()); });
 
     lua::Class<TransformDriver>("Components.Driver.TransformDriver")

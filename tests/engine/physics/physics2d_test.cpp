@@ -270,7 +270,8 @@ TEST_F(Physics2DTest, ReenabledColliderEntersAgainAndChangedShapesApplyAtTheNext
 
 TEST_F(Physics2DTest, CallbacksMayThrowOrDestroyTheOtherSide) {
     std::vector<LogEntry> errors;
-    Log::SetSink([&](const LogEntry& e) { errors.push_back(e); });
+    // The log event carries every line (a repeated error is printed once).
+    const auto listening = Log::AddListener([&](const LogEntry& e) { errors.push_back(e); });
     Box("a", {0, 0}, {4, 4}, true);
     auto* b = Box("b", {1, 0}, {4, 4}, false);
     Box("c", {-1, 0}, {4, 4}, false);
@@ -283,7 +284,7 @@ TEST_F(Physics2DTest, CallbacksMayThrowOrDestroyTheOtherSide) {
     };
     Handle<Collider2D> bHandle(b);
     engine.Tick();
-    Log::SetSink(nullptr);
+    Log::RemoveListener(listening);
     const auto heard = Take();
     EXPECT_THAT(heard, ElementsAre("a.Enter(b)", "b.Enter(a)", "a.Enter(c)", "c.Enter(a)", "a.Exit(b)"));
     EXPECT_FALSE(bHandle);
