@@ -21,6 +21,7 @@
 #include "engine/render/frame_renderer.h"
 #include "engine/scene/tree_dump.h"
 #include "engine/input/input.h"
+#include "engine/input/input_recorder.h"
 #include "engine/input/input_script.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/messages.h"
@@ -36,6 +37,7 @@ struct RunOptions {
     std::string fixedFrameTime;
     std::string timeout;
     std::string inputScript;
+    std::string recordInput;
     std::string screen;
     bool strict = false;
     bool quiet = false;
@@ -126,12 +128,16 @@ int Run(const RunOptions& opt) {
     } else {
         clock = std::make_unique<engine::RealClock>();
     }
+    // A recording's own time steps replay with it.
+    if (script) clock = script->ClockWithSteps(std::move(clock));
     std::optional<ErrorWatch> watch;
     if (opt.strict) loop.strict = &watch.emplace();
     InstallBuiltInKeyProvider();
     engine::Engine engine(std::move(clock));
     engine.SetScreenSize(screen.first, screen.second);
     if (script) engine::Input::Of(engine).SetScript(std::move(script));
+    std::optional<engine::InputRecorder> recorder;
+    if (!opt.recordInput.empty()) recorder.emplace(engine);
     // Outputs before the scene, so the mix covers the whole run.
     auto& audio = engine::AudioSystem::Of(engine);
     if (!opt.audioOut.empty()) {
@@ -228,6 +234,16 @@ int Run(const RunOptions& opt) {
         }
     }
     if (window && !window->Finish(result.frames)) snapshotFailed = true;
+    if (recorder) {
+        try {
+            recorder->Write(opt.recordInput);
+            engine::Log::Info("ardel: input of " + std::to_string(recorder->frameCount()) + " frames (" +
+                              std::to_string(recorder->eventCount()) + " events) recorded to " + opt.recordInput);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "ardel: --record-input: %s\n", e.what());
+            snapshotFailed = true;
+        }
+    }
     if (!audio.CloseOutputs()) snapshotFailed = true;
     if (!opt.audioOut.empty()) {
         engine::Log::Info("ardel: the mix of the run (" + std::to_string(audio.framesRendered()) +
@@ -256,6 +272,10 @@ const Command kRun(10, [](CLI::App& cli) {
     sub->add_option("--input", opt->inputScript,
                     "Play a timed input script: a JSON list of pointer, key, wheel, touch and acceleration "
                     "events at frame numbers or times")
+        ->type_name("FILE.json");
+    sub->add_option("--record-input", opt->recordInput,
+                    "Write what came in (window mouse, wheel, keys, text; --input events) with frame numbers "
+                    "and each frame's time step to FILE as an input script that --input replays")
         ->type_name("FILE.json");
     sub->add_option("--screen", opt->screen, "Screen size in pixels that canvases cover (default 1280x720)")
         ->type_name("WxH");

@@ -123,7 +123,15 @@ void RegisterUiEventBindings() {
         .Static("FeedMousePosition", [](float x, float y) { TheInput().FeedMousePosition({x, y}); })
         .Static("FeedScroll", [](float x, float y) { TheInput().FeedScroll({x, y}); })
         .Static("FeedTouch", [](int id, int phase, float x, float y) { TheInput().FeedTouch(id, Phase(phase), {x, y}); })
-        .Static("FeedAcceleration", [](float x, float y, float z) { TheInput().FeedAcceleration({x, y, z}); });
+        .Static("FeedAcceleration", [](float x, float y, float z) { TheInput().FeedAcceleration({x, y, z}); })
+        // Typed text (UTF-8) as a keyboard commits it, and an input method's text in progress.
+        .Static("FeedText", [](const std::string& text) { TheInput().FeedText(text); })
+        .Static("FeedComposition", [](const std::string& text) { TheInput().FeedComposition(text); })
+        .StaticProperty("inputString", [] { return TheInput().inputString(); })
+        .StaticProperty("compositionString", [] { return TheInput().compositionString(); })
+        // The system's clipboard in a window, the input's own otherwise.
+        .StaticProperty("clipboard", [] { return TheInput().GetClipboard(); },
+                        [](const std::string& text) { TheInput().SetClipboard(text); });
 
     Class<RaycastResult>("RaycastResult")
         .Property("object", [](const RaycastResult& r) { return r.object; })
