@@ -196,7 +196,8 @@ void InputField::UpdateWindow(const std::u32string& display) {
     const std::size_t n = display.size();
     Text* label = textComponent();
     const RectNode* rn = label ? label->rectNode() : nullptr;
-    if (multiLine() || !m_focused || !rn) {
+    m_drawStart = std::min(m_drawStart, n);
+    if (multiLine() || !rn) {
         m_drawStart = 0;
         m_drawEnd = n;
         return;
@@ -208,8 +209,9 @@ void InputField::UpdateWindow(const std::u32string& display) {
         m_drawEnd = n;
         return;
     }
-    const std::size_t caret = std::min(DisplayCaret(), n);
-    std::size_t start = std::min(m_drawStart, n);
+    // One line, never wrapped: unfocused from the start, focused around the caret.
+    const std::size_t caret = m_focused ? std::min(DisplayCaret(), n) : 0;
+    std::size_t start = m_focused ? m_drawStart : 0;
     if (caret < start) start = caret;
     // As far right as fits from the start; then pulled along when the caret is past it.
     std::size_t end = start;
@@ -219,7 +221,7 @@ void InputField::UpdateWindow(const std::u32string& display) {
         while (start < end && x[end] - x[start] > width) ++start;
     }
     // At the end of the text, use the room on the left.
-    if (end == n) {
+    if (end == n && m_focused) {
         while (start > 0 && x[n] - x[start - 1] <= width) --start;
     }
     m_drawStart = start;
