@@ -659,8 +659,7 @@ Rect InputField::CaretScreenRect() const {
 }
 
 void InputField::FillCaret(VertexBuffer& vb) const {
-    auto* self = const_cast<InputField*>(this);
-    self->m_caretShown = false;
+    m_caretShown = false;
     if (!m_focused) return;
     Text* label = textComponent();
     if (!label) return;
@@ -702,7 +701,7 @@ void InputField::FillCaret(VertexBuffer& vb) const {
         const auto& s = layout.stops[stopOf(DisplayCaret())];
         const float x = std::floor(s.x + 0.5f);
         vb.AddQuad(Rect{x, s.baseline + bottom, static_cast<float>(m_caretWidth), top - bottom}, caretColour);
-        self->m_caretShown = true;
+        m_caretShown = true;
     }
 }
 

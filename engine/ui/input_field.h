@@ -186,7 +186,7 @@ private:
     int m_compositionCursor = -1;
     std::size_t m_drawStart = 0, m_drawEnd = 0;  // display code points the label shows
     double m_blinkStart = 0;
-    bool m_caretShown = false;
+    mutable bool m_caretShown = false;  // what the caret graphic last drew
     Handle<InputFieldCaret> m_caret;
 
     mutable Handle<Text> m_textComponent;

@@ -35,8 +35,9 @@ public:
         m_pid = fork();
         if (m_pid == 0) {
             close(fds[0]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            // No key auto-repeat: a typing test on a loaded machine must not see a key held down.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", "-ardelay",
+                   "100000", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -186,7 +187,8 @@ TEST_F(WindowRunTest, TypingInTheWindowReachesTheFocusedField) {
                               "--quiet", "--timeout", "60", "--record-input", Path("typed.json"), "--dump-tree", "400"});
     ASSERT_TRUE(run.started());
     const std::string xdo = "DISPLAY=" + x.display() + " xdotool ";
-    ASSERT_EQ(std::system((xdo + "search --sync --name '^signin$' > " + Path("window-id")).c_str()), 0);
+    // Visible: a click before the window is mapped would go nowhere.
+    ASSERT_EQ(std::system((xdo + "search --sync --onlyvisible --name '^signin$' > " + Path("window-id")).c_str()), 0);
     std::ifstream idFile(Path("window-id"));
     std::string id;
     std::getline(idFile, id);

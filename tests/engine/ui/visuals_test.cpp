@@ -478,7 +478,9 @@ TEST_F(VisualsTest, InputFieldRefreshesItsLabelAndPlaceholderAndTellsItsListener
 
     field->SetCharacterLimit(0);
     field->SetText("longer than three");
-    EXPECT_EQ(label->text, "longer than three");
+    // One line: the start of the text that fits the label's rect.
+    EXPECT_FALSE(label->text.empty());
+    EXPECT_EQ(std::string("longer than three").rfind(label->text, 0), 0u) << label->text;
     field->SetCharacterLimit(2);  // a lower limit cuts the text
     EXPECT_EQ(field->text(), "lo");
     EXPECT_EQ(label->text, "lo");
