@@ -51,8 +51,8 @@ public:
         double time = -1;         // >= 0 when timed by time
         bool played = false;
     };
-    // The most time steps one script may give (a day of frames at 60 a second).
-    static constexpr std::size_t kMaxSteps = 60 * 60 * 24;
+    // The most time steps one script may give: four hours of frames at 60 a second.
+    static constexpr std::size_t kMaxSteps = 60 * 60 * 60 * 4;
 
     // Throws InputScriptError naming the source, the event's index and the problem.
     static InputScript Parse(const nlohmann::json& document, std::string_view sourceName);
