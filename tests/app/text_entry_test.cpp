@@ -154,6 +154,39 @@ TEST_F(TextEntryTest, ARecordingReplaysToTheSameTree) {
     EXPECT_THAT(bad.output, HasSubstr("ardel: --record-input: cannot write"));
 }
 
+// An input method's unfinished text shows in the field, underlined, and is
+// not yet the field's text.
+TEST_F(TextEntryTest, ACompositionShowsUnderlined) {
+    Write("in.json", R"([
+      {"frame": 2, "pointer": "down", "x": 320, "y": 240}, {"frame": 3, "pointer": "up"},
+      {"frame": 4, "text": "hello "},
+      {"frame": 5, "compose": "wor"}
+    ])");
+    auto r = RunArdel(Run("--frames 6 --quiet --input " + Path("in.json") + " --dump-tree 6 --snapshot 4:" +
+                          Path("plain.png") + " --snapshot 6:" + Path("composing.png")));
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("InputField{text=\"hello \""));
+    EXPECT_THAT(r.output, HasSubstr("Text{text=\"hello wor\"}"));
+    auto plain = ReadPng(Path("plain.png")), composing = ReadPng(Path("composing.png"));
+    ASSERT_TRUE(plain && composing);
+    // The longest bright run along one row of the field: the underline is
+    // as long as the composed word; no glyph row of the plain text is.
+    const auto longestRow = [](const Image& img) {
+        int best = 0;
+        for (int y = 100; y < 140; ++y) {
+            int run = 0;
+            for (int x = 170; x < 470; ++x) {
+                const auto* p = img.rgba.data() + (static_cast<std::size_t>(y) * img.width + x) * 4;
+                run = p[0] > 200 && p[1] > 200 && p[2] > 200 ? run + 1 : 0;
+                best = std::max(best, run);
+            }
+        }
+        return best;
+    };
+    EXPECT_LT(longestRow(*plain), 12);
+    EXPECT_GT(longestRow(*composing), 25);
+}
+
 TEST_F(TextEntryTest, DemoNameFieldShowsTheTypedNameAndTheCaret) {
     const std::string demo = std::string(ARDEL_SOURCE_DIR) + "/examples/demo";
     auto r = RunArdel("run " + demo + " --frames 97 --quiet --data " + Path("demo-data") + " --input " + demo +
