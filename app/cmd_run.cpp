@@ -23,6 +23,7 @@
 #include "engine/render/frame_renderer.h"
 #include "engine/scene/tree_dump.h"
 #include "engine/input/input.h"
+#include "engine/input/input_recorder.h"
 #include "engine/input/input_script.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/messages.h"
@@ -39,6 +40,7 @@ struct RunOptions {
     double fixedFrameTime = 0;    // > 0: given
     double timeout = 0;           // > 0: given
     std::string inputScript;
+    std::string recordInput;
     std::pair<int, int> screen{1280, 720};
     bool strict = false;
     bool quiet = false;
@@ -251,12 +253,16 @@ int Run(const RunOptions& opt) {
     } else {
         clock = std::make_unique<engine::RealClock>();
     }
+    // A recording's own time steps replay with it.
+    if (script) clock = script->ClockWithSteps(std::move(clock));
     std::optional<ErrorWatch> errors;
     if (opt.strict) loop.strict = &errors.emplace();
     InstallBuiltInKeyProvider();
     engine::Engine engine(std::move(clock));
     engine.SetScreenSize(opt.screen.first, opt.screen.second);
     if (script) engine::Input::Of(engine).SetScript(std::move(script));
+    std::optional<engine::InputRecorder> recorder;
+    if (!opt.recordInput.empty()) recorder.emplace(engine);
     // Outputs before the scene, so the mix covers the whole run.
     auto& audio = engine::AudioSystem::Of(engine);
     AddFileAudioOutput(audio, opt.audioOut);
@@ -286,8 +292,18 @@ int Run(const RunOptions& opt) {
                       " s");
 
     // Teardown: a run whose frames went well still fails when an output it
-    // was asked for (snapshot, capture, sound file) was not written.
+    // was asked for (snapshot, capture, sound file, recording) was not written.
     bool outputsWritten = outputs.Finish(result.frames);
+    if (recorder) {
+        try {
+            recorder->Write(opt.recordInput);
+            engine::Log::Info("ardel: input of " + std::to_string(recorder->frameCount()) + " frames (" +
+                              std::to_string(recorder->eventCount()) + " events) recorded to " + opt.recordInput);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "ardel: --record-input: %s\n", e.what());
+            outputsWritten = false;
+        }
+    }
     if (!audio.CloseOutputs()) outputsWritten = false;
     if (!opt.audioOut.empty()) {
         engine::Log::Info("ardel: the mix of the run (" + std::to_string(audio.framesRendered()) +
@@ -328,6 +344,10 @@ const Command kRun(10, [](CLI::App& cli) {
     sub->add_option("--input", opt->inputScript,
                     "Play a timed input script: a JSON list of pointer, key, wheel, touch and acceleration "
                     "events at frame numbers or times")
+        ->type_name("FILE.json");
+    sub->add_option("--record-input", opt->recordInput,
+                    "Write what came in (window mouse, wheel, keys, text; --input events) with frame numbers "
+                    "and each frame's time step to FILE as an input script that --input replays")
         ->type_name("FILE.json");
     AddParsedOption<std::string>(*sub, "--screen", opt->screen, ParseScreen,
                                  "Screen size in pixels that canvases cover (default 1280x720)")

@@ -140,7 +140,17 @@ void RegisterUiEventBindings() {
         .Static("FeedTouch", [](int id, int phase, float x, float y) { TheInput().FeedTouch(id, Phase(phase), {x, y}); })
         .Params("id, phase, x, y")
         .Static("FeedAcceleration", [](float x, float y, float z) { TheInput().FeedAcceleration({x, y, z}); })
-        .Params("x, y, z");
+        .Params("x, y, z")
+        // Typed text (UTF-8) as a keyboard commits it, and an input method's text in progress.
+        .Static("FeedText", [](const std::string& text) { TheInput().FeedText(text); })
+        .Params("text")
+        .Static("FeedComposition", [](const std::string& text) { TheInput().FeedComposition(text); })
+        .Params("text")
+        .StaticProperty("inputString", [] { return TheInput().inputString(); })
+        .StaticProperty("compositionString", [] { return TheInput().compositionString(); })
+        // The system's clipboard in a window, the input's own otherwise.
+        .StaticProperty("clipboard", [] { return TheInput().GetClipboard(); },
+                        [](const std::string& text) { TheInput().SetClipboard(text); });
 
     Class<RaycastResult>("RaycastResult")
         .Property("object", [](const RaycastResult& r) { return r.object; })

@@ -9,10 +9,10 @@
 
 #include "bridge/binding.h"
 #include "bridge/callback.h"
+#include "bridge/input_field_lua.h"
 #include "bridge/ui_visuals_lua.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/image.h"
-#include "engine/ui/input_field.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rect_mask.h"
 #include "engine/ui/sprite_atlas_registry.h"
@@ -123,38 +123,7 @@ void RegisterUiVisualBindings() {
         .Property("preferredHeight", [](const Text& t) { return t.preferredHeight(); });
     MeshAccess(text);
 
-    Class<InputField>("InputField")
-        .Base<Component>()
-        .Property("text", [](const InputField& f) { return f.text(); }, [](InputField& f, const std::string& s) { f.SetText(s); })
-        .Property("characterLimit", [](const InputField& f) { return f.characterLimit(); },
-                  [](InputField& f, int n) { f.SetCharacterLimit(n); })
-        .Property("textComponent", [](const InputField& f) { return f.textComponent(); },
-                  [](InputField& f, Text* t) { f.SetTextComponent(t); })
-        .Property("placeholder", [](const InputField& f) { return f.placeholder(); },
-                  [](InputField& f, Graphic* g) { f.SetPlaceholder(g); })
-        .Method("SetTextWithoutNotify", [](InputField& f, const std::string& s) { f.SetTextWithoutNotify(s); })
-        .Params("s")
-        .Method("Append", [](InputField& f, const std::string& s) { f.Append(s); })
-        .Params("s")
-        .Method("EndEdit", [](InputField& f) { f.EndEdit(); })
-        .Method("ForceLabelUpdate", [](InputField& f) { f.ForceLabelUpdate(); })
-        // Listeners get the text; the id removes them again.
-        .Method("AddValueChangedListener", [](InputField& f, std::function<void(const std::string&)> fn) {
-            return static_cast<double>(f.onValueChanged.AddListener(std::move(fn)));
-        })
-        .Params("fn")
-        .Method("RemoveValueChangedListener", [](InputField& f, double id) {
-            f.onValueChanged.RemoveListener(static_cast<std::uint64_t>(id));
-        })
-        .Params("id")
-        .Method("AddEndEditListener", [](InputField& f, std::function<void(const std::string&)> fn) {
-            return static_cast<double>(f.onEndEdit.AddListener(std::move(fn)));
-        })
-        .Params("fn")
-        .Method("RemoveEndEditListener", [](InputField& f, double id) {
-            f.onEndEdit.RemoveListener(static_cast<std::uint64_t>(id));
-        })
-        .Params("id");
+    RegisterInputFieldBindings();
 
     Class<RectMask>("RectMask")
         .Base<Component>()

@@ -11,6 +11,7 @@
 
 #include "bridge/binding.h"
 #include "bridge/callback.h"
+#include "bridge/ui_event_lua.h"
 #include "bridge/ui_widgets_lua.h"
 #include "engine/ui/button.h"
 #include "engine/ui/scroll_view.h"
@@ -22,54 +23,6 @@ namespace ardel::lua {
 using namespace engine;
 
 namespace {
-
-template <class... Args>
-struct UiEventRef {
-    Handle<Component> owner;
-    UiEvent<Args...>* (*get)(Component&) = nullptr;
-    UiEvent<Args...>& event() const {
-        Component* c = owner.get();
-        if (!c) throw std::runtime_error("the widget of this UI event has been destroyed");
-        return *get(*c);
-    }
-};
-
-UiListenerKey KeyOf(const ListenerIdentity& id) { return UiListenerKey{id.target, id.function, id.scope}; }
-
-template <class... Args>
-void BindUiEvent(const std::string& name) {
-    using R = UiEventRef<Args...>;
-    Class<R>(name)
-        .Method("AddListener",
-                [](R& r, Callback<void(Args...)> cb) {
-                    if (!cb) throw std::invalid_argument("AddListener needs a function");
-                    return static_cast<double>(r.event().AddListener(std::move(cb.fn), KeyOf(cb.identity)));
-                })
-        .Params("cb!")
-        .Method("RemoveListener",
-                [](R& r, Callback<void(Args...)> cb) { return r.event().RemoveListener(KeyOf(cb.identity)); })
-        .Params("cb")
-        .Method("RemoveAllListeners", [](R& r) { r.event().RemoveAllListeners(); })
-        .Method("Invoke", [](R& r, Args... args) { r.event().Invoke(args...); })
-        .Property("listenerCount", [](const R& r) { return static_cast<double>(r.event().listenerCount()); });
-}
-
-template <class E>
-struct RefOf;
-template <class... Args>
-struct RefOf<UiEvent<Args...>> {
-    using type = UiEventRef<Args...>;
-};
-
-// The event member M of widget w, as scripts hold it.
-template <class W, class E, E W::*M>
-std::shared_ptr<typename RefOf<E>::type> EventOf(W& w) {
-    using R = typename RefOf<E>::type;
-    R r;
-    r.owner = Handle<Component>(&w);
-    r.get = [](Component& c) { return &(static_cast<W&>(c).*M); };
-    return std::make_shared<R>(std::move(r));
-}
 
 template <class E>
 E EnumArg(int v, int count, const char* what) {

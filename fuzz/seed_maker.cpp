@@ -158,6 +158,11 @@ int main(int argc, char** argv) {
     }
 
     // Scene, template and asset JSON.
+    Seed("input_script", "demo_click", Read(demo / "input/click.json"));
+    Seed("input_script", "typing", R"([{"frame":1,"steps":[0.02,0.03]},{"frame":2,"text":"ad\u00e9"},)"
+                                   R"({"frame":3,"key":"down","code":"LeftShift"},{"frame":3,"key":"press","code":"Home"},)"
+                                   R"({"frame":4,"compose":"x","cursor":1},{"frame":5,"clipboard":"p"},)"
+                                   R"({"frame":5,"key":"down","code":"LeftControl"},{"frame":5,"key":"press","code":"V"}])");
     Seed("scene_json", "main_scene", Read(demo / "Scenes/Main.json"), 0);
     Seed("scene_json", "welcome_template", Read(demo / "BundleSource/ui/welcome/WelcomePanel.template.json"), 1);
     Seed("scene_json", "key_template", Read(demo / "Resources/Config/hi.template.json"), 1);

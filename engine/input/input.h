@@ -8,10 +8,19 @@
 //
 // Positions are screen pixels with the origin at the bottom-left corner, y up
 // (the canvas's world space).
+//
+// Text entry reads the keyboard as an ordered list per frame (keyboardEvents):
+// each key press (repeats of a held key too) with the modifiers held at the
+// time, and each committed text in between, so "b", Tab, "c" typed within one
+// frame still reach two fields in that order. An input method's unfinished
+// text (composition) is state, as is the clipboard: internal unless a window
+// gives the system's.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "engine/base/math.h"
@@ -29,6 +38,36 @@ struct Touch {
     Vector2 position;
     Vector2 deltaPosition;  // since the last frame
     TouchPhase phase = TouchPhase::Began;
+};
+
+// One thing fed to the input, as a recording or a timed script holds it.
+struct InputEvent {
+    enum class Kind { Pointer, Key, Wheel, Acceleration, Touch, Text, Compose, Clipboard };
+    Kind kind = Kind::Pointer;
+    // pointer: 0 down, 1 move, 2 up; key: 0 down, 2 up
+    int action = 0;
+    int button = 0;  // mouse button, or finger id for touches
+    bool hasPoint = false;
+    Vector2 point;
+    Vector3 vector;  // wheel (x, y) and acceleration
+    KeyCode code = KeyCode::None;
+    TouchPhase phase = TouchPhase::Began;
+    std::string text;  // text, composition, clipboard
+    int cursor = -1;   // composition: the input method's cursor in code points (-1: at its end)
+};
+
+enum KeyModifier : unsigned { kModShift = 1, kModControl = 2, kModAlt = 4, kModCommand = 8 };
+
+// One entry of a frame's keyboard list: a key press, or committed text.
+struct KeyboardEvent {
+    bool isText = false;
+    KeyCode code = KeyCode::None;
+    unsigned modifiers = 0;  // KeyModifier bits held when the key went down
+    bool repeat = false;     // a held key pressed again (auto-repeat)
+    std::string text;        // UTF-8, for text
+    bool shift() const { return modifiers & kModShift; }
+    // Control, or Command (the shortcut key on a Mac keyboard).
+    bool shortcut() const { return modifiers & (kModControl | kModCommand); }
 };
 
 class Input {
@@ -60,7 +99,32 @@ public:
     int screenWidth() const;
     int screenHeight() const;
 
+    // This frame's key presses and committed texts, in the order they came.
+    const std::vector<KeyboardEvent>& keyboardEvents() const { return m_frameKeyboard; }
+    // The text committed this frame, all of it.
+    const std::string& inputString() const { return m_frameText; }
+    // An input method's text not yet committed, as of this frame ("" when none),
+    // and its cursor in code points.
+    const std::string& compositionString() const { return m_composition; }
+    int compositionCursor() const { return m_compositionCursor; }
+    unsigned modifiers() const;
+
+    // --- text input wanted (a focused text field): the window turns the
+    // system's text input and input method on only then, near `caret`
+    // (screen pixels, origin bottom-left).
+    void SetTextInputWanted(bool on, Rect caret = {});
+    bool textInputWanted() const { return m_textInputWanted; }
+    const Rect& textInputCaret() const { return m_textInputCaret; }
+
+    // --- clipboard: internal unless a backend (the window's system
+    // clipboard) is set; an empty backend goes back to the internal one.
+    std::string GetClipboard();
+    void SetClipboard(const std::string& text);
+    void SetClipboardBackend(std::function<std::string()> get, std::function<void(const std::string&)> set);
+
     // --- feeds
+    // A down of a key already held is a repeat: no new GetKeyDown, but one
+    // more press in keyboardEvents.
     void FeedKey(KeyCode code, bool down);
     // Throws std::invalid_argument for a button outside 0..2.
     void FeedMouseButton(int button, bool down);
@@ -69,7 +133,22 @@ public:
     // A finger's event: Began puts it down, Moved moves it, Ended or Canceled
     // lift it (it is still listed, with that phase, in the frame it lifted).
     void FeedTouch(int fingerId, TouchPhase phase, Vector2 position);
-    void FeedAcceleration(Vector3 acceleration) { m_acceleration = acceleration; }
+    void FeedAcceleration(Vector3 acceleration);
+    // Text typed and committed (UTF-8); it also ends any composition.
+    void FeedText(const std::string& text);
+    // The input method's text in progress ("" ends it) and its cursor (-1: at its end).
+    void FeedComposition(const std::string& text, int cursor = -1);
+    // Any of the above, by kind.
+    void Feed(const InputEvent& event);
+
+    // Listeners of what comes from outside the frame: the window's feeds
+    // (between frames) and a timed script's (at the frame's input step), each
+    // with the frame that sees it; also each read of a system clipboard
+    // (Kind::Clipboard, the frame reading it). Feeds from inside a frame (a
+    // script calling CS.Input.Feed...) are left out: a replay makes them again.
+    using FeedListener = std::function<void(const InputEvent& event, std::int64_t frame)>;
+    std::uint64_t AddFeedListener(FeedListener listener);
+    void RemoveFeedListener(std::uint64_t id);
 
     // A timed script played from the next frame on (replacing any other).
     void SetScript(std::unique_ptr<InputScript> script);
@@ -87,8 +166,23 @@ private:
         Vector2 position;
     };
 
+    void Notify(const InputEvent& event);
+    void PressKey(KeyCode code, bool repeat);
+
     Engine& m_engine;
     std::uint64_t m_hook = 0;
+    bool m_playingScript = false;
+    std::vector<std::pair<std::uint64_t, FeedListener>> m_feedListeners;
+    std::uint64_t m_nextListener = 0;
+    std::vector<KeyboardEvent> m_pendingKeyboard, m_frameKeyboard;
+    std::string m_frameText;
+    std::string m_pendingComposition, m_composition;
+    int m_pendingCompositionCursor = -1, m_compositionCursor = -1;
+    bool m_textInputWanted = false;
+    Rect m_textInputCaret;
+    std::string m_clipboard;
+    std::function<std::string()> m_clipboardGet;
+    std::function<void(const std::string&)> m_clipboardSet;
     std::uint64_t m_frames = 0;
     std::set<KeyCode> m_held, m_pendingDown, m_pendingUp, m_frameDown, m_frameUp;
     Vector2 m_mousePosition;

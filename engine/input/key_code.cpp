@@ -22,7 +22,13 @@ std::vector<std::pair<std::string_view, KeyCode>> BuildTable() {
         {"Escape", KeyCode::Escape},       {"Space", KeyCode::Space},   {"BackQuote", KeyCode::BackQuote}, {"UpArrow", KeyCode::UpArrow},
         {"DownArrow", KeyCode::DownArrow}, {"RightArrow", KeyCode::RightArrow},
         {"LeftArrow", KeyCode::LeftArrow}, {"Mouse0", KeyCode::Mouse0}, {"Mouse1", KeyCode::Mouse1},
-        {"Mouse2", KeyCode::Mouse2},
+        {"Mouse2", KeyCode::Mouse2},       {"Delete", KeyCode::Delete}, {"KeypadEnter", KeyCode::KeypadEnter},
+        {"Insert", KeyCode::Insert},       {"Home", KeyCode::Home},     {"End", KeyCode::End},
+        {"PageUp", KeyCode::PageUp},       {"PageDown", KeyCode::PageDown},
+        {"RightShift", KeyCode::RightShift}, {"LeftShift", KeyCode::LeftShift},
+        {"RightControl", KeyCode::RightControl}, {"LeftControl", KeyCode::LeftControl},
+        {"RightAlt", KeyCode::RightAlt},   {"LeftAlt", KeyCode::LeftAlt},
+        {"RightCommand", KeyCode::RightCommand}, {"LeftCommand", KeyCode::LeftCommand},
     };
     std::size_t g = 0;
     for (int i = 0; i <= 9; ++i) t.emplace_back(generated[g++], static_cast<KeyCode>(48 + i));

@@ -36,11 +36,16 @@ void TextLayout::Layout(std::string_view utf8, Font& font, const TextSettings& s
     thread_local std::vector<char32_t> cps;
     thread_local std::vector<Placed> placed;
     thread_local std::vector<LineSpan> spans;
+    // Caret stops while breaking: pen within a span, and the span.
+    thread_local std::vector<std::pair<float, std::uint32_t>> stops;
     utf8::Decode(utf8, cps);
     placed.clear();
     spans.clear();
     out.quads.clear();
     out.lines.clear();
+    out.caretStops.clear();
+    const bool wantStops = settings.caretStops;
+    if (wantStops) stops.assign(cps.size() + 1, {0.0f, 0u});
 
     GlyphAtlas& atlas = font.Atlas(settings.fontSize);
     const float maxWidth = settings.rect.width;
@@ -64,10 +69,17 @@ void TextLayout::Layout(std::string_view utf8, Font& font, const TextSettings& s
             bool haveBreak = false;
             std::size_t j = start;
             bool broke = false;
+            const auto span = static_cast<std::uint32_t>(spans.size());
+            // A later visit (the line after a wrap) overwrites an earlier one.
+            if (wantStops) stops[start] = {0.0f, span};
             for (; j < end; ++j) {
                 char32_t cp = cps[j];
                 if (cp == U'\t') cp = U' ';
-                if (cp < 0x20 || cp == 0x7F) continue;
+                if (wantStops) stops[j] = {pen, span};
+                if (cp < 0x20 || cp == 0x7F) {
+                    if (wantStops) stops[j + 1] = {pen, span};
+                    continue;
+                }
                 const Glyph& g = atlas.GetGlyph(cp);
                 const float x = pen + (prev ? atlas.Kerning(*prev, g) : 0);
                 const float right = x + g.advance;
@@ -93,7 +105,9 @@ void TextLayout::Layout(std::string_view utf8, Font& font, const TextSettings& s
                 placed.push_back({&g, x});
                 pen = right;
                 prev = &g;
+                if (wantStops) stops[j + 1] = {pen, span};
             }
+            if (wantStops && broke) stops[j] = {0.0f, span + 1};
             spans.push_back({first, static_cast<std::uint32_t>(placed.size()) - first, width});
             start = broke ? j : end;
             if (!broke) break;
@@ -145,6 +159,23 @@ void TextLayout::Layout(std::string_view utf8, Font& font, const TextSettings& s
     out.size = {blockWidth, blockHeight};
     out.atlas = &atlas;
     out.atlasVersion = atlas.version();
+    if (!wantStops) return;
+    if (out.lines.empty()) {
+        // No text: where an empty line would stand.
+        float x = r.x;
+        if (settings.horizontal == HorizontalAlign::Center) x = r.x + r.width * 0.5f;
+        if (settings.horizontal == HorizontalAlign::Right) x = r.xMax();
+        float lineTop = r.yMax();
+        if (settings.vertical == VerticalAlign::Middle) lineTop = r.y + (r.height + m.lineHeight) * 0.5f;
+        if (settings.vertical == VerticalAlign::Lower) lineTop = r.y + m.lineHeight;
+        out.caretStops.assign(cps.size() + 1, CaretStop{Snap(x), Snap(lineTop - m.ascender), 0});
+        return;
+    }
+    out.caretStops.reserve(stops.size());
+    for (const auto& [pen, span] : stops) {
+        const TextLine& line = out.lines[std::min<std::size_t>(span, out.lines.size() - 1)];
+        out.caretStops.push_back({line.x + pen, line.baseline, std::min<std::uint32_t>(span, static_cast<std::uint32_t>(out.lines.size() - 1))});
+    }
 }
 
 Vector2 TextLayout::PreferredSize(std::string_view utf8, Font& font, int fontSize, float lineSpacing) {

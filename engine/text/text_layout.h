@@ -30,6 +30,16 @@ struct TextSettings {
     float lineSpacing = 1.0f;
     // Off: lines break only at "\n" and may run past the rect.
     bool wrap = true;
+    // On: the result also has a caret stop per code point (text editing).
+    bool caretStops = false;
+};
+
+// Where a caret stands before code point i (stop n: after the last one):
+// x in the rect's space and the baseline of its line.
+struct CaretStop {
+    float x = 0;
+    float baseline = 0;
+    std::uint32_t line = 0;
 };
 
 struct GlyphQuad {
@@ -56,6 +66,11 @@ struct TextLayoutResult {
     // The atlas's version the uvs were worked out for: after a growth
     // (atlas->growVersion() > atlasVersion) the uvs are stale.
     std::uint64_t atlasVersion = 0;
+    // With TextSettings::caretStops: one per code point of the text and one
+    // after the last (an empty text has one, where its line would start).
+    // A stop at a wrap sits at the start of the next line; one in the spaces
+    // a wrap left out, at the end of the line before.
+    std::vector<CaretStop> caretStops;
 };
 
 class TextLayout {

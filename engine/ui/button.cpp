@@ -8,4 +8,8 @@ void Button::OnPointerClick(PointerEventData& data) {
     onClick.Invoke();
 }
 
+void Button::OnSubmit(BaseEventData&) {
+    if (IsInteractable()) onClick.Invoke();
+}
+
 }  // namespace ardel::engine

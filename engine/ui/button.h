@@ -6,10 +6,12 @@
 
 namespace ardel::engine {
 
-class Button : public Selectable, public PointerClickHandler {
+// Return on a selected button (Tab brings the selection) clicks it too.
+class Button : public Selectable, public PointerClickHandler, public SubmitHandler {
 public:
     UiEvent<> onClick;
     void OnPointerClick(PointerEventData& data) override;
+    void OnSubmit(BaseEventData& data) override;
 };
 
 }  // namespace ardel::engine

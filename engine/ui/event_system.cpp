@@ -9,6 +9,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_node.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
 
 namespace ardel::engine {
@@ -144,8 +145,68 @@ void EventSystem::Process() {
         BaseEventData data;
         Execute<UpdateSelectedHandler>(selected, data, &UpdateSelectedHandler::OnUpdateSelected);
     }
+    ProcessKeyboard();
     ProcessTouches();
     ProcessMouse();
+}
+
+void EventSystem::ProcessKeyboard() {
+    const Input& input = Input::Of(m_engine);
+    for (const KeyboardEvent& e : input.keyboardEvents()) {
+        // The selected object first; each event may change who that is.
+        bool taken = false;
+        if (SceneObject* selected = m_selected.get(); selected && selected->activeInHierarchy()) {
+            for (Component* c : selected->components()) {
+                auto* h = dynamic_cast<KeyboardHandler*>(c);
+                if (!h || !c->isActiveAndEnabled()) continue;
+                try {
+                    taken = h->OnKeyboardEvent(e);
+                } catch (...) {
+                    Report(std::current_exception());
+                    taken = true;
+                }
+                break;
+            }
+        }
+        if (taken || e.isText) continue;
+        if (e.code == KeyCode::Tab && !(e.modifiers & (kModControl | kModAlt | kModCommand))) {
+            Navigate(e.shift() ? -1 : 1);
+        } else if ((e.code == KeyCode::Return || e.code == KeyCode::KeypadEnter) && !e.repeat && m_selected) {
+            BaseEventData data;
+            Execute<SubmitHandler>(m_selected.get(), data, &SubmitHandler::OnSubmit);
+        }
+    }
+}
+
+void EventSystem::Navigate(int direction) {
+    std::vector<SceneObject*> order;
+    std::vector<SceneObject*> stack;
+    const auto roots = m_engine.roots();
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(*it);
+    // Depth first, iteratively: a deep tree cannot exhaust the stack.
+    while (!stack.empty()) {
+        SceneObject* at = stack.back();
+        stack.pop_back();
+        if (!at->activeInHierarchy()) continue;
+        for (Component* c : at->components()) {
+            auto* s = dynamic_cast<Selectable*>(c);
+            if (s && s->IsInteractable()) {
+                order.push_back(at);
+                break;
+            }
+        }
+        for (std::size_t i = at->childCount(); i-- > 0;) stack.push_back(at->GetChild(i));
+    }
+    if (order.empty()) return;
+    const auto current = std::find(order.begin(), order.end(), m_selected.get());
+    std::size_t next;
+    if (current == order.end()) {
+        next = direction >= 0 ? 0 : order.size() - 1;
+    } else {
+        const auto i = static_cast<std::size_t>(current - order.begin());
+        next = direction >= 0 ? (i + 1) % order.size() : (i + order.size() - 1) % order.size();
+    }
+    SetSelectedObject(order[next]);
 }
 
 void EventSystem::ProcessTouches() {

@@ -48,6 +48,11 @@ public:
     // select or deselect handler is ignored.
     void SetSelectedObject(SceneObject* object);
 
+    // Tab's step: the next (+1) or previous (-1) live, interactable selectable
+    // in tree order (the order canvases draw in), wrapping round; the first
+    // or last when nothing is selected.
+    void Navigate(int direction);
+
     // --- hit testing
     // Graphics under a screen point, front first: canvases from the one drawn
     // last, and within a canvas from the graphic drawn last.
@@ -92,6 +97,7 @@ private:
         std::vector<std::uint64_t> versions;
     };
 
+    void ProcessKeyboard();
     void ProcessMouse();
     void ProcessTouches();
     void ProcessPress(Pointer& p, bool pressed, bool released);

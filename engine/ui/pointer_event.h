@@ -13,6 +13,7 @@ namespace ardel::engine {
 
 class SceneObject;
 class Graphic;
+struct KeyboardEvent;
 
 // One graphic under a point; depth is its drawing position (higher is in front).
 struct RaycastResult {
@@ -123,6 +124,21 @@ class UpdateSelectedHandler {
 public:
     virtual ~UpdateSelectedHandler() = default;
     virtual void OnUpdateSelected(BaseEventData& data) = 0;
+};
+
+// The selected object's share of the keyboard: each key press and committed
+// text of the frame in order (engine/input/input.h). True when it took the
+// event; what nobody takes drives navigation (Tab) and submit (Return).
+class KeyboardHandler {
+public:
+    virtual ~KeyboardHandler() = default;
+    virtual bool OnKeyboardEvent(const KeyboardEvent& event) = 0;
+};
+// Return on the selected object when it did not take the key itself.
+class SubmitHandler {
+public:
+    virtual ~SubmitHandler() = default;
+    virtual void OnSubmit(BaseEventData& data) = 0;
 };
 
 // "Is this screen point valid for you": asked of the hit graphic's object

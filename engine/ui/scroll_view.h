@@ -32,7 +32,10 @@ public:
     float elasticity = 0.1f;  // seconds the spring back takes, roughly
     bool inertia = true;
     float decelerationRate = 0.135f;  // velocity kept after one second
-    float scrollSensitivity = 1.0f;
+    // Content units per unit of wheel movement. A wheel notch is one unit,
+    // so the default moves about three lines of text, as desktops do.
+    static constexpr float kDefaultScrollSensitivity = 48.0f;
+    float scrollSensitivity = kDefaultScrollSensitivity;
     UiEvent<Vector2> onValueChanged;
 
     RectNode* content() const { return m_content.Get(sceneObject()); }

@@ -52,6 +52,10 @@ void Toggle::OnPointerClick(PointerEventData& data) {
     SetIsOn(!m_isOn);
 }
 
+void Toggle::OnSubmit(BaseEventData&) {
+    if (IsInteractable()) SetIsOn(!m_isOn);
+}
+
 void Toggle::OnEnable() {
     Selectable::OnEnable();
     JoinGroup(group(), false);

@@ -12,7 +12,7 @@ namespace ardel::engine {
 
 class ToggleGroup;
 
-class Toggle : public Selectable, public PointerClickHandler {
+class Toggle : public Selectable, public PointerClickHandler, public SubmitHandler {
 public:
     enum class ToggleTransition { None = 0, Fade = 1 };
 
@@ -35,6 +35,8 @@ public:
     const ObjectRef<ToggleGroup>& groupRef() const { return m_group; }
 
     void OnPointerClick(PointerEventData& data) override;
+    // Return on the selected toggle flips it as a click does.
+    void OnSubmit(BaseEventData& data) override;
     void OnEnable() override;
     void OnDisable() override;
     void Start() override;

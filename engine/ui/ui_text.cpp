@@ -164,6 +164,42 @@ void Text::PrepareForDraw() {
     if (m_atlas) m_atlas->texture();  // coverage of glyphs added since, into the texture
 }
 
+Text::CaretLayout Text::LayoutCarets() const {
+    CaretLayout out;
+    const RectNode* rn = rectNode();
+    if (!rn || fontSize <= 0) return out;
+    const int anchor = static_cast<int>(m_alignment);
+    text::TextSettings settings;
+    settings.fontSize = fontSize;
+    settings.rect = rn->rect();
+    settings.vertical = static_cast<text::VerticalAlign>(anchor / 3);
+    settings.horizontal = static_cast<text::HorizontalAlign>(anchor % 3);
+    settings.caretStops = true;
+    auto font = face();
+    text::TextLayoutResult layout = text::TextLayout::Layout(DisplayText(), *font, settings);
+    out.stops = std::move(layout.caretStops);
+    if (layout.atlas) {
+        out.ascender = layout.atlas->metrics().ascender;
+        out.descender = layout.atlas->metrics().descender;
+    }
+    return out;
+}
+
+std::vector<float> Text::LineAdvances(std::string_view utf8) const {
+    std::vector<float> out;
+    if (fontSize <= 0) return out;
+    text::TextSettings settings;
+    settings.fontSize = fontSize;
+    settings.wrap = false;
+    settings.caretStops = true;
+    auto font = face();
+    const text::TextLayoutResult layout = text::TextLayout::Layout(utf8, *font, settings);
+    out.reserve(layout.caretStops.size());
+    const float x0 = layout.caretStops.empty() ? 0 : layout.caretStops.front().x;
+    for (const auto& s : layout.caretStops) out.push_back(s.x - x0);
+    return out;
+}
+
 void Text::OnPopulateMesh(VertexBuffer& vb) {
     vb.Clear();
     m_atlas = nullptr;

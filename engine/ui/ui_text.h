@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/text/text_layout.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
 
@@ -60,6 +61,17 @@ public:
     std::vector<std::u32string> Lines() const;
     // The text the font lays out: markup removed when richText is on.
     std::string DisplayText() const;
+    // Caret stops of the text as laid out in the rect (one per code point of
+    // DisplayText() and one after the last), with the line box around a
+    // baseline: from baseline + descender to baseline + ascender.
+    struct CaretLayout {
+        std::vector<text::CaretStop> stops;
+        float ascender = 0, descender = 0;
+    };
+    CaretLayout LayoutCarets() const;
+    // Advance positions of `utf8` on one unwrapped line at this text's font
+    // and size, starting at 0 (one per code point and one after the last).
+    std::vector<float> LineAdvances(std::string_view utf8) const;
     // The font face drawn with: the content font named by `font`, or the
     // default font (also when the named one cannot be loaded; a warning says so).
     std::shared_ptr<text::Font> face() const;

@@ -8,7 +8,6 @@
 #include "engine/scene/component_registry.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/image.h"
-#include "engine/ui/input_field.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rect_mask.h"
 #include "engine/ui/ui_text.h"
@@ -63,15 +62,7 @@ void RegisterUiVisualClasses() {
         .Property<json>("alignment", [](const Text& t) { return json(std::string(TextAnchorName(t.alignment()))); },
                         [](Text& t, const json& v) { t.SetAlignment(AnchorFromJson(v)); })
         .Property<bool>("richText", [](const Text& t) { return t.richText(); }, [](Text& t, bool on) { t.SetRichText(on); });
-    registry.Register<InputField>("InputField")
-        .Property<std::string>("text", [](const InputField& f) { return f.text(); },
-                               [](InputField& f, const std::string& s) { f.SetTextWithoutNotify(s); })
-        .Property<int>("characterLimit", [](const InputField& f) { return f.characterLimit(); },
-                       [](InputField& f, int n) { f.SetCharacterLimit(n); })
-        .Property<std::string>("textComponent", [](const InputField& f) { return f.textComponentPath(); },
-                               [](InputField& f, std::string p) { f.SetTextComponentPath(std::move(p)); })
-        .Property<std::string>("placeholder", [](const InputField& f) { return f.placeholderPath(); },
-                               [](InputField& f, std::string p) { f.SetPlaceholderPath(std::move(p)); });
+    // InputField is a selectable: it registers with the widgets.
     registry.Register<RectMask>("RectMask");
 }
 

@@ -2,7 +2,7 @@
 
 namespace ardel::engine {
 
-// Registers Image, RawImage, Text, InputField and RectMask with their scene
+// Registers Image, RawImage, Text and RectMask with their scene
 // fields; part of RegisterEngineClasses().
 void RegisterUiVisualClasses();
 

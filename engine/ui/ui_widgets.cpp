@@ -7,6 +7,7 @@
 #include "engine/base/math_json.h"
 #include "engine/scene/component_registry.h"
 #include "engine/ui/button.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/toggle.h"
@@ -49,6 +50,32 @@ E EnumValue(int v, int count, const char* what) {
 }
 }  // namespace
 
+namespace {
+constexpr const char* kContentTypes[] = {"Standard", "Autocorrected", "IntegerNumber", "DecimalNumber", "Alphanumeric",
+                                         "Name", "EmailAddress", "Password", "Pin"};
+constexpr const char* kLineTypes[] = {"SingleLine", "MultiLineSubmit", "MultiLineNewline"};
+
+// A name or its number.
+template <std::size_t N>
+int NamedValue(const nlohmann::json& v, const char* const (&names)[N], const char* what) {
+    if (v.is_string()) {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (v.get<std::string>() == names[i]) return static_cast<int>(i);
+        }
+        std::string all;
+        for (std::size_t i = 0; i < N; ++i) all += (i ? ", " : "") + std::string(names[i]);
+        throw std::out_of_range(std::string(what) + " '" + v.get<std::string>() + "' is not one of " + all);
+    }
+    return EnumValue<int>(ComponentRegistry::FieldValue<int>(v), static_cast<int>(N), what);
+}
+InputField::ContentType ContentTypeFromJson(const nlohmann::json& v) {
+    return static_cast<InputField::ContentType>(NamedValue(v, kContentTypes, "contentType"));
+}
+InputField::LineType LineTypeFromJson(const nlohmann::json& v) {
+    return static_cast<InputField::LineType>(NamedValue(v, kLineTypes, "lineType"));
+}
+}  // namespace
+
 void RegisterUiWidgetClasses() {
     auto& registry = ComponentRegistry::Instance();
     registry.Register<Selectable>("Selectable")
@@ -74,6 +101,32 @@ void RegisterUiWidgetClasses() {
                                [](Toggle& t, std::string p) { t.graphicRef().SetPath(std::move(p)); })
         .Property<std::string>("group", [](const Toggle& t) { return t.groupRef().path(); },
                                [](Toggle& t, std::string p) { t.groupRef().SetPath(std::move(p)); });
+    registry.Register<InputField>("InputField")
+        .Base<Selectable>()
+        // The tree dump reads it: a password shows as asterisks there.
+        .Property<std::string>("text", [](const InputField& f) { return f.shownText(); },
+                               [](InputField& f, const std::string& s) { f.SetTextWithoutNotify(s); })
+        .Property<int>("characterLimit", [](const InputField& f) { return f.characterLimit(); },
+                       [](InputField& f, int n) { f.SetCharacterLimit(n); })
+        .Property<std::string>("textComponent", [](const InputField& f) { return f.textComponentPath(); },
+                               [](InputField& f, std::string p) { f.SetTextComponentPath(std::move(p)); })
+        .Property<std::string>("placeholder", [](const InputField& f) { return f.placeholderPath(); },
+                               [](InputField& f, std::string p) { f.SetPlaceholderPath(std::move(p)); })
+        .Property<nlohmann::json>("contentType", [](const InputField& f) { return static_cast<int>(f.contentType()); },
+                                  [](InputField& f, const nlohmann::json& v) { f.SetContentType(ContentTypeFromJson(v)); })
+        .Property<nlohmann::json>("lineType", [](const InputField& f) { return static_cast<int>(f.lineType()); },
+                                  [](InputField& f, const nlohmann::json& v) { f.SetLineType(LineTypeFromJson(v)); })
+        .Property<bool>("readOnly", [](const InputField& f) { return f.readOnly(); },
+                        [](InputField& f, bool on) { f.SetReadOnly(on); })
+        .Property<float>("caretBlinkRate", [](const InputField& f) { return f.caretBlinkRate(); },
+                         [](InputField& f, float v) { f.SetCaretBlinkRate(v); })
+        .Property<int>("caretWidth", [](const InputField& f) { return f.caretWidth(); },
+                       [](InputField& f, int v) { f.SetCaretWidth(v); })
+        .Property<Color>("caretColor", [](const InputField& f) { return f.caretColor(); },
+                         [](InputField& f, Color c) { f.SetCaretColor(c); })
+        .Property<Color>("selectionColor", [](const InputField& f) { return f.selectionColor(); },
+                         [](InputField& f, Color c) { f.SetSelectionColor(c); });
+    registry.Register<InputFieldCaret>("InputFieldCaret").Base<Graphic>();
     registry.Register<ToggleGroup>("ToggleGroup").Field("allowSwitchOff", &ToggleGroup::allowSwitchOff);
     registry.Register<Slider>("Slider")
         .Base<Selectable>()

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/input/input.h"
@@ -71,6 +72,19 @@ std::optional<KeyCode> Window::KeyCodeFor(int sdlKey) {
         return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (sdlKey - SDLK_F1));
     }
     switch (sdlKey) {
+        case SDLK_HOME: return KeyCode::Home;
+        case SDLK_END: return KeyCode::End;
+        case SDLK_INSERT: return KeyCode::Insert;
+        case SDLK_PAGEUP: return KeyCode::PageUp;
+        case SDLK_PAGEDOWN: return KeyCode::PageDown;
+        case SDLK_LSHIFT: return KeyCode::LeftShift;
+        case SDLK_RSHIFT: return KeyCode::RightShift;
+        case SDLK_LCTRL: return KeyCode::LeftControl;
+        case SDLK_RCTRL: return KeyCode::RightControl;
+        case SDLK_LALT: return KeyCode::LeftAlt;
+        case SDLK_RALT: return KeyCode::RightAlt;
+        case SDLK_LGUI: return KeyCode::LeftCommand;
+        case SDLK_RGUI: return KeyCode::RightCommand;
         case SDLK_UP: return KeyCode::UpArrow;
         case SDLK_DOWN: return KeyCode::DownArrow;
         case SDLK_LEFT: return KeyCode::LeftArrow;
@@ -100,6 +114,16 @@ Window::Window(Engine& engine, const std::string& title) : m_engine(engine), m_t
         throw WindowError(why);
     }
     SDL_SetTextureBlendMode(m_texture, SDL_BLENDMODE_NONE);
+    // Text input (and an input method) only while a text field is focused.
+    SDL_StopTextInput();
+    Input::Of(m_engine).SetClipboardBackend(
+        [] {
+            char* text = SDL_GetClipboardText();
+            std::string out = text ? text : "";
+            SDL_free(text);
+            return out;
+        },
+        [](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
 }
 
 Window::~Window() { Close(); }
@@ -115,6 +139,9 @@ void Window::Close() {
     m_window = nullptr;
     if (m_shaking) Input::Of(m_engine).FeedAcceleration(m_restAcceleration);
     m_shaking = false;
+    Input::Of(m_engine).SetClipboardBackend(nullptr, nullptr);
+    if (m_textInput) SDL_StopTextInput();
+    m_textInput = false;
 }
 
 void Window::PumpEvents() {
@@ -122,6 +149,22 @@ void Window::PumpEvents() {
     if (m_shaking) {
         Input::Of(m_engine).FeedAcceleration(m_restAcceleration);
         m_shaking = false;
+    }
+    auto& input = Input::Of(m_engine);
+    if (input.textInputWanted() != m_textInput) {
+        m_textInput = input.textInputWanted();
+        if (m_textInput) {
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
+    }
+    if (m_textInput) {
+        // The input method's window goes by the caret (window rows go down).
+        const Rect& c = input.textInputCaret();
+        SDL_Rect r{static_cast<int>(c.x), m_height - static_cast<int>(c.y + c.height), std::max(1, static_cast<int>(c.width)),
+                   std::max(1, static_cast<int>(c.height))};
+        SDL_SetTextInputRect(&r);
     }
     SDL_Event event;
     while (SDL_PollEvent(&event)) Handle(event);
@@ -152,12 +195,15 @@ void Window::Handle(const SDL_Event& event) {
             input.FeedScroll({static_cast<float>(event.wheel.x) * flip, static_cast<float>(event.wheel.y) * flip});
             break;
         }
+        case SDL_TEXTINPUT: input.FeedText(event.text.text); break;
+        case SDL_TEXTEDITING: input.FeedComposition(event.edit.text, event.edit.start); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const bool down = event.type == SDL_KEYDOWN;
-            if (down && event.key.repeat) break;
             const auto code = KeyCodeFor(event.key.keysym.sym);
             if (!code) break;
+            // A held key's repeats type again (Backspace held down); they are no new press.
+            if (down && event.key.repeat && *code == kShakeKey) break;
             if (*code == kShakeKey) {
                 if (down && !m_shaking) {
                     m_restAcceleration = input.acceleration();

@@ -5,7 +5,9 @@
 //
 // The mouse feeds pointer positions in the engine's space (origin at the
 // bottom-left, y up: a window point (x, y) is (x, height - y)), buttons and
-// the wheel; keys feed their key codes. kShakeKey is not a key for the game:
+// the wheel; keys feed their key codes (a held key's repeats too), text
+// input and an input method's composition feed text, and the input's
+// clipboard is the system's while the window is open. kShakeKey is not a key for the game:
 // it shakes the device (one frame of kShakeAcceleration, then the
 // acceleration goes back to what it was). Closing the window quits the run.
 //
@@ -77,6 +79,7 @@ private:
     int m_width = 0, m_height = 0;
     bool m_open = false;
     bool m_shaking = false;
+    bool m_textInput = false;  // SDL's text input is on
     Vector3 m_restAcceleration;
 };
 

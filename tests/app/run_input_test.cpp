@@ -34,6 +34,7 @@ TEST_F(RunInputTest, AGoodScriptAndScreenRun) {
 TEST_F(RunInputTest, BadValuesAreOneLineAndExitTwo) {
     Write("bad.json", R"([{"frame": 1, "key": "down", "code": "A"}, {"frame": 2, "key": "down", "code": "Nope"}])");
     Write("broken.json", "[{");
+    Write("huge.json", R"([{"frame": 1e400, "key": "down", "code": "A"}])");
     struct Case {
         std::string args;
         std::string expected;
@@ -47,6 +48,7 @@ TEST_F(RunInputTest, BadValuesAreOneLineAndExitTwo) {
         {"--input " + (dir / "none.json").string(), "--input " + (dir / "none.json").string() + ": no such file"},
         {"--input " + (dir / "bad.json").string(), "bad.json: event 1: \"code\" \"Nope\" is not a key code"},
         {"--input " + (dir / "broken.json").string(), "broken.json: malformed JSON"},
+        {"--input " + (dir / "huge.json").string(), "ardel: --input " + (dir / "huge.json").string() + ": unreadable JSON"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

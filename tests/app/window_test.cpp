@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "app/ardel_process.h"
+#include "app/sign_in_form.h"
 #include "engine/assets/image_codec.h"
 #include "support/temp_dir.h"
 
@@ -33,8 +35,9 @@ public:
         m_pid = fork();
         if (m_pid == 0) {
             close(fds[0]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            // No key auto-repeat: a typing test on a loaded machine must not see a key held down.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", "-ardelay",
+                   "100000", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -162,6 +165,59 @@ TEST_F(WindowRunTest, TheWindowShowsTheSnapshotsPixels) {
     auto late = RunArdel(Run("--frames 2 --window --window-capture 5:" + Path("late.png")));
     EXPECT_EQ(late.code, 1) << late.output;
     EXPECT_THAT(late.output, HasSubstr("the run ended after frame 2; no window capture of frame 5"));
+}
+
+// Real X key and mouse events (xdotool) into the window of a sign-in form:
+// the click focuses the name field, typing fills it, Tab moves to the
+// password field; the run's tree dump shows both, and the recording it
+// wrote replays headless to the same texts.
+TEST_F(WindowRunTest, TypingInTheWindowReachesTheFocusedField) {
+#ifndef ARDEL_WITH_WINDOW
+    GTEST_SKIP() << "built without SDL2 (ARDEL_WITH_SDL2 off): no window";
+#endif
+    if (std::system("command -v xdotool > /dev/null") != 0) {
+        GTEST_SKIP() << "no xdotool (Debian: xdotool; scripts/install-deps installs it)";
+    }
+    VirtualDisplay x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (Debian: xvfb; scripts/install-deps installs it)";
+    UseDisplay(x.display());
+    ardel_test::WriteSignInForm(dir / "form");
+    // 400 x 240: the name field's centre is (200, 60) in window pixels (y down).
+    ardel_test::Terminal run({"run", (dir / "form").string(), "--data", Path("data"), "--screen", "400x240", "--window",
+                              "--quiet", "--timeout", "60", "--record-input", Path("typed.json"), "--dump-tree", "400"});
+    ASSERT_TRUE(run.started());
+    const std::string xdo = "DISPLAY=" + x.display() + " xdotool ";
+    // Visible: a click before the window is mapped would go nowhere.
+    ASSERT_EQ(std::system((xdo + "search --sync --onlyvisible --name '^signin$' > " + Path("window-id")).c_str()), 0);
+    std::ifstream idFile(Path("window-id"));
+    std::string id;
+    std::getline(idFile, id);
+    ASSERT_FALSE(id.empty());
+    const std::string steps[] = {
+        "mousemove --window " + id + " 200 60 click 1",
+        "type --delay 40 'ada'",
+        "key --delay 40 BackSpace",
+        "type --delay 40 'x'",
+        "key --delay 40 Tab",
+        "type --delay 40 'pw'",
+    };
+    for (const auto& step : steps) {
+        ASSERT_EQ(std::system((xdo + step).c_str()), 0) << step;
+        ::usleep(100 * 1000);
+    }
+    ASSERT_TRUE(run.ReadUntil("-- scene tree after frame 400", 40)) << run.output();
+    ASSERT_TRUE(run.ReadUntil("SignIn", 5)) << run.output();
+    // Ctrl-C ends the run; the recording is written on the way out.
+    run.Send("\x03");
+    EXPECT_EQ(run.Wait(20), 0) << run.output();
+    EXPECT_THAT(run.output(), HasSubstr("Image InputField{text=\"adx\""));
+    EXPECT_THAT(run.output(), HasSubstr("Image InputField{text=\"**\""));
+    ASSERT_TRUE(fs::exists(dir / "typed.json")) << run.output();
+    auto replay = RunArdel("run " + (dir / "form").string() + " --data " + Path("data") +
+                           " --screen 400x240 --quiet --frames 400 --dump-tree 400 --input " + Path("typed.json"));
+    ASSERT_EQ(replay.code, 0) << replay.output;
+    EXPECT_THAT(replay.output, HasSubstr("Image InputField{text=\"adx\""));
+    EXPECT_THAT(replay.output, HasSubstr("Image InputField{text=\"**\""));
 }
 
 TEST_F(WindowRunTest, WithoutADisplayTheRunFailsWithOneLine) {

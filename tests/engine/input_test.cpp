@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/input/input.h"
+#include "engine/input/input_recorder.h"
 #include "engine/input/input_script.h"
 #include "support/temp_dir.h"
 #include "tests/engine/recorder.h"
@@ -160,7 +161,15 @@ TEST(InputScriptTest, ErrorsNameTheSourceTheEventAndTheProblem) {
         {R"([{"frame": 1, "key": "down", "code": "A"}, {"frame": 2, "key": "down", "code": "Spcae"}])",
          "s.json: event 1: \"code\" \"Spcae\" is not a key code"},
         {R"([{"frame": 1, "key": "down", "code": 9999}])", "\"code\" 9999 is not a key code"},
-        {R"([{"frame": 1, "key": "press", "code": "A"}])", "\"key\" must be \"down\" or \"up\", not \"press\""},
+        {R"([{"frame": 1, "key": "hold", "code": "A"}])", "\"key\" must be \"down\", \"up\" or \"press\", not \"hold\""},
+        {"[{\"frame\": 1e400, \"text\": \"a\"}]", "s.json: unreadable JSON"},
+        {R"([{"frame": 18446744073709551615, "text": "a"}])", "\"frame\" must be a whole number, 1 or more"},
+        {R"([{"frame": 1, "pointer": "down", "x": 1, "y": 2, "button": 4294967296}])", "\"button\" must be 0 (left)"},
+        {R"([{"frame": 1, "text": 5}])", "\"text\" must be a text"},
+        {R"([{"frame": 1, "compose": "a", "cursor": -1}])", "\"cursor\" must be a whole number"},
+        {R"([{"frame": 1, "steps": "fast"}])", "\"steps\" must be a list of seconds"},
+        {R"([{"frame": 1, "steps": [0.1, -1]}])", "step 1 must be a number of seconds from 0 to 3600"},
+        {R"([{"time": 1, "steps": [0.1]}])", "\"steps\" goes with \"frame\" alone"},
         {R"([{"frame": 1, "key": "down"}])", "\"code\" is missing"},
         {R"([{"frame": 1, "pointer": "down", "x": 1}])", "\"y\" is missing"},
         {R"([{"frame": 1, "pointer": "down", "x": "1", "y": 2}])", "\"x\" must be a number"},
@@ -180,6 +189,122 @@ TEST(InputScriptTest, ErrorsNameTheSourceTheEventAndTheProblem) {
             EXPECT_THAT(e.what(), HasSubstr(c.expected));
         }
     }
+}
+
+TEST_F(InputTest, KeyboardEventsKeepTheirOrderAndModifiers) {
+    input().SetScript(std::make_unique<InputScript>(InputScript::ParseText(R"([
+        {"frame": 1, "text": "b"},
+        {"frame": 1, "key": "down", "code": "LeftShift"},
+        {"frame": 1, "key": "press", "code": "Tab"},
+        {"frame": 1, "key": "up", "code": "LeftShift"},
+        {"frame": 1, "text": "cé"},
+        {"frame": 2, "compose": "にほ", "cursor": 1},
+        {"frame": 3, "key": "down", "code": "Backspace"},
+        {"frame": 4, "key": "down", "code": "Backspace"},
+        {"frame": 5, "clipboard": "pasted"}
+    ])", "typing.json")));
+    engine.Tick();
+    const auto& k = input().keyboardEvents();
+    ASSERT_EQ(k.size(), 4u);
+    EXPECT_TRUE(k[0].isText);
+    EXPECT_EQ(k[0].text, "b");
+    EXPECT_EQ(k[1].code, KeyCode::LeftShift);  // a modifier is a key press too
+    EXPECT_EQ(k[2].code, KeyCode::Tab);
+    EXPECT_TRUE(k[2].shift());
+    EXPECT_FALSE(k[2].repeat);
+    EXPECT_EQ(k[3].text, "cé");
+    EXPECT_EQ(input().inputString(), "bcé");
+    EXPECT_TRUE(input().GetKeyDown(KeyCode::Tab));
+    EXPECT_TRUE(input().GetKeyUp(KeyCode::Tab));
+    engine.Tick();
+    EXPECT_TRUE(input().keyboardEvents().empty());
+    EXPECT_EQ(input().compositionString(), "にほ");
+    EXPECT_EQ(input().compositionCursor(), 1);
+    engine.Tick();
+    ASSERT_EQ(input().keyboardEvents().size(), 1u);
+    EXPECT_TRUE(input().GetKeyDown(KeyCode::Backspace));
+    // A down of a held key types again (auto-repeat) but is no new press.
+    engine.Tick();
+    ASSERT_EQ(input().keyboardEvents().size(), 1u);
+    EXPECT_TRUE(input().keyboardEvents()[0].repeat);
+    EXPECT_FALSE(input().GetKeyDown(KeyCode::Backspace));
+    engine.Tick();
+    EXPECT_EQ(input().GetClipboard(), "pasted");
+}
+
+// Whatever comes in is recorded with its frame and each frame's step; the
+// recording replayed gives the same input, frame for frame, and the same clock.
+TEST(InputRecorderTest, ARecordingReplaysTheSameFramesAndSteps) {
+    class Steps final : public Clock {
+    public:
+        double NextFrameDelta() override { return 0.01 + 0.001 * static_cast<double>(++n % 7); }
+        int n = 0;
+    };
+    struct Frame {
+        double time;
+        Vector2 mouse;
+        bool down, up, key;
+        std::string text;
+        float wheel;
+        bool operator==(const Frame&) const = default;
+    };
+    const auto watch = [](Engine& e, std::vector<Frame>& out) {
+        Input& in = Input::Of(e);
+        out.push_back({e.time().unscaledTime, in.mousePosition(), in.GetMouseButtonDown(0), in.GetMouseButtonUp(0),
+                       in.GetKeyDown(KeyCode::Return), in.inputString(), in.mouseScrollDelta().y});
+    };
+    std::vector<Frame> live, replayed;
+    std::string recording;
+    {
+        Engine e(std::make_unique<Steps>());
+        InputRecorder recorder(e);
+        Input& in = Input::Of(e);
+        // Feeds from inside a frame are the game's own: a replay makes them again.
+        e.AddFrameHook(FramePhase::AfterUpdate, [&] {
+            if (e.time().frameCount == 7) in.FeedText("ignored");
+        });
+        // As a window feeds between frames.
+        for (int f = 1; f <= 8; ++f) {
+            if (f == 2) {
+                in.FeedMousePosition({10, 20});
+                in.FeedMousePosition({30, 40});
+                in.FeedMouseButton(0, true);
+            }
+            if (f == 3) in.FeedMouseButton(0, false);
+            if (f == 4) in.FeedText("héllo");
+            if (f == 5) {
+                in.FeedKey(KeyCode::Return, true);
+                in.FeedKey(KeyCode::Return, false);
+                in.FeedScroll({0, -1});
+            }
+            if (f == 6) in.FeedComposition("に");
+            e.Tick();
+            watch(e, live);
+        }
+        EXPECT_EQ(recorder.frameCount(), 8u);
+        recording = recorder.ToText();
+    }
+    auto script = std::make_unique<InputScript>(InputScript::ParseText(recording, "recording.json"));
+    EXPECT_EQ(script->steps().size(), 8u);
+    Engine e(script->ClockWithSteps(std::make_unique<FixedClock>(1.0)));
+    Input::Of(e).SetScript(std::move(script));
+    e.AddFrameHook(FramePhase::AfterUpdate, [&] {
+        if (e.time().frameCount == 7) Input::Of(e).FeedText("ignored");
+    });
+    for (int f = 1; f <= 8; ++f) {
+        e.Tick();
+        watch(e, replayed);
+    }
+    ASSERT_EQ(live.size(), replayed.size());
+    for (std::size_t f = 0; f < live.size(); ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f + 1) + "\n" + recording);
+        EXPECT_TRUE(live[f] == replayed[f]);
+    }
+    EXPECT_THAT(recording, HasSubstr(R"({"frame":2,"pointer":"down","x":30.0,"y":40.0})"));
+    EXPECT_THAT(recording, ::testing::Not(HasSubstr("ignored")));
+    // Past the recorded steps the clock behind takes over.
+    e.Tick();
+    EXPECT_DOUBLE_EQ(e.time().unscaledDeltaTime, 1.0);
 }
 
 TEST(InputScriptTest, LoadReadsAFileAndNamesAMissingOne) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -196,6 +197,41 @@ TEST_F(TextTest, BaselineAndVerticalAlignment) {
         EXPECT_LT(r.quads[1].rect.y, baseline);
         EXPECT_GE(r.quads[1].rect.y, baseline + m.descender - 1);
     }
+}
+
+// Caret stops on a monospaced font: every stop is one advance further, a
+// "\n" starts the next line at its start, a wrap puts the word's first
+// stop on the next line, and an empty text still has its one stop.
+TEST_F(TextTest, CaretStopsFollowTheGlyphsAndTheLines) {
+    auto mono = Font::FromFile(kMono);
+    const float adv = mono->Advance(20, U'a');
+    TextSettings s;
+    s.fontSize = 20;
+    s.rect = {100, 0, 1000, 100};
+    s.caretStops = true;
+    auto r = TextLayout::Layout("ab\ncé", *mono, s);
+    ASSERT_EQ(r.caretStops.size(), 6u);
+    const float x0 = r.lines[0].x;
+    const float expectedX[] = {x0, x0 + adv, x0 + 2 * adv, x0, x0 + adv, x0 + 2 * adv};
+    const std::uint32_t expectedLine[] = {0, 0, 0, 1, 1, 1};
+    for (std::size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(r.caretStops[i].x, expectedX[i]);
+        EXPECT_EQ(r.caretStops[i].line, expectedLine[i]);
+        EXPECT_EQ(r.caretStops[i].baseline, r.lines[expectedLine[i]].baseline);
+    }
+    s.rect.width = adv * 4.5f;
+    r = TextLayout::Layout("abc def", *mono, s);
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(r.caretStops[4].line, 1u);  // 'd' starts the second line
+    EXPECT_FLOAT_EQ(r.caretStops[4].x, r.lines[1].x);
+    EXPECT_EQ(r.caretStops[7].line, 1u);
+    s.horizontal = HorizontalAlign::Center;
+    r = TextLayout::Layout("", *mono, s);
+    ASSERT_EQ(r.caretStops.size(), 1u);
+    EXPECT_FLOAT_EQ(r.caretStops[0].x, std::floor(100 + adv * 4.5f / 2 + 0.5f));
+    s.caretStops = false;
+    EXPECT_TRUE(TextLayout::Layout("abc", *mono, s).caretStops.empty());
 }
 
 TEST_F(TextTest, PreferredSizeIsTheLongestLineAndTheLines) {

@@ -21,6 +21,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rect_mask.h"
@@ -471,15 +472,20 @@ TEST_F(VisualsTest, InputFieldRefreshesItsLabelAndPlaceholderAndTellsItsListener
     field->SetTextWithoutNotify("");
     EXPECT_EQ(label->text, "");
     EXPECT_TRUE(hint->enabled());
-    BaseEventData data;
+    // Losing the selection ends an edit in progress; an unfocused field has none to end.
+    EventSystem::Of(engine).SetSelectedObject(obj);
+    EventSystem::Of(engine).SetSelectedObject(nullptr);
+    EXPECT_THAT(ended, ElementsAre(""));
     field->SetText("q");
-    field->OnDeselect(data);
+    field->OnDeselect(*std::make_unique<BaseEventData>());
+    EXPECT_THAT(ended, ElementsAre(""));
     EXPECT_THAT(changed, ElementsAre("ab", "ab\xC3\xA9", "q"));
-    EXPECT_THAT(ended, ElementsAre("q"));
 
     field->SetCharacterLimit(0);
     field->SetText("longer than three");
-    EXPECT_EQ(label->text, "longer than three");
+    // One line: the start of the text that fits the label's rect.
+    EXPECT_FALSE(label->text.empty());
+    EXPECT_EQ(std::string("longer than three").rfind(label->text, 0), 0u) << label->text;
     field->SetCharacterLimit(2);  // a lower limit cuts the text
     EXPECT_EQ(field->text(), "lo");
     EXPECT_EQ(label->text, "lo");

@@ -454,6 +454,20 @@ TEST_F(ScrollViewTest, ClampedStopsAtTheEdge) {
     EXPECT_NEAR(content->anchoredPosition().y, 200, 1e-3);
 }
 
+TEST_F(ScrollViewTest, OneWheelNotchMovesAboutThreeLinesOfText) {
+    scroll->movementType = ScrollView::MovementType::Unrestricted;
+    PointerEventData wheel = At({640, 360});
+    wheel.scrollDelta = {0, -1};  // one notch towards the user
+    scroll->OnScroll(wheel);
+    // Three lines of 14-pixel text are about 48 pixels.
+    EXPECT_NEAR(content->anchoredPosition().y, ScrollView::kDefaultScrollSensitivity, 1e-3);
+    EXPECT_GE(ScrollView::kDefaultScrollSensitivity, 40.0f);
+    EXPECT_LE(ScrollView::kDefaultScrollSensitivity, 60.0f);
+    scroll->scrollSensitivity = 2;
+    scroll->OnScroll(wheel);
+    EXPECT_NEAR(content->anchoredPosition().y, ScrollView::kDefaultScrollSensitivity + 2, 1e-3);
+}
+
 TEST_F(ScrollViewTest, OnlyTheEnabledAxesMove) {
     scroll->vertical = false;
     BeginDrag({640, 360});

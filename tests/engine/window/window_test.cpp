@@ -57,7 +57,10 @@ TEST(WindowKeys, SdlKeysMapToKeyCodes) {
         {SDLK_BACKSPACE, KeyCode::Backspace}, {SDLK_TAB, KeyCode::Tab},
         {SDLK_F1, KeyCode::F1},         {SDLK_F9, KeyCode::F9},
         {SDLK_F12, KeyCode::F12},       {SDLK_F13, std::nullopt},
-        {SDLK_LSHIFT, std::nullopt},    {SDLK_DELETE, std::nullopt},
+        {SDLK_LSHIFT, KeyCode::LeftShift}, {SDLK_RCTRL, KeyCode::RightControl},
+        {SDLK_LGUI, KeyCode::LeftCommand}, {SDLK_DELETE, KeyCode::Delete},
+        {SDLK_HOME, KeyCode::Home},     {SDLK_END, KeyCode::End},
+        {SDLK_CAPSLOCK, std::nullopt},
         {SDLK_KP_1, std::nullopt},      {SDLK_UNKNOWN, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -120,10 +123,45 @@ TEST_F(WindowTest, KeysGoDownAndUpOnceIgnoringRepeats) {
     NextFrame();
     EXPECT_TRUE(input().GetKey(KeyCode::Space));
     EXPECT_FALSE(input().GetKeyDown(KeyCode::Space));
+    // A repeat is no new press, but it types once more (Backspace held down).
+    ASSERT_EQ(input().keyboardEvents().size(), 1u);
+    EXPECT_TRUE(input().keyboardEvents()[0].repeat);
     win.Handle(Key(SDLK_SPACE, false));
     NextFrame();
     EXPECT_TRUE(input().GetKeyUp(KeyCode::Space));
     EXPECT_FALSE(input().GetKey(KeyCode::Space));
+}
+
+TEST_F(WindowTest, TextInputRunsOnlyWhileATextFieldWantsIt) {
+    Window win(engine, "test");
+    win.PumpEvents();
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    input().SetTextInputWanted(true, {10, 10, 1, 20});
+    win.PumpEvents();
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    SDL_strlcpy(text.text.text, "h\xC3\xA9", sizeof text.text.text);
+    SDL_Event edit{};
+    edit.type = SDL_TEXTEDITING;
+    SDL_strlcpy(edit.edit.text, "\xE3\x81\xAB", sizeof edit.edit.text);
+    edit.edit.start = 1;
+    win.Handle(Key(SDLK_LSHIFT, true));
+    win.Handle(Key(SDLK_HOME, true));
+    win.Handle(text);
+    win.Handle(edit);
+    NextFrame();
+    const auto& k = input().keyboardEvents();
+    ASSERT_EQ(k.size(), 3u);
+    EXPECT_EQ(k[0].code, KeyCode::LeftShift);
+    EXPECT_EQ(k[1].code, KeyCode::Home);
+    EXPECT_TRUE(k[1].shift());
+    EXPECT_EQ(k[2].text, "h\xC3\xA9");
+    EXPECT_EQ(input().compositionString(), "\xE3\x81\xAB");
+    EXPECT_EQ(input().compositionCursor(), 1);
+    input().SetTextInputWanted(false);
+    win.PumpEvents();
+    EXPECT_FALSE(SDL_IsTextInputActive());
 }
 
 TEST_F(WindowTest, ShakeKeyShakesForOneFrameAndIsNoKey) {

@@ -1,7 +1,8 @@
 -- The demo's pager: three gradient pages; the indicator follows the page
 -- the pager settles on after each drag. The last page holds two buttons
 -- with their looks: one to press, one switched off. The first page's name
--- field starts with its label hidden and shows it again at frame 90.
+-- field starts with its label hidden and shows it again at frame 90; the
+-- input script then clicks it and types a name.
 local PagerDemo = class("demo.PagerDemo")
 
 local Log = CS.Kiv.Log
