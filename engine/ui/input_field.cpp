@@ -16,8 +16,8 @@
 namespace ardel::engine {
 
 namespace {
-std::u32string DecodeText(std::string_view s) { return textedit::DecodeUtf8(s); }
-using textedit::EncodeUtf8;
+std::u32string DecodeText(std::string_view s) { return utf8::Decode(s); }
+std::string EncodeUtf8(std::u32string_view cps) { return utf8::Encode(cps); }
 }  // namespace
 
 std::string CutToCodePoints(const std::string& text, int limit) {

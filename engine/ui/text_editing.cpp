@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "engine/text/text_layout.h"
 
 namespace ardel::engine::textedit {
 
@@ -32,36 +31,6 @@ char32_t ToUpper(char32_t c) {
 }
 
 }  // namespace
-
-std::string EncodeUtf8(std::u32string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char32_t c : text) {
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::u32string DecodeUtf8(std::string_view text) {
-    std::vector<char32_t> cps;
-    text::TextLayout::DecodeUtf8(text, cps);
-    return std::u32string(cps.begin(), cps.end());
-}
 
 bool IsExtender(char32_t c) {
     return InRanges(c, {{0x0300, 0x036F},     // combining diacritical marks

@@ -10,10 +10,6 @@
 
 namespace ardel::engine::textedit {
 
-std::string EncodeUtf8(std::u32string_view text);
-// Code points; a byte that starts no valid sequence becomes U+FFFD.
-std::u32string DecodeUtf8(std::string_view text);
-
 // A code point that belongs to the character before it.
 bool IsExtender(char32_t c);
 // The caret stop after / before the character at `i` (never inside one).
