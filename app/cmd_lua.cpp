@@ -58,11 +58,10 @@ ScriptWords& Words() {
 // Options of `ardel lua` that take a value in the next word.
 bool TakesValue(const std::string& word) {
     for (const char* o :
-         {"-e", "--content", "--data", "--frames", "--timeout", "--max-image-pixels", "--max-gif-pixels",
-          "--max-audio-seconds", "--java-classpath"}) {
+         {"-e", "--content", "--data", "--frames", "--timeout", "--java-classpath"}) {
         if (word == o) return true;
     }
-    return false;
+    return IsDecodeLimitOption(word);
 }
 
 int MessageHandler(lua_State* L) {

@@ -44,9 +44,10 @@ void Write(const engine::render::Image& image, const std::string& path) {
 }
 
 void CheckFrame(const svga::SvgaSnapshot& snap, int frame) {
-    if (frame < 0 || frame >= snap.frameCount()) {
-        throw UsageError("frame " + std::to_string(frame) + " is not in the movie (it has " +
-                         std::to_string(snap.frameCount()) + " frames, 0-" + std::to_string(snap.frameCount() - 1) + ")");
+    const long long count = snap.frameCount();
+    if (frame < 0 || frame >= count) {
+        throw UsageError("frame " + std::to_string(frame) + " is not in the movie (it has " + std::to_string(count) +
+                         " frames, 0-" + std::to_string(count - 1) + ")");
     }
 }
 
@@ -91,7 +92,12 @@ int Render(const RenderOptions& o) {
         return 0;
     }
     if (snap.frameCount() <= 0) throw UsageError("the movie has no frames to lay out");
-    engine::render::Image sheet = snap.Sheet(0, snap.frameCount() - 1, o.columns);
+    engine::render::Image sheet;
+    try {
+        sheet = snap.Sheet(0, snap.frameCount() - 1, o.columns);
+    } catch (const std::invalid_argument& e) {
+        throw UsageError(o.file + ": " + e.what());
+    }
     Write(sheet, o.sheet);
     std::printf("%s: %d frames, %dx%d\n", o.sheet.c_str(), snap.frameCount(), sheet.width(), sheet.height());
     return 0;

@@ -6,6 +6,7 @@
 #include "app/frame_loop.h"
 #include "engine/assets/gif_codec.h"
 #include "engine/assets/image_codec.h"
+#include "media/svga/svga_reader.h"
 
 namespace ardel::app {
 
@@ -23,6 +24,26 @@ void AddDecodeLimitOptions(CLI::App& sub, DecodeLimitOptions& options) {
                    "Refuse to decode audio clips (WAV, OGG Vorbis) longer than SEC seconds (default " +
                        std::to_string(static_cast<long>(defaults.maxAudioSeconds)) + ")")
         ->type_name("SEC");
+    const SvgaLimits svga;
+    sub.add_option("--max-svga-pixels", options.maxSvgaPixels,
+                   "Refuse SVGA movies whose images hold more than N pixels together (default " +
+                       std::to_string(svga.maxPixels) + ")")
+        ->type_name("N");
+    sub.add_option("--max-svga-sprites", options.maxSvgaSprites,
+                   "Refuse SVGA movies of more than N sprites (default " + std::to_string(svga.maxSprites) + ")")
+        ->type_name("N");
+    sub.add_option("--max-svga-frame-work", options.maxSvgaFrameWork,
+                   "Refuse SVGA movies of more than N frame records, or frames x sprites (default " +
+                       std::to_string(svga.maxFrameWork) + ")")
+        ->type_name("N");
+}
+
+bool IsDecodeLimitOption(const std::string& word) {
+    for (const char* o : {"--max-image-pixels", "--max-gif-pixels", "--max-audio-seconds", "--max-svga-pixels",
+                          "--max-svga-sprites", "--max-svga-frame-work"}) {
+        if (word == o) return true;
+    }
+    return false;
 }
 
 long long ParsePixelCount(const std::string& option, const std::string& text) {
@@ -48,6 +69,13 @@ void ApplyDecodeLimits(const DecodeLimitOptions& options) {
         limits.maxAudioSeconds = ParseSeconds("--max-audio-seconds", options.maxAudioSeconds);
     }
     engine::codec::SetDecodeLimits(limits);
+    SvgaLimits svga = SvgaReader::Limits();
+    if (!options.maxSvgaPixels.empty()) svga.maxPixels = ParsePixelCount("--max-svga-pixels", options.maxSvgaPixels);
+    if (!options.maxSvgaSprites.empty()) svga.maxSprites = ParsePixelCount("--max-svga-sprites", options.maxSvgaSprites);
+    if (!options.maxSvgaFrameWork.empty()) {
+        svga.maxFrameWork = ParsePixelCount("--max-svga-frame-work", options.maxSvgaFrameWork);
+    }
+    SvgaReader::SetLimits(svga);
 }
 
 }  // namespace ardel::app

@@ -1,7 +1,8 @@
 #pragma once
-// --max-image-pixels, --max-gif-pixels and --max-audio-seconds, shared by
-// `ardel run` and `ardel lua`: the decode limits of images, GIFs and OGG
-// Vorbis clips.
+// --max-image-pixels, --max-gif-pixels, --max-audio-seconds and the SVGA
+// movie budget (--max-svga-pixels, --max-svga-sprites, --max-svga-frame-work),
+// shared by `ardel run` and `ardel lua`: the decode limits of images, GIFs,
+// audio clips and movies.
 #include <CLI/CLI.hpp>
 
 #include <string>
@@ -12,9 +13,14 @@ struct DecodeLimitOptions {
     std::string maxImagePixels;
     std::string maxAudioSeconds;
     std::string maxGifPixels;
+    std::string maxSvgaPixels;
+    std::string maxSvgaSprites;
+    std::string maxSvgaFrameWork;
 };
 
 void AddDecodeLimitOptions(CLI::App& sub, DecodeLimitOptions& options);
+// One of the options above (each takes a value in the next word).
+bool IsDecodeLimitOption(const std::string& word);
 // Applies the options given; throws UsageError for a value that is no
 // positive number.
 void ApplyDecodeLimits(const DecodeLimitOptions& options);

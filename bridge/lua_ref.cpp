@@ -1,8 +1,18 @@
 #include "bridge/lua_ref.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace ardel::lua {
+
+namespace {
+// Native calls into Lua under way on this thread. Each level holds native
+// frames on the C stack (more under the sanitizers), so the depth is
+// bounded well below what exhausts it.
+thread_local int t_callDepth = 0;
+}  // namespace
+
+int CallDepth() { return t_callDepth; }
 
 namespace detail {
 
@@ -159,11 +169,18 @@ void PushTracebackHandler(lua_State* L) {
 
 }  // namespace
 
+
 void ProtectedCall(lua_State* L, int nargs, int nresults) {
+    if (t_callDepth >= kMaxCallDepth) {
+        lua_pop(L, nargs + 1);
+        throw LuaError("callbacks nested more than " + std::to_string(kMaxCallDepth) + " deep", "");
+    }
     const int fn = lua_gettop(L) - nargs;
     PushTracebackHandler(L);
     lua_insert(L, fn);
+    ++t_callDepth;
     const int status = lua_pcall(L, nargs, nresults, fn);
+    --t_callDepth;  // lua_pcall catches everything raised below it
     lua_remove(L, fn);
     if (status == 0) return;
     std::size_t n = 0;

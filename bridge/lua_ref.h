@@ -39,6 +39,15 @@ public:
 
 class LuaEnv;
 
+// The most native calls into Lua that may be under way at once on one
+// thread (a listener that emits its own event, a callback that completes
+// its own tween). A deeper call is refused with the LuaError "callbacks
+// nested more than 200 deep", so script recursion through native code
+// cannot exhaust the C stack.
+inline constexpr int kMaxCallDepth = 200;
+// Native calls into Lua under way on this thread.
+int CallDepth();
+
 namespace detail {
 
 // What the environment knows of one registry slot taken by a LuaRef.
@@ -100,6 +109,7 @@ std::shared_ptr<EnvCore> CoreOf(lua_State* L);
 
 // Calls the function below `nargs` arguments on top of L's stack under a
 // traceback handler; on error pops everything it used and throws LuaError.
+// Refused past kMaxCallDepth.
 void ProtectedCall(lua_State* L, int nargs, int nresults);
 
 }  // namespace detail

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <streambuf>
 #include <string_view>
 #include <system_error>
@@ -567,17 +568,28 @@ private:
 
 // Copies one entry into its target file. The bytes go to a part file that
 // replaces the target only once the reader has checked the whole entry (its
-// CRC comes last), so a damaged entry leaves no partial file behind. Errors
-// of the reader come out as ZipReaderError, errors of the target as
-// std::system_error.
-void WriteEntry(zip_t* archive, zip_uint64_t index, const fs::path& target, std::vector<char>& buffer) {
+// CRC comes last), so a damaged entry leaves no partial file behind. An
+// entry that inflates to more than the size it declares (`declared`, when
+// the directory gives one) is refused once one byte past it has been read:
+// a matching CRC is no proof of a sane size. Errors of the reader come out
+// as ZipReaderError, errors of the target as std::system_error.
+void WriteEntry(zip_t* archive, zip_uint64_t index, const std::string& name, std::optional<zip_uint64_t> declared,
+                const fs::path& target, std::vector<char>& buffer) {
     EntryFilePtr in(zip_fopen_index(archive, index, 0));
     if (!in) throw ZipReaderError(ArchiveErrorText(archive));
     PartFile out(target);
+    zip_uint64_t written = 0;
     for (;;) {
-        zip_int64_t got = zip_fread(in.get(), buffer.data(), buffer.size());
+        zip_uint64_t want = buffer.size();
+        if (declared) want = std::min<zip_uint64_t>(want, *declared - std::min(written, *declared) + 1);
+        zip_int64_t got = zip_fread(in.get(), buffer.data(), want);
         if (got < 0) throw ZipReaderError(zip_file_strerror(in.get()));
         if (got == 0) break;
+        written += static_cast<zip_uint64_t>(got);
+        if (declared && written > *declared) {
+            throw ZipReaderError("entry '" + name + "' holds more than the " + std::to_string(*declared) +
+                                 " bytes it declares");
+        }
         const char* p = buffer.data();
         std::size_t left = static_cast<std::size_t>(got);
         while (left > 0) {
@@ -647,7 +659,9 @@ bool UnzipStream(std::unique_ptr<std::istream> stream, const std::string& output
                 fs::create_directories(target);
                 continue;
             }
-            WriteEntry(archive.get(), index, target, buffer);
+            const std::optional<zip_uint64_t> declared =
+                (st.valid & ZIP_STAT_SIZE) ? std::optional<zip_uint64_t>(st.size) : std::nullopt;
+            WriteEntry(archive.get(), index, entry.name, declared, target, buffer);
         } catch (const ZipReaderError&) {
             throw;
         } catch (const std::exception& e) {

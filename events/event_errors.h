@@ -26,7 +26,9 @@ public:
 
 // A listener failed during Emit. The message is "Error emit event ", the
 // listener's message, a blank and its stack trace (when it carries one); the
-// listener's exception itself stays reachable as the nested exception.
+// listener's exception itself stays reachable as the nested exception. A
+// listener's failure that is already such a message (it came from an emission
+// nested inside the listener) is passed on as it is.
 // Must be constructed inside the handler that caught the listener's failure.
 class EmitEventException : public std::runtime_error, public std::nested_exception {
 public:

@@ -214,6 +214,29 @@ int main(int argc, char** argv) {
         if (std::system(cmd.c_str()) == 0) Seed("audio", "tone.ogg", Read(scratch / "tone.ogg"));
     }
 
+    // The mixer: decoded clips, and raw floats with a NaN, infinities and loud samples.
+    Seed("audio_mix", "stereo16.wav", wav, 0);
+    Seed("audio_mix", "mono8.wav", Wav(1, 8000, 8, 400), 2);
+    {
+        const float raw[] = {0.5f, -0.5f, NAN, INFINITY, -INFINITY, 3.0f, -3.0f, 1e38f};
+        Seed("audio_mix", "floats", std::string_view(reinterpret_cast<const char*>(raw), sizeof raw), 1);
+    }
+
+    // Input scripts: each kind of event, by frame and by time.
+    Seed("input_script", "events.json", R"([{"frame": 2, "pointer": "down", "x": 20, "y": 30, "button": 0},
+        {"frame": 3, "pointer": "move", "x": 40, "y": 30}, {"frame": 4, "pointer": "up"},
+        {"time": 0.1, "key": "down", "code": "Space"}, {"time": 0.12, "key": "up", "code": "Space"},
+        {"frame": 6, "wheel": [0, -1]}, {"frame": 7, "acceleration": [0, 0, -1]},
+        {"frame": 8, "touch": "began", "id": 0, "x": 10, "y": 10}, {"frame": 9, "touch": "ended", "id": 0, "x": 10, "y": 10}])");
+
+    // The serializer: a table of each kind of value (serializer_fuzz.cpp reads the bytes as a program).
+    Seed("serializer", "tree",
+         std::string("\x05\x06\x01\x02\x05" "a]]b=" "\x05\x04" "\x02\x03" "]=]" "\x00\x00\x00\x00\x00\x00\xf8\x7f", 25));
+
+    // Scene trees from Lua: roots, children, a chain, reparenting, a frame, destruction.
+    Seed("scene_lua", "ops",
+         std::string("\x00\x00\x01\x00\x01\x01\xfc\x00\x03\x02\x05\x01\xff\x08\x03\x06\x01\x07\x00\x09\x02", 21));
+
     // Fonts: the installed DejaVu faces, when there (fonts-dejavu-core).
     for (const char* face : {"DejaVuSansMono.ttf", "DejaVuSans.ttf"}) {
         const fs::path file = fs::path("/usr/share/fonts/truetype/dejavu") / face;

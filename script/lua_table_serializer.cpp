@@ -26,10 +26,14 @@ std::string QuoteString(std::string_view text) {
     const bool longForm = text.find("]]") != std::string_view::npos &&
                           text.find('\r') == std::string_view::npos && text.find('\0') == std::string_view::npos;
     if (longForm) {
-        // The fewest '=' whose closing bracket the text does not hold.
+        // The fewest '=' whose closing bracket first shows at the end: the
+        // text must not hold it, nor end with its beginning ("]=" before "=]").
         std::string close = "]]";
         std::size_t level = 0;
-        while (text.find(close) != std::string_view::npos) {
+        auto closesEarly = [&] {
+            return text.find(close) != std::string_view::npos || text.ends_with(close.substr(0, close.size() - 1));
+        };
+        while (closesEarly()) {
             ++level;
             close = "]" + std::string(level, '=') + "]";
         }

@@ -17,8 +17,9 @@ namespace ardel {
 
 namespace {
 
-// Deeper tables would exhaust the native stack before they made sense as data.
-constexpr int kMaxDepth = 200;
+// What load() reads back: LuaJIT's parser takes 200 syntax levels, and the
+// values of the deepest table (-1/0, say) use a few of them.
+constexpr int kMaxDepth = 190;
 
 struct Key {
     int type = LUA_TNIL;  // LUA_TNUMBER, LUA_TSTRING, LUA_TBOOLEAN
@@ -38,7 +39,7 @@ class Writer {
 public:
     explicit Writer(lua_State* L) : m_L(L) {}
 
-    void Value(int idx, const std::string& where) {
+    void Value(int idx) {
         idx = lua_absindex(idx);
         switch (lua_type(m_L, idx)) {
             case LUA_TNIL: m_out += "nil"; return;
@@ -50,10 +51,10 @@ public:
                 m_out += luaserial::QuoteString(std::string_view(s, n));
                 return;
             }
-            case LUA_TTABLE: Table(idx, where); return;
+            case LUA_TTABLE: Table(idx); return;
             default:
                 throw std::invalid_argument(std::string("LuaTableSerializer.Serialize: cannot write a ") +
-                                            lua_typename(m_L, lua_type(m_L, idx)) + " (at " + where + ")");
+                                            lua_typename(m_L, lua_type(m_L, idx)) + " (at " + Where() + ")");
         }
     }
 
@@ -62,15 +63,41 @@ public:
 private:
     int lua_absindex(int idx) const { return idx > 0 || idx <= LUA_REGISTRYINDEX ? idx : lua_gettop(m_L) + idx + 1; }
 
-    void Table(int idx, const std::string& where) {
+    // Where the value being written sits ("value.a[2]"), built only for an
+    // error: texts of every level kept at once would cost the depth times
+    // the keys' length.
+    std::string Where() const {
+        std::string out = "value";
+        for (const Key* k : m_keys) {
+            if (k->type == LUA_TNUMBER) {
+                out += "[" + luaserial::FormatNumber(k->number) + "]";
+            } else if (k->text.size() > 40) {
+                // A long key is shown by its beginning: the path is for reading.
+                out += "[" + KeyText(k->text.substr(0, 32) + "...") + "]";
+            } else if (k->type == LUA_TSTRING) {
+                out += luaserial::IsIdentifier(k->text) ? "." + k->text : "[" + KeyText(k->text) + "]";
+            } else {
+                out += k->boolean ? "[true]" : "[false]";
+            }
+        }
+        return out;
+    }
+
+    // A string key inside [ ]: a long bracket there needs a blank, as "[[" would open one.
+    static std::string KeyText(const std::string& text) {
+        std::string quoted = luaserial::QuoteString(text);
+        return quoted.front() == '[' ? " " + quoted + " " : quoted;
+    }
+
+    void Table(int idx) {
         const void* self = lua_topointer(m_L, idx);
         if (std::find(m_path.begin(), m_path.end(), self) != m_path.end()) {
-            throw std::invalid_argument("LuaTableSerializer.Serialize: the table at " + where +
+            throw std::invalid_argument("LuaTableSerializer.Serialize: the table at " + Where() +
                                         " holds itself (a cycle); only trees of tables can be written");
         }
         if (static_cast<int>(m_path.size()) >= kMaxDepth) {
             throw std::invalid_argument("LuaTableSerializer.Serialize: tables nest deeper than " +
-                                        std::to_string(kMaxDepth) + " levels (at " + where + ")");
+                                        std::to_string(kMaxDepth) + " levels (at " + Where() + ")");
         }
         luaL_checkstack(m_L, 4, "LuaTableSerializer");
         m_path.push_back(self);
@@ -91,7 +118,7 @@ private:
             } else {
                 lua_pop(m_L, 1);
                 throw std::invalid_argument(std::string("LuaTableSerializer.Serialize: cannot write a key of type ") +
-                                            lua_typename(m_L, k.type) + " (in " + where + ")");
+                                            lua_typename(m_L, k.type) + " (in " + Where() + ")");
             }
             keys.push_back(std::move(k));
         }
@@ -104,23 +131,24 @@ private:
         for (std::size_t i = 0; i < keys.size(); ++i) {
             if (i) m_out += ", ";
             const Key& k = keys[i];
-            std::string inner;
             if (k.type == LUA_TNUMBER) {
                 lua_pushnumber(m_L, k.number);
-                inner = where + "[" + luaserial::FormatNumber(k.number) + "]";
                 if (!list) m_out += "[" + luaserial::FormatNumber(k.number) + "] = ";
             } else if (k.type == LUA_TSTRING) {
                 lua_pushlstring(m_L, k.text.data(), k.text.size());
-                const bool plain = luaserial::IsIdentifier(k.text);
-                inner = plain ? where + "." + k.text : where + "[" + luaserial::QuoteString(k.text) + "]";
-                m_out += plain ? k.text + " = " : "[" + luaserial::QuoteString(k.text) + "] = ";
+                if (luaserial::IsIdentifier(k.text)) {
+                    m_out.append(k.text).append(" = ");
+                } else {
+                    m_out.append("[").append(KeyText(k.text)).append("] = ");
+                }
             } else {
                 lua_pushboolean(m_L, k.boolean);
-                inner = where + (k.boolean ? "[true]" : "[false]");
                 m_out += k.boolean ? "[true] = " : "[false] = ";
             }
             lua_rawget(m_L, idx);
-            Value(-1, inner);
+            m_keys.push_back(&k);
+            Value(-1);
+            m_keys.pop_back();
             lua_pop(m_L, 1);
         }
         m_out += '}';
@@ -130,13 +158,14 @@ private:
     lua_State* m_L;
     std::string m_out;
     std::vector<const void*> m_path;  // tables being written, outermost first
+    std::vector<const Key*> m_keys;   // the key of each table being written below the value
 };
 
 int Serialize(lua_State* L) {
     // A missing argument is nil, as a script passing nothing means.
     if (lua_gettop(L) == 0) lua_pushnil(L);
     Writer w(L);
-    w.Value(1, "value");
+    w.Value(1);
     std::string out = w.Take();
     lua_pushlstring(L, out.data(), out.size());
     return 1;

@@ -132,6 +132,7 @@ GifImage Decode(std::string_view bytes, const GifDecodeOptions& options) {
     std::vector<GifPixelType> line;
     GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
     bool loopSeen = false;
+    std::int64_t offScreen = 0;  // pixels of frames outside the screen
 
     for (;;) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
@@ -168,8 +169,17 @@ GifImage Decode(std::string_view bytes, const GifDecodeOptions& options) {
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
         if (!map) throw DecodeError("GIF frame " + std::to_string(out.frames.size()) + " has no colour table");
         if (desc.Width < 0 || desc.Height < 0) throw DecodeError("GIF frame with a negative size");
-        if (static_cast<std::int64_t>(out.frames.size() + 1) * framePixels > maxPixels) {
-            throw DecodeError("GIF frames over the pixel limit of " + std::to_string(maxPixels));
+        // Each frame's own rectangle is decoded in full, wherever it lies: the
+        // pixels it holds off the screen count as well, so a huge frame on a
+        // tiny screen costs its area, not the screen's.
+        const std::int64_t onW = std::max(0, std::min(sw, desc.Left + desc.Width) - std::max(0, desc.Left));
+        const std::int64_t onH = std::max(0, std::min(sh, desc.Top + desc.Height) - std::max(0, desc.Top));
+        offScreen += static_cast<std::int64_t>(desc.Width) * desc.Height - onW * onH;
+        if (static_cast<std::int64_t>(out.frames.size() + 1) * framePixels + offScreen > maxPixels) {
+            throw DecodeError("GIF frames over the pixel limit of " + std::to_string(maxPixels) +
+                              (offScreen > 0 ? " (frame " + std::to_string(out.frames.size()) + " is " +
+                                                   std::to_string(desc.Width) + "x" + std::to_string(desc.Height) + ")"
+                                             : std::string()));
         }
 
         if (gcb.DisposalMode == DISPOSE_PREVIOUS) saved = canvas;

@@ -24,7 +24,8 @@ namespace ardel::engine {
 
 struct GifLimits {
     // Frames times the pixels of one output frame, summed over the file
-    // (the memory of all frame textures is 4 bytes each).
+    // (the memory of all frame textures is 4 bytes each), plus the pixels
+    // frames hold outside the screen (decoded all the same).
     std::int64_t maxPixels = 64ll * 1024 * 1024;
 };
 // The limits every GIF decode uses from now on (process-wide; main thread).

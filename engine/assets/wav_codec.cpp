@@ -17,6 +17,17 @@ std::nullopt_t No(std::string* whyNot, std::string what) {
 }
 }  // namespace
 
+std::string ClipFormatProblem(long long channels, long long frequency) {
+    if (channels < 1 || channels > kMaxClipChannels) {
+        return "an audio clip needs 1 to " + std::to_string(kMaxClipChannels) + " channels, not " + std::to_string(channels);
+    }
+    if (frequency < 1 || frequency > kMaxClipFrequency) {
+        return "an audio clip's sample rate must be 1 to " + std::to_string(kMaxClipFrequency) + " Hz, not " +
+               std::to_string(frequency);
+    }
+    return {};
+}
+
 bool IsWav(std::string_view b) { return b.size() >= 12 && b.substr(0, 4) == "RIFF" && b.substr(8, 4) == "WAVE"; }
 
 std::optional<Samples> DecodeWav(std::string_view b, std::string* whyNot) {
@@ -45,7 +56,8 @@ std::optional<Samples> DecodeWav(std::string_view b, std::string* whyNot) {
         pos = body + size + (size & 1);
     }
     if (!haveFmt || !haveData) return No(whyNot, "WAV file without fmt or data chunk");
-    if (channels == 0 || channels > 16 || rate == 0) return No(whyNot, "WAV file with bad channels or rate");
+    // Checked before any arithmetic: a rate of 2^32-1 is no int.
+    if (std::string why = ClipFormatProblem(channels, rate); !why.empty()) return No(whyNot, "WAV file: " + why);
     const bool pcm = format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     const bool flt = format == 3 && bits == 32;
     if (!pcm && !flt) {
@@ -67,6 +79,7 @@ std::optional<Samples> DecodeWav(std::string_view b, std::string* whyNot) {
         if (flt) {
             std::uint32_t w = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
             std::memcpy(&v, &w, 4);
+            if (!std::isfinite(v)) v = 0;  // NaN or infinity would poison every mix it reaches
         } else if (bits == 8) {
             v = (static_cast<float>(p[0]) - 128.0f) / 128.0f;
         } else if (bits == 16) {
@@ -85,8 +98,9 @@ std::optional<Samples> DecodeWav(std::string_view b, std::string* whyNot) {
 }
 
 std::string EncodeWav16(const Samples& samples) {
-    if (samples.channels < 1 || samples.channels > 16) throw std::invalid_argument("a WAV clip needs 1 to 16 channels");
-    if (samples.frequency < 1 || samples.frequency > 768000) throw std::invalid_argument("sample rate out of range");
+    if (std::string why = ClipFormatProblem(samples.channels, samples.frequency); !why.empty()) {
+        throw std::invalid_argument(why);
+    }
     if (samples.data.size() % static_cast<std::size_t>(samples.channels) != 0) {
         throw std::invalid_argument("samples are not whole frames of " + std::to_string(samples.channels) + " channels");
     }

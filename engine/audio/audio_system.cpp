@@ -82,6 +82,11 @@ void AudioSystem::Mix(float* out, std::size_t frames) {
         AudioSource* s = m_sources[i].get();
         if (s && s->isActiveAndEnabled()) s->MixInto(out, frames, gain);
     }
+    // Every output gets finite samples within -1..1, whatever the sources
+    // held: a sum past full scale clips, and NaN (inf - inf, say) is silence.
+    for (float* v = out; v != out + frames * kChannels; ++v) {
+        *v = *v >= -1.0f ? (*v <= 1.0f ? *v : 1.0f) : (*v < -1.0f ? -1.0f : 0.0f);
+    }
 }
 
 void AudioSystem::RenderFrame() {

@@ -217,7 +217,9 @@ InputScript InputScript::ParseText(std::string_view text, std::string_view sourc
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // A parse error, or a number too large for any field (2e308): the
+        // parser gives no position for the latter.
         throw InputScriptError(std::string(sourceName) + ": malformed JSON (" + e.what() + ")");
     } catch (const json::exception& e) {
         // A number too large for a double (1e400) is refused by the reader, not the syntax.

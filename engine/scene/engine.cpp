@@ -160,6 +160,12 @@ SceneObject* Engine::CreateObject(std::string name, SceneObject* parent) {
     if (parent && (parent->destroyed() || parent->m_dying)) {
         throw std::logic_error("cannot create '" + name + "' under destroyed object '" + parent->name() + "'");
     }
+    // Walks over the tree recurse by its depth, so it is bounded however the tree is built.
+    if (parent && parent->depth() >= maxObjectDepth()) {
+        throw std::invalid_argument("cannot create '" + name + "' under '" + parent->name() +
+                                    "': objects would nest deeper than " + std::to_string(maxObjectDepth()) +
+                                    " levels");
+    }
     std::unique_ptr<SceneObject> obj(new SceneObject(*this, std::move(name)));
     SceneObject* raw = obj.get();
     if (parent) {

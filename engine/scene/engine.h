@@ -118,8 +118,12 @@ public:
     // Replaces the scene now; throws SceneError for a bad file and keeps the old scene then.
     void LoadSceneNow(const std::filesystem::path& file);
     void LoadSceneNow(const nlohmann::json& scene, std::string sceneName, std::string sourceName);
-    // How deep objects of a scene or template may nest (default 256); deeper is a SceneError.
+    // How deep objects may nest (default 256), however the tree is built:
+    // deeper is a SceneError for a scene or template, and std::invalid_argument
+    // for CreateObject and SetParent. Every walk over the tree may recurse
+    // that deep and no deeper.
     static void SetMaxObjectDepth(int depth) { SceneLoader::SetMaxObjectDepth(depth); }
+    static int maxObjectDepth() { return SceneLoader::maxObjectDepth(); }
     const std::string& activeSceneName() const { return m_sceneName; }
     // Builds an object tree from a template description; Awake runs for it
     // (when its parent is active) before the call returns.

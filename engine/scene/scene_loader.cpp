@@ -130,7 +130,10 @@ std::unique_ptr<SceneObject> SceneLoader::Build(const nlohmann::json& desc, std:
 SceneObject* SceneLoader::Instantiate(const nlohmann::json& description, SceneObject* parent, std::string_view sourceName) {
     if (parent && (parent->destroyed() || parent->m_dying)) throw std::logic_error("cannot instantiate under a destroyed object");
     bool active = true;
-    auto obj = Build(description, sourceName, parent ? parent->path() : std::string(), active);
+    // Counted from the parent's depth: the template's tree is held to the same
+    // limit wherever it lands.
+    auto obj = Build(description, sourceName, parent ? parent->path() : std::string(), active,
+                     parent ? parent->depth() + 1 : 1);
     SceneObject* raw = obj.get();
     obj->m_detached = false;
     if (parent) {

@@ -33,6 +33,7 @@ public:
 
     // How deep objects may nest (default 256); deeper is a SceneError.
     static void SetMaxObjectDepth(int depth) { s_maxObjectDepth = depth; }
+    static int maxObjectDepth() { return s_maxObjectDepth; }
 
     // Replaces the engine's scene, keeping roots marked to survive a load.
     void LoadNow(const std::filesystem::path& file);

@@ -58,10 +58,39 @@ SceneObject* SceneObject::root() {
     return obj;
 }
 
+int SceneObject::depth() const {
+    int levels = 1;
+    for (const SceneObject* p = m_parent; p; p = p->m_parent) ++levels;
+    return levels;
+}
+
+int SceneObject::height(int limit) const {
+    int deepest = 1;
+    std::vector<std::pair<const SceneObject*, int>> pending{{this, 1}};
+    while (!pending.empty()) {
+        auto [obj, level] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, level);
+        if (deepest > limit) break;
+        for (const auto& child : obj->m_children) pending.emplace_back(child.get(), level + 1);
+    }
+    return deepest;
+}
+
 void SceneObject::SetParent(SceneObject* parent) {
     if (parent == m_parent) return;
     for (SceneObject* p = parent; p; p = p->m_parent) {
         if (p == this) throw std::invalid_argument("cannot parent '" + name() + "' under itself or its descendant");
+    }
+    if (parent) {
+        // The walks over the tree recurse by its depth: a script-built chain
+        // is held to the same depth as a scene file.
+        const int limit = Engine::maxObjectDepth();
+        const int room = limit - parent->depth();
+        if (room < 1 || height(room) > room) {
+            throw std::invalid_argument("cannot parent '" + name() + "' under '" + parent->name() +
+                                        "': objects would nest deeper than " + std::to_string(limit) + " levels");
+        }
     }
     if (m_dying || (parent && parent->m_dying)) return;
     Handle<SceneObject> self(this), old(m_parent);

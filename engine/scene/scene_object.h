@@ -33,6 +33,11 @@ public:
     // "Ardel/ResManager"
     std::string path() const;
     SceneObject* root();
+    // Objects from its root down to it: 1 for a root.
+    int depth() const;
+    // Levels of its subtree (1 without children), counted without recursion;
+    // stops counting once past `limit`.
+    int height(int limit) const;
     // Its transform: always there, always its first component.
     Transform& transform() const { return *m_transform; }
     // Moves it among its siblings (a root among the roots); past the end is last.

@@ -63,10 +63,13 @@ void SvgaPlayer::GetMovieEntity() {
 void SvgaPlayer::GetSpritesDic() {
     SpriteImages = {};
     if (!m_movieEntity) return;
+    // The reader checked what PNG headers declare; what was decoded counts too.
+    std::int64_t pixels = 0;
     for (const auto& [key, bytes] : m_movieEntity->images()) {
         auto texture = std::make_shared<Texture2D>(key, 1, 1);
         // An undecodable image stays a 1x1 texture.
         texture->LoadImage(bytes);
+        SvgaReader::CountPixels(pixels, static_cast<std::int64_t>(texture->width()) * texture->height());
         const Rect rect{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())};
         SpriteImages[key] = std::make_shared<Sprite>(key, texture, rect, Vector2{0.5f, 0.5f}, 100.0f);
     }
@@ -136,7 +139,7 @@ FrameTask SvgaPlayer::UpdateFrame(std::function<void()> callback) {
             co_return;
         }
         if (m_loopCount != 0 && m_playedCount >= m_loopCount) co_return;
-        if (_currentFrame > TotalFrame() - 1) {
+        if (_currentFrame >= TotalFrame()) {
             _currentFrame = 0;
             ++m_playedCount;
             if (m_loopCount != 0 && m_playedCount >= m_loopCount) {

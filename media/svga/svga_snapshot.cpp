@@ -18,10 +18,14 @@ using namespace engine;
 
 namespace {
 constexpr int kMaxSide = 16384;
+// Each frame on a sheet is drawn in full: a small view box would let a
+// sheet of 16384 x 16384 pixels take millions of frames.
+constexpr int kMaxSheetFrames = 4096;
 
 int Side(float v) {
     if (!std::isfinite(v) || v > kMaxSide) throw std::invalid_argument("the movie's view box is too large to draw");
-    return std::max(1, static_cast<int>(std::ceil(v)));
+    // Checked before the conversion: a float outside int's range has no int value.
+    return v <= 1 ? 1 : static_cast<int>(std::ceil(v));
 }
 }  // namespace
 
@@ -60,7 +64,12 @@ const render::Image& SvgaSnapshot::Render(int frame) {
 
 render::Image SvgaSnapshot::Sheet(int first, int last, int columns) {
     if (last < first) throw std::invalid_argument("the frame range is empty");
-    const int n = last - first + 1;
+    const long long frames = static_cast<long long>(last) - first + 1;
+    if (frames > kMaxSheetFrames) {
+        throw std::invalid_argument("a sheet lays out at most " + std::to_string(kMaxSheetFrames) + " frames, not " +
+                                    std::to_string(frames));
+    }
+    const int n = static_cast<int>(frames);
     if (columns <= 0) columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
     columns = std::min(columns, n);
     const int rows = (n + columns - 1) / columns;

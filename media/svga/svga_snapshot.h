@@ -30,8 +30,8 @@ public:
     // std::out_of_range for a frame outside the movie or a layer without it.
     const engine::render::Image& Render(int frame);
     // Frames first..last laid out left to right, top to bottom, `columns` a
-    // row (0: about square). std::invalid_argument when the sheet would be
-    // larger than an image may be.
+    // row (0: about square). std::invalid_argument for more than 4096 frames
+    // or when the sheet would be larger than an image may be.
     engine::render::Image Sheet(int first, int last, int columns = 0);
 
 private:

@@ -434,6 +434,38 @@ TEST_F(ZipUtilityTest, PasswordRoundTripAndWrongPassword) {
     EXPECT_THAT(r.events, ::testing::Not(::testing::Contains("finished false")));
 }
 
+// An entry whose directory says 5 bytes but which inflates to 10 MB (with
+// a matching CRC) is refused once it passes its size; nothing stays behind.
+TEST_F(ZipUtilityTest, AnEntryLargerThanItsDeclaredSizeIsRefused) {
+    const fs::path archive = m_root / "bomb.zip";
+    MakeArchive(archive, {{"big.bin", std::string(10 << 20, '\0')}, {"small.txt", "hi"}});
+    std::vector<std::uint8_t> bytes = ReadBytes(archive);
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    // The uncompressed size of big.bin in its local header and in the central directory.
+    ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "PK\x03\x04");
+    put32(22, 5);
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t central = text.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    put32(central + 24, 5);
+    {
+        std::ofstream out(archive, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ASSERT_EQ(ListArchive(archive).front().size, 5u);
+
+    m_log.clear();
+    EXPECT_FALSE(ZipUtility::UnzipFile(archive.string(), (m_root / "out").string(), "", nullptr));
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_THAT(m_log[0], HasSubstr("entry 'big.bin' holds more than the 5 bytes it declares"));
+    EXPECT_FALSE(fs::exists(m_root / "out" / "big.bin"));
+    for (const auto& e : fs::directory_iterator(m_root / "out")) ADD_FAILURE() << "left behind: " << e.path();
+    // From memory the reader's error reaches the caller.
+    EXPECT_THROW(ZipUtility::UnzipFile(&bytes, (m_root / "out2").string(), "", nullptr), ZipReaderError);
+}
+
 TEST_F(ZipUtilityTest, UnzipReturnPaths) {
     fs::path dir = MakeTree();
     fs::path archive = m_root / "a.zip";

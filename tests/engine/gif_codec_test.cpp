@@ -291,6 +291,26 @@ TEST(GifCodecTest, FramesTimesPixelsAreCappedBySetting) {
     SetGifLimits(saved);
 }
 
+// One 65535x65535 frame on a 1x1 screen: the frame's area counts, so the
+// file is refused before its lines are decoded; a frame that fits the
+// screen is unaffected.
+TEST(GifCodecTest, AFrameLargerThanTheScreenCountsItsArea) {
+    auto file = [](int w, int h) {
+        std::string g("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13);
+        g += std::string("\xff\x00\x00\x00\x00\x00", 6);  // two colours
+        g += std::string("\x2c\x00\x00\x00\x00", 5);
+        g += {static_cast<char>(w & 0xff), static_cast<char>(w >> 8), static_cast<char>(h & 0xff), static_cast<char>(h >> 8)};
+        g += std::string("\x00\x02\x02\x44\x01\x00\x3b", 7);  // LZW: one pixel of colour 0
+        return g;
+    };
+    std::string why;
+    EXPECT_FALSE(DecodeGif(file(65535, 65535), {}, &why));
+    EXPECT_NE(why.find("pixel limit of 67108864 (frame 0 is 65535x65535)"), std::string::npos) << why;
+    const auto one = MustDecode(file(1, 1));
+    ASSERT_EQ(one.frames.size(), 1u);
+    EXPECT_EQ(one.frames[0].texture->GetPixel(0, 0), (Px{255, 0, 0, 255}));
+}
+
 TEST(GifCodecTest, TheDecodeTaskCallsBackOnceWithFramesOrNone) {
     struct Got {
         int calls = 0;

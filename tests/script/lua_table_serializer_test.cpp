@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <string>
 
 #include "bridge/lua_env.h"
@@ -86,7 +88,102 @@ TEST_F(LuaTableSerializerTest, CyclesAndUnwritableValuesAreRefused) {
         local t = {} local cur = t
         for i = 1, 300 do cur.n = {} cur = cur.n end
         local ok, err = pcall(CS.LuaTableSerializer.Serialize, t) return err)"),
-                ::testing::HasSubstr("deeper than 200 levels"));
+                ::testing::HasSubstr("deeper than 190 levels"));
+}
+
+// Property: for random trees of tricky keys and values, load(Serialize(t)) equals t.
+TEST_F(LuaTableSerializerTest, RandomTreesRoundTrip) {
+    EXPECT_EQ(Run(R"(
+        local S = CS.LuaTableSerializer.Serialize
+        local function same(a, b)
+            if type(a) ~= type(b) then return false end
+            if type(a) == "number" then
+                if a ~= a then return b ~= b end
+                return a == b and 1 / a == 1 / b
+            end
+            if type(a) ~= "table" then return a == b end
+            for k, v in pairs(a) do if not same(v, b[k]) then return false end end
+            for k in pairs(b) do if a[k] == nil then return false end end
+            return true
+        end
+        local pieces = { "a", "]]", "]", "=", "[", "[=[", "]=]", "\n", "\r", "\0", "\"", "\\", " ", "end", "_", "9",
+                         "\xff", "--", "[[", "]==" }
+        local function text()
+            local out = {}
+            for i = 1, math.random(0, 5) do out[i] = pieces[math.random(#pieces)] end
+            return table.concat(out)
+        end
+        local numbers = { 0, -0.0, 1, 2, 3, -1, 0.5, 1 / 3, 2^53, -2^63, 1e308, -1e-320, 1/0, -1/0 }
+        local function scalar()
+            local r = math.random(4)
+            if r == 1 then return numbers[math.random(#numbers)] end
+            if r == 2 then return text() end
+            if r == 3 then return math.random(2) == 1 end
+            return 0/0
+        end
+        local function tree(depth)
+            local t = {}
+            for i = 1, math.random(0, 6) do
+                local r = math.random(4)
+                local key
+                if r == 1 then key = i elseif r == 2 then key = text() elseif r == 3 then
+                    key = numbers[math.random(#numbers)]
+                else key = math.random(2) == 1 end
+                if key == key then  -- a NaN key cannot be set
+                    t[key] = depth > 0 and math.random(3) == 1 and tree(depth - 1) or scalar()
+                end
+            end
+            return t
+        end
+        math.randomseed(24)
+        local failed = {}
+        for n = 1, 2000 do
+            local t = tree(4)
+            local written = S(t)
+            local f, err = loadstring("return " .. written)
+            if not f then
+                failed[#failed + 1] = written .. " does not load: " .. err
+            elseif not same(f(), t) then
+                failed[#failed + 1] = written .. " loads to another value"
+            end
+            if #failed > 3 then break end
+        end
+        -- The cases that once failed: a long-bracket key, a text ending in "]=".
+        for _, t in ipairs({ {["a]]b"] = 1}, {["]]]="] = "]]]="}, {"x]]]=="} }) do
+            local f = loadstring("return " .. S(t))
+            if not f or not same(f(), t) then failed[#failed + 1] = S(t) end
+        end
+        return table.concat(failed, "\n")
+    )"), "");
+}
+
+// Paths are only built for an error: a deep tree under one long key costs
+// about its output, not the depth times the key at every level.
+TEST_F(LuaTableSerializerTest, DeepTreesUnderLongKeysStaySmall) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    EXPECT_EQ(Run(R"(
+        local key = string.rep("k", 200 * 1024)
+        local t = {} local cur = t
+        for i = 1, 188 do cur[key] = {} cur = cur[key] end
+        cur[key] = {-1/0, 0/0, "x]]"}  -- at the deepest level the serializer writes
+        local written = CS.LuaTableSerializer.Serialize(t)
+        local back = loadstring("return " .. written)()
+        for i = 1, 189 do back = back[key] end
+        return tostring(back[1] == -1/0 and back[2] ~= back[2] and back[3] == "x]]") .. " " .. #written)"),
+              "true " + std::to_string(189 * (200 * 1024 + 5) + 22));
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 512L * 1024) << "KiB more at the peak";
+    // One level deeper is refused, with a path that shows long keys by their beginning.
+    const std::string error = Run(R"(
+        local key = string.rep("k", 200 * 1024)
+        local t = {} local cur = t
+        for i = 1, 190 do cur[key] = {} cur = cur[key] end
+        local ok, err = pcall(CS.LuaTableSerializer.Serialize, t)
+        return err)");
+    EXPECT_THAT(error, ::testing::HasSubstr("deeper than 190 levels (at value[\"kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk...\"]["));
+    EXPECT_LT(error.size(), 10000u);
 }
 
 TEST(LuaSerialTextTest, NumbersAndNames) {

@@ -17,6 +17,9 @@ std::shared_ptr<AudioClip> DecodeAudio(std::string name, std::string_view bytes,
         s = codec::DecodeWav(bytes, &why);
         if (!s) kinds::Fail(source, why);
     }
+    // One check for every way a clip is read (files, bundles, downloads,
+    // WavUtility.ToAudioClip), the same the WAV encoder makes.
+    if (std::string why = codec::ClipFormatProblem(s->channels, s->frequency); !why.empty()) kinds::Fail(source, why);
     return std::make_shared<AudioClip>(std::move(name), s->channels, s->frequency, std::move(s->data));
 }
 
