@@ -6,10 +6,15 @@
 #include "app/frame_loop.h"
 #include "engine/assets/gif_codec.h"
 #include "engine/assets/image_codec.h"
+#include "engine/net/http_client.h"
 
 namespace ardel::app {
 
 void AddDecodeLimitOptions(CLI::App& sub, DecodeLimitOptions& options) {
+    sub.add_option("--max-response-bytes", options.maxResponseBytes,
+                   "Fail HTTP requests whose response body is larger than N bytes (default " +
+                       std::to_string(engine::HttpClientSettings::kDefaultMaxResponseBytes) + ", 256 MiB)")
+        ->type_name("N");
     const auto defaults = engine::codec::DecodeLimits{};
     sub.add_option("--max-image-pixels", options.maxImagePixels,
                    "Refuse to decode PNG or JPEG images of more than N pixels (width x height; default " +
@@ -39,6 +44,11 @@ long long ParsePixelCount(const std::string& option, const std::string& text) {
 }
 
 void ApplyDecodeLimits(const DecodeLimitOptions& options) {
+    if (!options.maxResponseBytes.empty()) {
+        auto http = engine::HttpClient::Instance().settings();
+        http.maxResponseBytes = static_cast<std::uint64_t>(ParsePixelCount("--max-response-bytes", options.maxResponseBytes));
+        engine::HttpClient::Instance().Configure(http);
+    }
     auto limits = engine::codec::GetDecodeLimits();
     if (!options.maxImagePixels.empty()) limits.maxPixels = ParsePixelCount("--max-image-pixels", options.maxImagePixels);
     if (!options.maxGifPixels.empty()) {

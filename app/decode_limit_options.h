@@ -1,7 +1,7 @@
 #pragma once
 // --max-image-pixels, --max-gif-pixels and --max-audio-seconds, shared by
 // `ardel run` and `ardel lua`: the decode limits of images, GIFs and OGG
-// Vorbis clips.
+// Vorbis clips; and --max-response-bytes, the HTTP response body limit.
 #include <CLI/CLI.hpp>
 
 #include <string>
@@ -9,6 +9,7 @@
 namespace ardel::app {
 
 struct DecodeLimitOptions {
+    std::string maxResponseBytes;  // --max-response-bytes: the HTTP body limit
     std::string maxImagePixels;
     std::string maxAudioSeconds;
     std::string maxGifPixels;

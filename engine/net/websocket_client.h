@@ -20,6 +20,9 @@ namespace ardel::engine {
 struct WebSocketSettings {
     std::string caFile;  // empty: the system store
     std::chrono::milliseconds handshakeTimeout{30000};
+    // How long a close handshake may take once the connection was open (the
+    // other side's close frame awaited); then the socket is closed anyway.
+    std::chrono::milliseconds closeTimeout{5000};
 };
 
 class WebSocketClient {
