@@ -173,6 +173,7 @@ std::pair<std::size_t, bool> BuildBundles(const fs::path& source, const fs::path
     if (ec) throw std::runtime_error("cannot create " + assets.string() + ": " + ec.message());
     // A killed build's half-swapped res goes back, its leftovers go.
     engine::RepairInterruptedExchange(assets / module / "res");
+    engine::RemoveStaleTemporariesOnce(assets / module);
     engine::RemoveStaleTemporariesOnce(assets.parent_path());
     const fs::path scratch = engine::TemporaryPathFor(assets.parent_path() / "build");
     struct Cleanup {

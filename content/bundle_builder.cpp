@@ -48,11 +48,10 @@ struct Source {
     std::vector<std::string> direct;  // as bundle.json lists them
 };
 
+// Flushed to the disk before the folder holding it is swapped in.
 void WriteFile(const fs::path& file, const std::string& bytes) {
-    std::ofstream o(file, std::ios::binary | std::ios::trunc);
-    o.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    o.close();  // a short write may only show when the buffer is flushed
-    if (!o) throw BuildError("cannot write " + file.string() + ": " + std::strerror(errno));
+    std::string error;
+    if (!engine::WriteFileAtomically(file, bytes, &error)) throw BuildError(error);
 }
 
 // Writes `files` (paths relative to `target`) into a temporary folder beside

@@ -365,11 +365,8 @@ struct Packer {
 // libzip leaves no file at all for an archive without entries; write the bare
 // end-of-central-directory record so the output is a valid empty archive.
 bool WriteEmptyArchive(const std::string& path) {
-    const unsigned char record[22] = {0x50, 0x4b, 0x05, 0x06};
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(record), sizeof record);
-    out.close();
-    return static_cast<bool>(out);
+    const char record[22] = {0x50, 0x4b, 0x05, 0x06};
+    return engine::WriteFileAtomically(path, std::string_view(record, sizeof record));
 }
 
 // ---- unpacking ---------------------------------------------------------------

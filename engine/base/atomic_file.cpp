@@ -71,7 +71,9 @@ std::optional<long> TemporaryOwner(std::string_view name) {
         // ".{name}.{pid}.{n}.part"
         std::string_view body = name.substr(0, name.size() - 5);
         const auto dot = body.rfind('.');
-        if (dot == std::string_view::npos || !Digits(body.substr(dot + 1))) return std::nullopt;
+        const std::string_view n = body.substr(dot == std::string_view::npos ? 0 : dot + 1);
+        if (dot == std::string_view::npos || n.empty() || n.find_first_not_of("0123456789") != std::string_view::npos)
+            return std::nullopt;
         body = body.substr(0, dot);
         const auto dot2 = body.rfind('.');
         if (dot2 == std::string_view::npos || dot2 == 0) return std::nullopt;
@@ -116,10 +118,7 @@ void RemoveStaleTemporariesOnce(const fs::path& folder) {
 // ---------------------------------------------------------------- AtomicFile
 
 AtomicFile::AtomicFile(fs::path target) : m_target(std::move(target)) {
-    std::error_code ec;
-    const fs::path folder = m_target.parent_path();
-    if (!folder.empty()) fs::create_directories(folder, ec);
-    RemoveStaleTemporariesOnce(folder);
+    RemoveStaleTemporariesOnce(m_target.parent_path());
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         m_temp = TemporaryPathFor(m_target);
         // O_EXCL: never take over a file that is already there.

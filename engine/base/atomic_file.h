@@ -35,7 +35,7 @@ void RemoveStaleTemporariesOnce(const std::filesystem::path& folder);
 // temporary is removed and the target stays as it was.
 class AtomicFile {
 public:
-    // Creates the folder when needed. Check ok() (and error()) afterwards.
+    // The folder must exist. Check ok() (and error()) afterwards.
     explicit AtomicFile(std::filesystem::path target);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;

@@ -133,7 +133,7 @@ void CloseNow(TcpStream& stream) {
 }
 
 template <class Handler>
-void async_teardown(websocket::role_type, TcpStream& stream, Handler&& handler) {
+void async_teardown(beast::role_type, TcpStream& stream, Handler&& handler) {
     CloseNow(stream);
     asio::post(stream.get_executor(), beast::bind_front_handler(std::forward<Handler>(handler), beast::error_code{}));
 }
@@ -141,14 +141,9 @@ void async_teardown(websocket::role_type, TcpStream& stream, Handler&& handler) 
 // Over TLS too: no wait for the server's close_notify after the WebSocket
 // close handshake has said the connection is over.
 template <class Handler>
-void async_teardown(websocket::role_type, beast::ssl_stream<TcpStream>& stream, Handler&& handler) {
+void async_teardown(beast::role_type, beast::ssl_stream<TcpStream>& stream, Handler&& handler) {
     CloseNow(beast::get_lowest_layer(stream));
     asio::post(stream.get_executor(), beast::bind_front_handler(std::forward<Handler>(handler), beast::error_code{}));
-}
-
-void teardown(websocket::role_type, TcpStream& stream, beast::error_code& ec) {
-    CloseNow(stream);
-    ec = {};
 }
 
 bool IsIpLiteral(const std::string& host) {

@@ -51,6 +51,8 @@ std::optional<std::string> ReadLocalFile(const std::filesystem::path& path) {
 bool WriteLocalFile(const std::filesystem::path& path, std::string_view bytes) {
     // A download cut short or a full disk must never leave a short file
     // under the name every later run trusts.
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
     return engine::WriteFileAtomically(path, bytes);
 }
 
