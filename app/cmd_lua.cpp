@@ -59,7 +59,7 @@ ScriptWords& Words() {
 bool TakesValue(const std::string& word) {
     for (const char* o :
          {"-e", "--content", "--data", "--frames", "--timeout", "--max-image-pixels", "--max-gif-pixels",
-          "--max-audio-seconds", "--java-classpath"}) {
+          "--max-audio-seconds", "--max-response-bytes", "--java-classpath"}) {
         if (word == o) return true;
     }
     return false;
