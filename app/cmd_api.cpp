@@ -17,6 +17,7 @@
 #include "app/command.h"
 #include "app/lua_check_config.h"
 #include "bridge/binding.h"
+#include "engine/base/atomic_file.h"
 
 namespace ardel::app {
 namespace {
@@ -383,10 +384,8 @@ std::string LuacheckConfigWithBootstrap() {
 namespace {
 
 void WriteText(const fs::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush()) {
-        throw std::runtime_error("cannot write " + file.string());
-    }
+    std::string error;
+    if (!engine::WriteFileAtomically(file, text, &error)) throw std::runtime_error(error);
 }
 
 struct StubOptions {

@@ -21,6 +21,7 @@
 #include "content/bundle_builder.h"
 #include "content/encrypt_tools.h"
 #include "content/xxtea.h"
+#include "engine/base/atomic_file.h"
 #include "media/svga/svga_writer.h"
 
 namespace ardel::app {
@@ -200,8 +201,11 @@ std::pair<std::size_t, bool> BuildBundles(const fs::path& source, const fs::path
     std::error_code ec;
     fs::create_directories(assets, ec);
     if (ec) throw std::runtime_error("cannot create " + assets.string() + ": " + ec.message());
-    const fs::path scratch = assets.parent_path() / (".ardel-build-" + std::to_string(::getpid()));
-    fs::remove_all(scratch, ec);
+    // A killed build's half-swapped res goes back, its leftovers go.
+    engine::RepairInterruptedExchange(assets / module / "res");
+    engine::RemoveStaleTemporariesOnce(assets / module);
+    engine::RemoveStaleTemporariesOnce(assets.parent_path());
+    const fs::path scratch = engine::TemporaryPathFor(assets.parent_path() / "build");
     struct Cleanup {
         fs::path path;
         ~Cleanup() {
@@ -220,20 +224,8 @@ std::pair<std::size_t, bool> BuildBundles(const fs::path& source, const fs::path
     if (SameTree(fresh, current)) return {built.size(), false};
     fs::create_directories(current.parent_path(), ec);
     if (ec) throw std::runtime_error("cannot create " + current.parent_path().string() + ": " + ec.message());
-    const fs::path old = current.parent_path() / (".res-old-" + std::to_string(::getpid()));
-    fs::remove_all(old, ec);
-    const bool hadOld = fs::exists(current, ec);
-    if (hadOld) {
-        fs::rename(current, old, ec);
-        if (ec) throw std::runtime_error("cannot replace " + current.string() + ": " + ec.message());
-    }
-    fs::rename(fresh, current, ec);
-    if (ec) {
-        std::error_code back;
-        if (hadOld) fs::rename(old, current, back);
-        throw std::runtime_error("cannot replace " + current.string() + ": " + ec.message());
-    }
-    fs::remove_all(old, ec);
+    // One exchange: a kill at any point leaves a whole res (old or new).
+    engine::ExchangePaths(fresh, current);
     return {built.size(), true};
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/svga_command.h"
+#include "engine/base/atomic_file.h"
 #include "media/svga/svga_writer.h"
 
 namespace ardel::app {
@@ -42,9 +43,9 @@ int RunEncode(const EncodeOptions& o) {
     } catch (const SvgaError& e) {
         throw UsageError(e.what());
     }
-    std::ofstream out(o.out, std::ios::binary | std::ios::trunc);
-    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
-        std::fprintf(stderr, "ardel: cannot write '%s'\n", o.out.c_str());
+    std::string error;
+    if (!engine::WriteFileAtomically(o.out, bytes, &error)) {
+        std::fprintf(stderr, "ardel: %s\n", error.c_str());
         return 1;
     }
     std::printf("%s: %zu bytes\n", o.out.c_str(), bytes.size());

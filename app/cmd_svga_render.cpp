@@ -40,7 +40,7 @@ std::string ReadAll(const std::string& path) {
 
 void Write(const engine::render::Image& image, const std::string& path) {
     std::string why;
-    if (!image.WritePNG(path, &why)) throw std::runtime_error("cannot write '" + path + "': " + why);
+    if (!image.WritePNG(path, &why)) throw std::runtime_error(why);
 }
 
 void CheckFrame(const svga::SvgaSnapshot& snap, int frame) {

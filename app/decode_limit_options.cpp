@@ -7,10 +7,15 @@
 #include "engine/assets/gif_codec.h"
 #include "engine/assets/image_codec.h"
 #include "media/svga/svga_reader.h"
+#include "engine/net/http_client.h"
 
 namespace ardel::app {
 
 void AddDecodeLimitOptions(CLI::App& sub, DecodeLimitOptions& options) {
+    sub.add_option("--max-response-bytes", options.maxResponseBytes,
+                   "Fail HTTP requests whose response body is larger than N bytes (default " +
+                       std::to_string(engine::HttpClientSettings::kDefaultMaxResponseBytes) + ", 256 MiB)")
+        ->type_name("N");
     const auto defaults = engine::codec::DecodeLimits{};
     sub.add_option("--max-image-pixels", options.maxImagePixels,
                    "Refuse to decode PNG or JPEG images of more than N pixels (width x height; default " +
@@ -40,7 +45,7 @@ void AddDecodeLimitOptions(CLI::App& sub, DecodeLimitOptions& options) {
 
 bool IsDecodeLimitOption(const std::string& word) {
     for (const char* o : {"--max-image-pixels", "--max-gif-pixels", "--max-audio-seconds", "--max-svga-pixels",
-                          "--max-svga-sprites", "--max-svga-frame-work"}) {
+                          "--max-svga-sprites", "--max-svga-frame-work", "--max-response-bytes"}) {
         if (word == o) return true;
     }
     return false;
@@ -60,6 +65,11 @@ long long ParsePixelCount(const std::string& option, const std::string& text) {
 }
 
 void ApplyDecodeLimits(const DecodeLimitOptions& options) {
+    if (!options.maxResponseBytes.empty()) {
+        auto http = engine::HttpClient::Instance().settings();
+        http.maxResponseBytes = static_cast<std::uint64_t>(ParsePixelCount("--max-response-bytes", options.maxResponseBytes));
+        engine::HttpClient::Instance().Configure(http);
+    }
     auto limits = engine::codec::GetDecodeLimits();
     if (!options.maxImagePixels.empty()) limits.maxPixels = ParsePixelCount("--max-image-pixels", options.maxImagePixels);
     if (!options.maxGifPixels.empty()) {

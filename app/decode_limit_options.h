@@ -2,7 +2,7 @@
 // --max-image-pixels, --max-gif-pixels, --max-audio-seconds and the SVGA
 // movie budget (--max-svga-pixels, --max-svga-sprites, --max-svga-frame-work),
 // shared by `ardel run` and `ardel lua`: the decode limits of images, GIFs,
-// audio clips and movies.
+// audio clips and movies; and --max-response-bytes, the HTTP response body limit.
 #include <CLI/CLI.hpp>
 
 #include <string>
@@ -10,6 +10,7 @@
 namespace ardel::app {
 
 struct DecodeLimitOptions {
+    std::string maxResponseBytes;  // --max-response-bytes: the HTTP body limit
     std::string maxImagePixels;
     std::string maxAudioSeconds;
     std::string maxGifPixels;

@@ -25,6 +25,7 @@
 #include "engine/anim/animation.h"
 #include "engine/assets/image_codec.h"
 #include "engine/base/application.h"
+#include "engine/net/http_client.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/transform.h"
 #include "engine/anim/movie_player.h"
@@ -249,6 +250,18 @@ void RegisterEngineBindings() {
                             auto limits = engine::codec::GetDecodeLimits();
                             limits.maxAudioSeconds = seconds;
                             engine::codec::SetDecodeLimits(limits);
+                        })
+        // The largest HTTP response body a request accepts (bytes); a larger
+        // one ends the request as a failed one ("408").
+        .StaticProperty("maxResponseBytes",
+                        [] { return static_cast<double>(engine::HttpClient::Instance().settings().maxResponseBytes); },
+                        [](double bytes) {
+                            if (!(bytes >= 1 && bytes <= 9007199254740992.0) || bytes != std::floor(bytes)) {
+                                throw std::invalid_argument("maxResponseBytes must be a whole number of 1 or more");
+                            }
+                            auto s = engine::HttpClient::Instance().settings();
+                            s.maxResponseBytes = static_cast<std::uint64_t>(bytes);
+                            engine::HttpClient::Instance().Configure(s);
                         })
         // Ends `ardel run` after the current frame.
         .Static("Quit", [] { Engine::Current().RequestQuit(0); })

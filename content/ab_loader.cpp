@@ -3,6 +3,7 @@
 #include <fstream>
 #include <optional>
 
+#include "engine/base/atomic_file.h"
 #include "engine/base/application.h"
 #include "engine/scene/engine.h"
 #include "engine/base/log.h"
@@ -197,7 +198,24 @@ void AbLoader::LoadDefaultAssetBundleAsMainFest() {
     RegisterManifest(Default, TakeManifest(*bundle));
 }
 
+namespace {
+// A build killed between the two renames of its swap (on a file system
+// without an atomic exchange) leaves a module without res: put the old one back.
+void RepairPackageBundles() {
+    std::error_code ec;
+    const fs::path assets = engine::Application::packagePath() / "assets";
+    if (!fs::is_directory(assets, ec)) return;
+    engine::RepairInterruptedExchange(assets / "res");
+    for (fs::directory_iterator it(assets, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_directory(ec) && !it->path().filename().string().starts_with(".")) {
+            engine::RepairInterruptedExchange(it->path() / "res");
+        }
+    }
+}
+}  // namespace
+
 void AbLoader::Init() {
+    RepairPackageBundles();
     State().cache.emplace();
     LoadAssetBundleAsMainFest(Hall, "res");
     LoadDefaultAssetBundleAsMainFest();

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "engine/assets/asset_bundle.h"
+#include "engine/base/atomic_file.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/zip_view.h"
 
@@ -47,33 +48,10 @@ struct Source {
     std::vector<std::string> direct;  // as bundle.json lists them
 };
 
+// Flushed to the disk before the folder holding it is swapped in.
 void WriteFile(const fs::path& file, const std::string& bytes) {
-    std::ofstream o(file, std::ios::binary | std::ios::trunc);
-    o.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    o.close();  // a short write may only show when the buffer is flushed
-    if (!o) throw BuildError("cannot write " + file.string() + ": " + std::strerror(errno));
-}
-
-// Swaps two existing paths in one step where the file system can (readers of
-// `b` never see it missing); else two renames, undone if the second fails.
-void Exchange(const fs::path& a, const fs::path& b, const fs::path& aside) {
-#ifdef RENAME_EXCHANGE
-    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        throw BuildError("cannot replace " + b.string() + ": " + std::strerror(errno));
-    }
-#endif
-    std::error_code ec;
-    fs::rename(b, aside, ec);
-    if (ec) throw BuildError("cannot replace " + b.string() + ": " + ec.message());
-    fs::rename(a, b, ec);
-    if (ec) {
-        std::error_code undo;
-        fs::rename(aside, b, undo);
-        throw BuildError("cannot replace " + b.string() + ": " + ec.message());
-    }
-    fs::rename(aside, a, ec);
-    if (ec) fs::remove_all(aside, ec);
+    std::string error;
+    if (!engine::WriteFileAtomically(file, bytes, &error)) throw BuildError(error);
 }
 
 // Writes `files` (paths relative to `target`) into a temporary folder beside
@@ -92,15 +70,15 @@ void WriteFolder(const fs::path& target, const std::vector<std::pair<fs::path, s
         created = p;
         if (p == p.parent_path()) break;
     }
-    const std::string tag = "." + target.filename().string() + ".build-" + std::to_string(::getpid());
-    const fs::path temp = target.parent_path() / tag;
+    // A killed build's folder (its process gone) is removed before this one starts.
+    engine::RemoveStaleTemporariesOnce(target.parent_path());
+    const fs::path temp = engine::TemporaryPathFor(target);
     auto cleanUp = [&] {
         std::error_code ignored;
         fs::remove_all(temp, ignored);
         if (!created.empty()) fs::remove_all(created, ignored);
     };
     try {
-        fs::remove_all(temp, ec);  // left by a build that was killed
         fs::create_directories(temp, ec);
         if (ec) throw BuildError("cannot create " + temp.string() + ": " + ec.message());
         for (const auto& [rel, bytes] : files) {
@@ -109,11 +87,10 @@ void WriteFolder(const fs::path& target, const std::vector<std::pair<fs::path, s
             if (ec) throw BuildError("cannot create " + file.parent_path().string() + ": " + ec.message());
             WriteFile(file, bytes);
         }
-        if (replace) {
-            Exchange(temp, target, target.parent_path() / (tag + "-old"));
-        } else {
-            fs::rename(temp, target, ec);
-            if (ec) throw BuildError("cannot write " + target.string() + ": " + ec.message());
+        try {
+            engine::ExchangePaths(temp, target);
+        } catch (const std::runtime_error& e) {
+            throw BuildError(e.what());
         }
     } catch (...) {
         cleanUp();

@@ -9,6 +9,8 @@
 #include <set>
 #include <system_error>
 
+#include "engine/base/atomic_file.h"
+
 namespace ardel::encrypt_tools {
 namespace fs = std::filesystem;
 namespace {
@@ -131,30 +133,11 @@ std::vector<std::uint8_t> ReadFile(const fs::path& file) {
 }
 
 void ReplaceFile(const fs::path& file, std::span<const std::uint8_t> bytes) {
-    // Named apart from the file so that a copy left by a crash is never
-    // selected by a later walk.
-    const fs::path temp = file.parent_path() / (".ardel-write-" + std::to_string(::getpid()) + ".tmp");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            throw std::runtime_error("cannot write " + file.string());
-        }
-    }
-    std::error_code ec;
-    const auto status = fs::status(file, ec);
-    if (!ec && fs::exists(status)) fs::permissions(temp, status.permissions(), ec);
-    fs::rename(temp, file, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw std::runtime_error("cannot write " + file.string() + ": " + ec.message());
-    }
+    // The temporary is a hidden name (a copy left by a crash is never
+    // selected by a later walk) and keeps the file's permissions.
+    std::string error;
+    if (!engine::WriteFileAtomically(file, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, &error))
+        throw std::runtime_error(error);
 }
 
 std::size_t EnAllLua(const fs::path& path, const xxtea::Key& key, const Progress& progress) {

@@ -19,11 +19,13 @@
 #include <fmt/format.h>
 #include <utility>
 
+#include "engine/base/atomic_file.h"
 #include "engine/base/log.h"
 
 namespace ardel {
 
 namespace fs = std::filesystem;
+using engine::AtomicFile;
 using engine::Log;
 
 // ---- callbacks -------------------------------------------------------------
@@ -364,11 +366,8 @@ struct Packer {
 // libzip leaves no file at all for an archive without entries; write the bare
 // end-of-central-directory record so the output is a valid empty archive.
 bool WriteEmptyArchive(const std::string& path) {
-    const unsigned char record[22] = {0x50, 0x4b, 0x05, 0x06};
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(record), sizeof record);
-    out.close();
-    return static_cast<bool>(out);
+    const char record[22] = {0x50, 0x4b, 0x05, 0x06};
+    return engine::WriteFileAtomically(path, std::string_view(record, sizeof record));
 }
 
 // ---- unpacking ---------------------------------------------------------------
@@ -529,43 +528,6 @@ fs::path TargetPath(const fs::path& outputPath, const std::string& name) {
 
 constexpr std::size_t kCopyBufferSize = 1 << 20;
 
-// A file beside the target that an entry is written to first, removed
-// again unless Commit renamed it into place.
-class PartFile {
-public:
-    explicit PartFile(const fs::path& target) : m_target(target) {
-        // fmt rather than a chain of operator+ on temporaries, which GCC 12 at -O3 warns about (-Wrestrict).
-        const std::string stem = fmt::format(".{}.{}.", target.filename().string(), ::getpid());
-        // O_EXCL: never take over a file that is already there (another entry's).
-        for (unsigned n = 0; m_fd.get() < 0; ++n) {
-            m_path = target.parent_path() / fmt::format("{}{}.part", stem, n);
-            m_fd = Fd(::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-            if (m_fd.get() < 0 && (errno != EEXIST || n >= 1000))
-                throw std::system_error(errno, std::generic_category(), "cannot create '" + target.string() + "'");
-        }
-    }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-    ~PartFile() {
-        if (m_committed) return;
-        m_fd.Close();
-        ::unlink(m_path.c_str());
-    }
-    int fd() const { return m_fd.get(); }
-    void Commit() {
-        if (int error = m_fd.Close())
-            throw std::system_error(error, std::generic_category(), "cannot write '" + m_target.string() + "'");
-        if (::rename(m_path.c_str(), m_target.c_str()) != 0)
-            throw std::system_error(errno, std::generic_category(), "cannot create '" + m_target.string() + "'");
-        m_committed = true;
-    }
-
-private:
-    fs::path m_target, m_path;
-    Fd m_fd;
-    bool m_committed = false;
-};
-
 // Copies one entry into its target file. The bytes go to a part file that
 // replaces the target only once the reader has checked the whole entry (its
 // CRC comes last), so a damaged entry leaves no partial file behind. An
@@ -577,7 +539,9 @@ void WriteEntry(zip_t* archive, zip_uint64_t index, const std::string& name, std
                 const fs::path& target, std::vector<char>& buffer) {
     EntryFilePtr in(zip_fopen_index(archive, index, 0));
     if (!in) throw ZipReaderError(ArchiveErrorText(archive));
-    PartFile out(target);
+    // A temporary beside the target (a killed run's is removed by the next).
+    AtomicFile out(target);
+    if (!out.ok()) throw std::runtime_error(out.error());
     zip_uint64_t written = 0;
     for (;;) {
         zip_uint64_t want = buffer.size();
@@ -590,19 +554,9 @@ void WriteEntry(zip_t* archive, zip_uint64_t index, const std::string& name, std
             throw ZipReaderError("entry '" + name + "' holds more than the " + std::to_string(*declared) +
                                  " bytes it declares");
         }
-        const char* p = buffer.data();
-        std::size_t left = static_cast<std::size_t>(got);
-        while (left > 0) {
-            ssize_t n = ::write(out.fd(), p, left);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw std::system_error(errno, std::generic_category(), "cannot write '" + target.string() + "'");
-            }
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
+        if (!out.Write(buffer.data(), static_cast<std::size_t>(got))) throw std::runtime_error(out.error());
     }
-    out.Commit();
+    if (!out.Commit()) throw std::runtime_error(out.error());
 }
 
 // Calls OnFinished at most once, whichever exit reports it.

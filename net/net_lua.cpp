@@ -35,10 +35,8 @@ void BindResp(const std::string& name) {
         .Property("isDown", [](const Resp& r) { return r.isDown(); })
         .Property("text", [](Resp& r) { return r.text(); })
         .Property("texture", [](Resp& r) { return r.texture(); })
-        .Property("bytes", [](const Resp& r) {
-            auto b = r.bytes();
-            return b ? std::optional<std::string>(std::string(*b)) : std::nullopt;
-        })
+        // Pushed from the response's own buffer: no copy besides Lua's string.
+        .Property("bytes", [](const Resp& r) { return r.bytes(); })
         .Property("bytesDownloaded", [](const Resp& r) { return r.bytesDownloaded(); })
         .Property("responseCode", [](const Resp& r) { return r.resp ? static_cast<double>(r.resp->status) : 0.0; });
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/atomic_file.h"
 #include "engine/base/log.h"
 
 namespace ardel::engine {
@@ -25,9 +26,12 @@ std::uint32_t Cap(std::uint64_t v) { return v > 0xFFFFFFF0u ? 0xFFFFFFF0u : stat
 }  // namespace
 
 WavFileOutput::WavFileOutput(const std::filesystem::path& path) : m_path(path) {
-    m_file = std::fopen(path.c_str(), "wb");
-    if (!m_file) throw AudioOutputError("cannot write " + path.string() + ": " + std::strerror(errno));
+    // Written under a temporary name and renamed at Close: a full disk or a
+    // killed run never leaves a short file under the name.
+    m_file = std::make_unique<AtomicFile>(path);
+    if (!m_file->ok()) throw AudioOutputError(m_file->error());
     WriteHeader();
+    if (!m_file->ok()) throw AudioOutputError(m_file->error());
 }
 
 WavFileOutput::~WavFileOutput() {
@@ -39,7 +43,7 @@ WavFileOutput::~WavFileOutput() {
 }
 
 void WavFileOutput::WriteHeader() {
-    const std::uint64_t dataBytes = m_frames * AudioSystem::kChannels * 4;
+    const std::uint64_t dataBytes = m_frames * kFrameBytes;
     std::vector<unsigned char> h;
     h.insert(h.end(), {'R', 'I', 'F', 'F'});
     Put32(h, Cap(dataBytes + 36));
@@ -53,10 +57,11 @@ void WavFileOutput::WriteHeader() {
     Put16(h, 32);
     h.insert(h.end(), {'d', 'a', 't', 'a'});
     Put32(h, Cap(dataBytes));
-    const long end = std::ftell(m_file);
-    std::fseek(m_file, 0, SEEK_SET);
-    if (std::fwrite(h.data(), 1, h.size(), m_file) != h.size()) m_failed = true;
-    if (end > static_cast<long>(h.size())) std::fseek(m_file, end, SEEK_SET);
+    if (m_file->bytesWritten() == 0) {
+        m_file->Write(h.data(), h.size());
+    } else {
+        m_file->WriteAt(0, h.data(), h.size());
+    }
 }
 
 void WavFileOutput::Write(const float* frames, std::size_t count) {
@@ -64,21 +69,25 @@ void WavFileOutput::Write(const float* frames, std::size_t count) {
     std::vector<float> clipped(frames, frames + count * AudioSystem::kChannels);
     for (float& v : clipped) v = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
     static_assert(std::endian::native == std::endian::little, "WAV samples are written as the host holds them");
-    if (std::fwrite(clipped.data(), sizeof(float), clipped.size(), m_file) != clipped.size()) {
+    if (!m_file->Write(clipped.data(), clipped.size() * sizeof(float))) {
         m_failed = true;
-        Log::Error("audio output: writing " + m_path.string() + " failed: " + std::strerror(errno));
-        return;
+        Log::Error("audio output: " + m_file->error());
     }
-    m_frames += count;
-    WriteHeader();
+    // The header counts only whole frames that reached the file.
+    m_frames = (m_file->bytesWritten() - kHeaderBytes) / kFrameBytes;
 }
 
 void WavFileOutput::Close() {
     if (!m_file) return;
+    // A part frame left by a failed write goes; what stays is what the header says.
+    if (m_failed) m_file->Truncate(kHeaderBytes + m_frames * kFrameBytes);
     WriteHeader();
-    const bool bad = std::fclose(m_file) != 0 || m_failed;
-    m_file = nullptr;
-    if (bad) throw AudioOutputError("writing " + m_path.string() + " failed");
+    // After a failed write the mix up to it is still kept (renamed into
+    // place), but the run hears of the failure.
+    const bool committed = m_file->Commit(true);
+    const std::string error = m_file->error();
+    m_file.reset();
+    if (!committed || m_failed) throw AudioOutputError(error.empty() ? "writing " + m_path.string() + " failed" : error);
 }
 
 }  // namespace ardel::engine

@@ -1,17 +1,21 @@
 #pragma once
 // The mix written to a WAV file: 48 kHz stereo, 32-bit float samples (the
 // mixer's own values, so what a scene played can be measured exactly;
-// values beyond -1..1 are clipped as a device would). The header's sizes
-// are written at Close, and kept right after every frame's write, so a run
-// that ends abruptly still leaves a readable file.
+// values beyond -1..1 are clipped as a device would). The file is written
+// under a temporary name and takes its own name at Close; after a failed
+// write (a full disk) it holds, and its header counts, the whole frames that
+// reached the disk.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 #include "engine/audio/audio_system.h"
 
 namespace ardel::engine {
+
+class AtomicFile;
 
 struct AudioOutputError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -28,8 +32,10 @@ public:
 
 private:
     void WriteHeader();
+    static constexpr std::uint64_t kHeaderBytes = 44;
+    static constexpr std::uint64_t kFrameBytes = AudioSystem::kChannels * 4;
     std::filesystem::path m_path;
-    std::FILE* m_file = nullptr;
+    std::unique_ptr<AtomicFile> m_file;
     std::uint64_t m_frames = 0;
     bool m_failed = false;
 };

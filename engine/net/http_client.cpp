@@ -208,8 +208,12 @@ struct HttpClient::Impl {
         std::shared_ptr<HttpResponse> response = std::make_shared<HttpResponse>();
         std::shared_ptr<const HttpResponse> cached;  // being revalidated
         std::string cacheKey;
+        std::uint64_t maxBody = 0;
+        bool tooLarge = false;
         char errbuf[CURL_ERROR_SIZE] = {};
     };
+    static std::size_t WriteBody(char* data, std::size_t size, std::size_t n, void* user);
+    static std::size_t WriteHeader(char* data, std::size_t size, std::size_t n, void* user);
     struct Done {
         std::shared_ptr<HttpRequest> request;
         std::shared_ptr<const HttpResponse> response;
@@ -401,15 +405,30 @@ void HttpClient::Impl::Store(const std::string& key, std::shared_ptr<const HttpR
     }
 }
 
-namespace {
-
-std::size_t WriteBody(char* data, std::size_t size, std::size_t n, void* user) {
-    static_cast<HttpResponse*>(user)->body.append(data, size * n);
-    return size * n;
+// Kept to one copy of the body: room for a declared length is taken once
+// (within the limit), and a body past the limit stops the transfer at once.
+std::size_t HttpClient::Impl::WriteBody(char* data, std::size_t size, std::size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::string& body = t->response->body;
+    const std::size_t bytes = size * n;
+    if (body.size() + bytes > t->maxBody) {
+        t->tooLarge = true;
+        return 0;  // curl ends the transfer with a write error
+    }
+    if (body.empty() && body.capacity() < bytes) {
+        const std::string length = t->response->Header("content-length");
+        std::uint64_t declared = 0;
+        if (!length.empty() && length.size() < 20 && length.find_first_not_of("0123456789") == std::string::npos) {
+            declared = std::stoull(length);
+        }
+        if (declared > bytes && declared <= t->maxBody) body.reserve(static_cast<std::size_t>(declared));
+    }
+    body.append(data, bytes);
+    return bytes;
 }
 
-std::size_t WriteHeader(char* data, std::size_t size, std::size_t n, void* user) {
-    auto* r = static_cast<HttpResponse*>(user);
+std::size_t HttpClient::Impl::WriteHeader(char* data, std::size_t size, std::size_t n, void* user) {
+    auto* r = static_cast<Transfer*>(user)->response.get();
     std::string_view line(data, size * n);
     if (line.starts_with("HTTP/")) {
         r->headers.clear();  // a new response (after a redirect or a 100)
@@ -418,8 +437,6 @@ std::size_t WriteHeader(char* data, std::size_t size, std::size_t n, void* user)
     }
     return size * n;
 }
-
-}  // namespace
 
 void HttpClient::Impl::Start(Transfer& t, const HttpClientSettings& s) {
     HttpRequest& req = *t.request;
@@ -439,9 +456,13 @@ void HttpClient::Impl::Start(Transfer& t, const HttpClientSettings& s) {
     if (!s.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, s.caFile.c_str());
     if (req.m_noProxy) curl_easy_setopt(e, CURLOPT_PROXY, "");
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.response.get());
+    t.maxBody = s.maxResponseBytes;
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    // A declared length past the limit is refused before any body comes.
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(std::min<std::uint64_t>(s.maxResponseBytes, INT64_MAX)));
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &WriteHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.response.get());
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errbuf);
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
     if (req.m_method == HttpMethod::Post) {
@@ -478,6 +499,11 @@ void HttpClient::Impl::Finish(std::unique_ptr<Transfer> t, CURLcode code) {
     t->easy = nullptr;
     if (code != CURLE_OK) {
         std::string why = t->errbuf[0] ? std::string(t->errbuf) : std::string(curl_easy_strerror(code));
+        if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && t->tooLarge)) {
+            why = "the response body is larger than maxResponseBytes (" + std::to_string(t->maxBody) + " bytes)";
+            Log::Error("HTTP " + t->request->url() + ": " + why + "; the request failed");
+            t->response.reset();  // the part received goes now, not with the request
+        }
         Post(std::move(t->request), nullptr, std::move(why));
         return;
     }

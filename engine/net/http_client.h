@@ -116,6 +116,10 @@ struct HttpClientSettings {
     std::string caFile;          // empty: the system store
     std::size_t cacheEntries = 256;
     std::size_t cacheMaxBody = 4 * 1024 * 1024;  // larger bodies are not cached
+    // A larger response body ends the request without a response (its
+    // errorText and a log line name the limit); the body is never held whole.
+    std::uint64_t maxResponseBytes = kDefaultMaxResponseBytes;
+    static constexpr std::uint64_t kDefaultMaxResponseBytes = 256ull * 1024 * 1024;
 };
 
 // The process-wide client. Its worker thread starts with the first request.

@@ -115,6 +115,37 @@ private:
     std::thread m_thread;
 };
 
+// The TCP stream under every connection. Its teardown closes the socket at
+// once: the stream's own waits for the server to end the TCP connection,
+// and a server that sent its close frame (or a frame that fails the
+// connection) and then keeps the socket open would hold the close or the
+// error back until a timer ran out. The close frames have been exchanged
+// (or ours sent) by the time a teardown starts, so nothing is lost.
+class TcpStream : public beast::tcp_stream {
+public:
+    using beast::tcp_stream::tcp_stream;
+};
+
+void CloseNow(TcpStream& stream) {
+    beast::error_code ignored;
+    stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream.socket().close(ignored);
+}
+
+template <class Handler>
+void async_teardown(beast::role_type, TcpStream& stream, Handler&& handler) {
+    CloseNow(stream);
+    asio::post(stream.get_executor(), beast::bind_front_handler(std::forward<Handler>(handler), beast::error_code{}));
+}
+
+// Over TLS too: no wait for the server's close_notify after the WebSocket
+// close handshake has said the connection is over.
+template <class Handler>
+void async_teardown(beast::role_type, beast::ssl_stream<TcpStream>& stream, Handler&& handler) {
+    CloseNow(beast::get_lowest_layer(stream));
+    asio::post(stream.get_executor(), beast::bind_front_handler(std::forward<Handler>(handler), beast::error_code{}));
+}
+
 bool IsIpLiteral(const std::string& host) {
     boost::system::error_code ec;
     asio::ip::make_address(host, ec);
@@ -123,7 +154,7 @@ bool IsIpLiteral(const std::string& host) {
 
 template <bool Secure>
 class Session final : public WebSocketClient, public std::enable_shared_from_this<Session<Secure>> {
-    using Tcp = beast::tcp_stream;
+    using Tcp = TcpStream;
     using Ws = std::conditional_t<Secure, websocket::stream<beast::ssl_stream<Tcp>>, websocket::stream<Tcp>>;
 
 public:
@@ -231,6 +262,13 @@ private:
             return StartClose();
         }
         m_state = State::Open;
+        // From now on the timeout bounds the close handshake: a close from
+        // either side ends within it even when the other side goes silent.
+        websocket::stream_base::timeout t{};
+        t.handshake_timeout = m_settings.closeTimeout;
+        t.idle_timeout = websocket::stream_base::none();
+        t.keep_alive_pings = false;
+        m_ws->set_option(t);
         if (onOpen) onOpen();
         ArmPing();
         Read();

@@ -8,6 +8,12 @@
 // open, text message, binary message, closed (status code and message), error
 // (reason). A connection reports closed or error once, never both. Set the
 // handlers before Connect(); they are not guarded afterwards.
+//
+// A frame that breaks the protocol (text that is not UTF-8, a reserved
+// opcode, ...) fails the connection at once: the close frame with the
+// reason's code is sent, the socket closed and the error reported. The
+// server's close frame is reported as soon as the reply is written; the
+// socket is never kept open waiting for the server to end it.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -20,6 +26,9 @@ namespace ardel::engine {
 struct WebSocketSettings {
     std::string caFile;  // empty: the system store
     std::chrono::milliseconds handshakeTimeout{30000};
+    // How long a close handshake may take once the connection was open (the
+    // other side's close frame awaited); then the socket is closed anyway.
+    std::chrono::milliseconds closeTimeout{5000};
 };
 
 class WebSocketClient {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/assets/image_codec.h"
+#include "engine/base/atomic_file.h"
 
 namespace ardel::engine::render {
 
@@ -53,18 +54,8 @@ bool Image::WritePNG(const std::string& path, std::string* whyNot) const {
         if (whyNot) *whyNot = "the image could not be encoded";
         return false;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        if (whyNot) *whyNot = std::string("cannot write '") + path + "': " + std::strerror(errno);
-        return false;
-    }
-    out.write(png.data(), static_cast<std::streamsize>(png.size()));
-    out.close();
-    if (!out) {
-        if (whyNot) *whyNot = "cannot write '" + path + "'";
-        return false;
-    }
-    return true;
+    // Whole or not at all: a full disk leaves no short PNG under the name.
+    return WriteFileAtomically(path, png, whyNot);
 }
 
 }  // namespace ardel::engine::render

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/base/application.h"
+#include "engine/base/atomic_file.h"
 
 namespace ardel::gif {
 
@@ -48,12 +49,11 @@ std::optional<std::string> ReadLocalFile(const std::filesystem::path& path) {
 }
 
 bool WriteLocalFile(const std::filesystem::path& path, std::string_view bytes) {
+    // A download cut short or a full disk must never leave a short file
+    // under the name every later run trusts.
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
+    return engine::WriteFileAtomically(path, bytes);
 }
 
 }  // namespace ardel::gif

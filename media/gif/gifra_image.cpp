@@ -1,5 +1,6 @@
 #include "media/gif/gifra_image.h"
 
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
@@ -132,7 +133,8 @@ engine::FrameTask GifraImage::SetGifFromUrlTask(std::string url, bool autoPlay, 
         co_return;
     }
     const std::string localFile = LocalFile(url);
-    engine::FrameTask load = LocalFileExists(localFile) ? LoadFromFile(localFile, autoPlay) : LoadFromWeb(url, localFile, autoPlay);
+    m_loadingFromFileUrl = LocalFileExists(localFile) ? std::optional<std::string>(url) : std::nullopt;
+    engine::FrameTask load = m_loadingFromFileUrl ? LoadFromFile(localFile, autoPlay) : LoadFromWeb(url, localFile, autoPlay);
     co_await std::move(load);
     co_await engine::wait::NextFrame{};
 }
@@ -190,8 +192,14 @@ engine::FrameTask GifraImage::LoadFromFile(std::string localFile, bool autoPlay)
     }
     if (auto it = cacheFirstTexureFile().find(localFile); it != cacheFirstTexureFile().end()) Show(it->second);
     if (!bytes || bytes->empty()) {
-        // A file that cannot be read ends the load as an empty one does.
         engine::Log::Error("File load bt.\n");
+        // An empty or unreadable cache file is a download that never ended: fetched again.
+        if (auto url = std::exchange(m_loadingFromFileUrl, std::nullopt)) {
+            ForgetCachedFile(localFile);
+            engine::FrameTask again = LoadFromWeb(*url, localFile, autoPlay);
+            co_await std::move(again);
+            co_return;
+        }
         LoadImageEnd();
         co_return;
     }
@@ -211,9 +219,17 @@ void GifraImage::OnDecoded(const std::string& localFile, bool autoPlay, const st
                            int loops, int w, int h) {
     if (!frames) {
         engine::Log::Error("Gif texture get error.");
+        // A cached file that does not decode is never trusted again: it goes,
+        // and one that came from the cache is fetched again.
+        ForgetCachedFile(localFile);
+        if (auto url = std::exchange(m_loadingFromFileUrl, std::nullopt)) {
+            StartTask(LoadFromWeb(*url, localFile, autoPlay), "LoadFromWeb");
+            return;
+        }
         LoadImageEnd();
         return;
     }
+    m_loadingFromFileUrl.reset();
     m_gifTextureList = *frames;
     m_loopCount = loops;
     m_width = w;
@@ -228,14 +244,20 @@ engine::FrameTask GifraImage::SetPngFromUrlTask(std::string url) {
     Clear(true);
     const std::string localFile = LocalFile(url);
     if (LocalFileExists(localFile)) {
-        LoadPngFromFile(localFile);
+        LoadPngFromFile(localFile, url);
     } else {
         StartTask(LoadPngFromWeb(url, localFile), "LoadPngFromWeb");
     }
     co_await engine::wait::NextFrame{};
 }
 
-void GifraImage::LoadPngFromFile(const std::string& localFile) {
+void GifraImage::ForgetCachedFile(const std::string& localFile) {
+    cacheImgFile().erase(localFile);
+    std::error_code ec;
+    if (std::filesystem::remove(localFile, ec)) engine::Log::Warning("GifraImage removed the damaged cache file " + localFile);
+}
+
+void GifraImage::LoadPngFromFile(const std::string& localFile, const std::optional<std::string>& url) {
     std::shared_ptr<engine::Texture2D> texture;
     if (auto it = cachePngTexureFile().find(localFile); it != cachePngTexureFile().end() && !it->second->destroyed()) {
         texture = it->second;
@@ -244,8 +266,14 @@ void GifraImage::LoadPngFromFile(const std::string& localFile) {
         auto made = std::make_shared<engine::Texture2D>(localFile, 0, 0);
         std::string why;
         if (!bytes || !made->LoadImage(*bytes, &why)) {
-            // Not an image (or unreadable): the load ends as a failed download does.
             engine::Log::Error("File load error.\n" + (bytes ? why : std::string("cannot read ") + localFile));
+            // Not an image (a download cut short): removed, and fetched again
+            // when it came from a URL; else the load ends as a failed download does.
+            ForgetCachedFile(localFile);
+            if (url) {
+                StartTask(LoadPngFromWeb(*url, localFile), "LoadPngFromWeb");
+                return;
+            }
             LoadImageEnd();
             return;
         }

@@ -95,7 +95,8 @@ public:
     engine::FrameTask LoadFromWeb(std::string url, std::string localFile, bool autoPlay);
     engine::FrameTask LoadFromFile(std::string localFile, bool autoPlay);
     engine::FrameTask LoadPngFromWeb(std::string url, std::string localFile);
-    void LoadPngFromFile(const std::string& localFile);
+    // With url, a cached file that is not an image is removed and fetched from it again.
+    void LoadPngFromFile(const std::string& localFile, const std::optional<std::string>& url = std::nullopt);
 
     void Awake() override;
     void OnEnable() override;
@@ -108,6 +109,8 @@ private:
     // The request for url; none when the URL is refused (logged, the load ended).
     std::unique_ptr<engine::WebLoad> StartDownload(const std::string& url);
     void TakeRawImage();
+    // The cached bytes and file of a load that did not decode.
+    static void ForgetCachedFile(const std::string& localFile);
     void Show(std::shared_ptr<engine::Texture> texture);
     void LoadImageEnd();
     void AskForWanted();
@@ -118,6 +121,8 @@ private:
     engine::FrameTask DecodeTask(const std::string& bytes, const std::string& localFile, bool autoPlay);
 
     State m_state = State::None;
+    // Set while a GIF loads from the cache file: the URL to fetch it from if the file is damaged.
+    std::optional<std::string> m_loadingFromFileUrl;
     std::int32_t m_loopCount = 0;
     std::int32_t m_width = 0;
     std::int32_t m_height = 0;

@@ -1,6 +1,7 @@
 #include "media/gif/gifra_manager.h"
 
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
@@ -103,36 +104,55 @@ engine::FrameTask GifraManager::LoadFromWeb(QueueInfo info, std::string localFil
     std::string bytes = load->bytes();
     load.reset();
     if (!WriteLocalFile(localFile, bytes)) engine::Log::Warning("GifraManager cannot write " + localFile);
-    engine::FrameTask decode = Decode(std::move(info), std::move(bytes));
+    std::shared_ptr<GifDataConfig> config;
+    engine::FrameTask decode = Decode(info, std::move(bytes), config);
     co_await std::move(decode);
+    if (!config) RemoveDamaged(localFile);
+    Finish(info, config);
 }
 
 engine::FrameTask GifraManager::LoadFromFile(QueueInfo info, std::string localFile) {
     auto bytes = ReadLocalFile(localFile);
+    std::shared_ptr<GifDataConfig> config;
     if (!bytes || bytes->empty()) {
         engine::Log::Error("File load bt.\n");
-        Answer(info, nullptr);
+    } else {
+        engine::FrameTask decode = Decode(info, std::move(*bytes), config);
+        co_await std::move(decode);
+    }
+    if (!config) {
+        // A cached file that does not decode (a download cut short) is never
+        // trusted again: it goes, and the GIF is fetched again.
+        RemoveDamaged(localFile);
+        engine::FrameTask again = LoadFromWeb(std::move(info), std::move(localFile));
+        co_await std::move(again);
         co_return;
     }
-    engine::FrameTask decode = Decode(std::move(info), std::move(*bytes));
-    co_await std::move(decode);
+    Finish(info, config);
 }
 
-engine::FrameTask GifraManager::Decode(QueueInfo info, std::string bytes) {
+void GifraManager::RemoveDamaged(const std::string& localFile) {
+    std::error_code ec;
+    if (std::filesystem::remove(localFile, ec)) engine::Log::Warning("GifraManager removed the damaged cache file " + localFile);
+}
+
+void GifraManager::Finish(const QueueInfo& info, const std::shared_ptr<GifDataConfig>& config) {
+    if (config) m_CacheGifConfigs[info.url].emplace(info.width, config);
+    Answer(info, config);
+}
+
+engine::FrameTask GifraManager::Decode(const QueueInfo& info, std::string bytes, std::shared_ptr<GifDataConfig>& config) {
     engine::GifDecodeOptions options;
     options.filterMode = engine::FilterMode::Bilinear;
     options.wrapMode = engine::TextureWrapMode::Clamp;
     // Decoded at the asking view's width: that is what the cache is keyed by.
     options.width = info.width;
-    std::shared_ptr<GifDataConfig> config;
     engine::FrameTask decode = engine::DecodeGifTask(
         std::move(bytes), options, [&config](const std::vector<engine::GifFrame>* frames, int loops, int w, int h) {
             if (!frames) return;
             config = std::make_shared<GifDataConfig>(GifDataConfig{*frames, loops, w, h});
         });
     co_await std::move(decode);
-    if (config) m_CacheGifConfigs[info.url].emplace(info.width, config);
-    Answer(info, config);
 }
 
 }  // namespace ardel::gif

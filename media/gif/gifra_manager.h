@@ -70,7 +70,10 @@ private:
     engine::FrameTask LoadGif();
     engine::FrameTask LoadFromWeb(QueueInfo info, std::string localFile);
     engine::FrameTask LoadFromFile(QueueInfo info, std::string localFile);
-    engine::FrameTask Decode(QueueInfo info, std::string bytes);
+    // Sets config when the bytes decode (at the asking view's width).
+    engine::FrameTask Decode(const QueueInfo& info, std::string bytes, std::shared_ptr<GifDataConfig>& config);
+    void Finish(const QueueInfo& info, const std::shared_ptr<GifDataConfig>& config);
+    static void RemoveDamaged(const std::string& localFile);
     static void Answer(const QueueInfo& info, const std::shared_ptr<GifDataConfig>& config);
 
     static std::mutex m_lock;

@@ -71,6 +71,37 @@ TEST_F(AudioOutTest, AFileThatCannotBeWrittenIsAnError) {
     EXPECT_THAT(r.output, HasSubstr("--audio-out: cannot write"));
 }
 
+// On a full disk (writes past 20 KB fail) the run fails, and the file under
+// the name holds whole frames that its header counts: no header claiming
+// samples the file lacks.
+TEST_F(AudioOutTest, AFullDiskFailsTheRunAndTheHeaderCountsWhatReachedTheFile) {
+    const auto wav = dir / "out/mix.wav";
+    fs::create_directories(wav.parent_path());
+    const std::string cmd = "trap '' XFSZ; ulimit -f 40; " + ardel_test::ArdelPath() + " run " + (dir / "game").string() +
+                            " --frames 45 --fixed-frame-time 0.01 --audio-out " + wav.string() + " --data " +
+                            (dir / "data").string() + " 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, n);
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << output;
+    EXPECT_THAT(output, HasSubstr("cannot write " + wav.string()));
+    const std::string bytes = Read(wav);
+    ASSERT_GT(bytes.size(), 44u) << output;
+    EXPECT_LE(bytes.size(), 40u * 1024);
+    std::uint32_t data = 0;
+    std::memcpy(&data, bytes.data() + 40, 4);
+    EXPECT_EQ(data, bytes.size() - 44);
+    EXPECT_EQ(data % 8, 0u);
+    std::string why;
+    EXPECT_TRUE(ardel::engine::codec::DecodeWav(bytes, &why)) << why;
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(wav.parent_path())) ++entries;
+    EXPECT_EQ(entries, 1u) << "no temporary left beside it";
+}
+
 TEST_F(AudioOutTest, TheDeviceGetsTheMix) {
     if (!ardel::engine::SdlAudioBuiltIn()) GTEST_SKIP() << "built without SDL2";
     // SDL's disk driver writes what the device would play (float stereo, as opened) to a file.

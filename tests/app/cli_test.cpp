@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <regex>
 #include <sstream>
 
 #include "app/ardel_process.h"
+#include "support/child.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -401,6 +403,51 @@ TEST_F(CliTest, BuildPreparesContentAndLeavesUnchangedOutputsAlone) {
     // Nothing of that build is written, the scripts neither.
     EXPECT_TRUE(bad.output.starts_with("ardel: ")) << bad.output;
     EXPECT_EQ(times(), good);
+}
+
+// A build killed between the two renames of its swap used to leave the
+// module without res ("no ... in the bundles" on the next run), and killed
+// builds' temporaries stayed for good. The next run puts res back; the
+// next build removes the temporaries whose process is gone.
+TEST_F(CliTest, AHalfSwappedBundleFolderIsRepairedAndKilledBuildsLeaveNothing) {
+    MakeContent({}, {});
+    Write("game/BundleSource/common/Greeting.txt", "hi");
+    const std::string game = (dir / "game").string();
+    ASSERT_EQ(RunArdel("build " + game).code, 0);
+    const fs::path module = dir / "game/package/assets/vesk";
+    ASSERT_TRUE(fs::is_directory(module / "res"));
+    const std::string dead = std::to_string(ardel::testsupport::DeadPid());
+    const std::string read = "lua --strict --content " + game + " --data " + (dir / "data").string() +
+                             " -e 'print(CS.ResManager.GetInstance():Load(CS.ResType.Text, \"common\").text)'";
+    // This build's aside name, and the one of the builds before it.
+    for (const std::string& aside : {".res.ardel-" + dead + "-old.tmp", ".res-old-" + dead}) {
+        SCOPED_TRACE(aside);
+        fs::rename(module / "res", module / aside);
+        auto r = RunArdel(read);
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_THAT(r.output, HasSubstr("hi\n"));
+        EXPECT_TRUE(fs::is_directory(module / "res"));
+        EXPECT_FALSE(fs::exists(module / aside));
+    }
+
+    const std::string live = std::to_string(::getpid());  // a build still running: its folder stays
+    for (const std::string& stale : {"package/.build.ardel-" + dead + "-0.tmp/vesk/res/res", "package/.ardel-build-" + dead + "/x",
+                                    "package/.build.ardel-" + live + "-0.tmp/x",
+                                    "package/assets/vesk/.res.ardel-" + dead + "-1.tmp/res",
+                                    "package/assets/vesk/.res.build-" + dead + "/res"}) {
+        Write("game/" + stale, "left by a kill");
+    }
+    Write("game/BundleSource/common/Greeting.txt", "hello");
+    auto rebuilt = RunArdel("build " + game);
+    ASSERT_EQ(rebuilt.code, 0) << rebuilt.output;
+    auto entries = [&](const fs::path& folder) {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+        return names;
+    };
+    EXPECT_EQ(entries(dir / "game/package"), (std::set<std::string>{".build.ardel-" + live + "-0.tmp", "assets"}));
+    EXPECT_EQ(entries(module), std::set<std::string>{"res"});
+    EXPECT_THAT(RunArdel(read).output, HasSubstr("hello\n"));
 }
 
 TEST_F(CliTest, EncryptRefusesFilesAlreadyEncryptedWithTheKey) {

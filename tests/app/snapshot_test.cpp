@@ -81,6 +81,24 @@ TEST_F(SnapshotTest, MissingFramesAndUnwritableFilesFailTheRun) {
     EXPECT_THAT(bad.output, HasSubstr("snapshot of frame 1: cannot write"));
 }
 
+// A full disk (writes past 1 KB fail; the PNG of an empty 1280x720 frame
+// is larger) fails the snapshot, and no short PNG is left under its name.
+TEST_F(SnapshotTest, AFullDiskLeavesNoShortSnapshot) {
+    const auto file = dir / "shots/full.png";
+    fs::create_directories(file.parent_path());
+    const std::string cmd = "trap '' XFSZ; ulimit -f 2; " + ardel_test::ArdelPath() + " " +
+                            Run("--frames 2 --snapshot 1:" + file.string()) + " 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, n);
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+    EXPECT_THAT(output, HasSubstr("snapshot of frame 1: cannot write " + file.string()));
+    EXPECT_TRUE(fs::is_empty(file.parent_path())) << "neither a short PNG nor its temporary";
+}
+
 TEST_F(SnapshotTest, ScriptsCaptureTheScreen) {
     const std::string file = (dir / "lua.png").string();
     auto r = RunArdel("lua -e 'CS.ScreenCapture.clearColor = CS.Color(0, 0.5, 1, 1); CS.ScreenCapture.Capture(\"" + file +

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/base/log.h"
+#include "support/child.h"
 #include "support/temp_dir.h"
 
 namespace ardel {
@@ -401,6 +402,26 @@ TEST_F(ZipUtilityTest, ReplacesExistingFilesOnUnzip) {
     WriteText(m_root / "out" / "dir" / "x.lua", std::string(100000, 'o'));
     ASSERT_TRUE(ZipUtility::UnzipFile(archive.string(), (m_root / "out").string(), "", nullptr));
     EXPECT_EQ(ReadText(m_root / "out" / "dir" / "x.lua"), "print('x')\n");
+}
+
+// A hot update killed mid-entry leaves its part file; the next unzip into
+// that folder removes the ones whose process is gone, whatever scheme named them.
+TEST_F(ZipUtilityTest, UnzipRemovesThePartFilesOfKilledRuns) {
+    fs::path dir = MakeTree();
+    fs::path archive = m_root / "a.zip";
+    ASSERT_TRUE(Zip({dir.string()}, archive));
+    const std::string dead = std::to_string(ardel::testsupport::DeadPid());
+    const fs::path folder = m_root / "out" / "dir";
+    const std::string live = ".keep.lua." + std::to_string(::getpid()) + ".0.part";
+    for (const std::string& name : {".x.lua." + dead + ".0.part", ".x.lua.ardel-" + dead + "-4.tmp", live}) {
+        WriteText(folder / name, "half an entry");
+    }
+    ASSERT_TRUE(ZipUtility::UnzipFile(archive.string(), (m_root / "out").string(), "", nullptr));
+    std::vector<std::string> hidden;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.path().filename().string().starts_with(".")) hidden.push_back(e.path().filename().string());
+    }
+    EXPECT_THAT(hidden, ElementsAre(live)) << "a live writer's part file stays";
 }
 
 TEST_F(ZipUtilityTest, PasswordRoundTripAndWrongPassword) {

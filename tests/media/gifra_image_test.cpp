@@ -4,6 +4,9 @@
 // changes while a load runs, the file names, and UnLoadCache.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <string>
 #include <vector>
 
@@ -189,19 +192,37 @@ TEST_F(GifraImageTest, DamagedOrEmptyFilesEndTheLoadKeepingThePreviousFrames) {
     v->OnLoadedEnd([&](const std::string&) { ++loaded; });
     v->SetGifOrPngFromUrl(kGif, true, false);
     const auto frames = v->m_gifTextureList;
+    // A damaged or empty cache file goes and is asked from the web again
+    // (here a port nothing listens on): the load ends as a failed download.
+    auto settle = [&] {
+        for (int i = 0; i < 5000 && v->nowState() != State::Ready; ++i) {
+            engine.Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
     v->SetGifOrPngFromUrl(bad, true, false);
     EXPECT_EQ(Count("Gif texture get error."), 1);
+    settle();
     EXPECT_EQ(v->nowState(), State::Ready);
+    EXPECT_FALSE(LocalFileExists(LocalFilePath(bad, std::nullopt))) << "never trusted again";
     EXPECT_EQ(v->m_gifTextureList.size(), frames.size()) << "the previous frames are kept";
     v->SetGifOrPngFromUrl(empty, true, false);
     EXPECT_EQ(Count("File load bt.\n"), 1);
+    settle();
     EXPECT_EQ(v->nowState(), State::Ready);
+    EXPECT_FALSE(LocalFileExists(LocalFilePath(empty, std::nullopt)));
+    EXPECT_EQ(Count("SetGifOrPngFromUrl LoadFromWeb "), 2);
     EXPECT_EQ(loaded, 3);
     v->Play();
     EXPECT_EQ(v->nowState(), State::Playing) << "a later Play plays the kept frames";
 
     auto* w = View("w");
+    Put(empty, "");
     w->SetGifOrPngFromUrl(empty, true, false);
+    for (int i = 0; i < 5000 && w->nowState() != State::Ready; ++i) {
+        engine.Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     w->Play();
     EXPECT_EQ(Count("Raw Image =>w, GIF Texture =>null"), 1);
 }

@@ -213,6 +213,59 @@ TEST_F(GifraWebTest, TheQueuedRouteOfAViewPlaysWhenAnswered) {
     EXPECT_FLOAT_EQ(v->transform().localEulerAngles().z, 0) << "stands straight once loaded";
 }
 
+// What a download cut short used to leave in the cache under the final name
+// (a kill, a full disk): the first part of the file. Such a file does not
+// decode; it goes and is fetched again, once, and then holds the whole file.
+TEST_F(GifraWebTest, ACutShortCacheFileIsRemovedAndFetchedAgain) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool manager;  // through the shared download queue
+    } cases[] = {
+        {"cut.gif", SolidGif({4, 4, 4}, 0, 8, 4), false},
+        {"queued.gif", SolidGif({4, 4}, 0, 8, 4), true},
+        {"cut.png", SolidPng(5, 3, 10, 20, 30), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = Serve(c.name, c.bytes);
+        const std::string url = Url(path);
+        const std::string local = LocalFilePath(url, std::nullopt).string();
+        ASSERT_TRUE(WriteLocalFile(local, c.bytes.substr(0, c.bytes.size() / 2)));
+        auto* v = View(std::string("v-") + c.name, 8);
+        std::shared_ptr<GifDataConfig> config;
+        bool answered = false;
+        if (c.manager) {
+            GifraManager::GetInstance()->EnterGifUrl(url, std::nullopt, std::nullopt, v,
+                                                     [&](const std::shared_ptr<GifDataConfig>& got) {
+                                                         config = got;
+                                                         answered = true;
+                                                     });
+            ASSERT_TRUE(TickUntil([&] { return answered; }));
+            ASSERT_NE(config, nullptr);
+            EXPECT_EQ(config->gifTextures.size(), 2u);
+        } else {
+            v->SetGifOrPngFromUrl(url, true, false);
+            const bool gif = std::string(c.name).ends_with(".gif");
+            ASSERT_TRUE(TickUntil([&] { return v->nowState() == (gif ? State::Playing : State::Ready); }));
+            if (gif) {
+                EXPECT_EQ(v->m_gifTextureList.size(), 3u);
+            } else {
+                EXPECT_EQ(v->width(), 5);
+            }
+        }
+        EXPECT_EQ(Hits("GET " + path + " 200", 1), 1) << "fetched again, once";
+        auto now = ReadLocalFile(local);
+        ASSERT_TRUE(now);
+        if (std::string(c.name).ends_with(".gif")) {
+            EXPECT_EQ(*now, c.bytes) << "the cache holds the whole file";
+        } else {
+            EXPECT_EQ(now->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        }
+        EXPECT_TRUE(Logged("removed the damaged cache file " + local));
+    }
+}
+
 TEST_F(GifraWebTest, AViewDownloadsAGifKeepsTheFileAndItsBytes) {
     const auto path = Serve("own.gif", SolidGif({4, 4}));
     auto* v = View("v");
