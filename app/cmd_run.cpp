@@ -44,6 +44,8 @@ struct RunOptions {
     std::vector<std::string> snapshots;
     bool window = false;
     std::vector<std::string> windowCaptures;
+    std::string renderer;
+    std::string renderThreads;
     std::string audioOut;
     bool audioDevice = false;
     DecodeLimitOptions limits;
@@ -97,6 +99,10 @@ int Run(const RunOptions& opt) {
     auto windowCaptures = ParseSnapshots(opt.windowCaptures, "--window-capture");
     if (!windowCaptures.empty() && !opt.window) throw UsageError("--window-capture needs --window");
     if (opt.window) RunWindow::Require();
+    if (!opt.renderer.empty() && !opt.window) throw UsageError("--renderer chooses how the window draws; it needs --window");
+    const auto renderer = opt.renderer == "software" ? RunWindow::Renderer::Software
+                          : opt.renderer == "gl"     ? RunWindow::Renderer::Gl
+                                                     : RunWindow::Renderer::Any;
     ApplyDecodeLimits(opt.limits);
     std::pair<int, int> screen{1280, 720};
     if (!opt.screen.empty()) screen = ParseScreen(opt.screen);
@@ -143,7 +149,12 @@ int Run(const RunOptions& opt) {
     }
     // Opened before the scene starts, so that a missing display stops the run first.
     std::unique_ptr<RunWindow> window;
-    if (opt.window) window = std::make_unique<RunWindow>(engine, info.name, std::move(windowCaptures));
+    if (!opt.renderThreads.empty()) {
+        const long threads = ParseCount("--render-threads", opt.renderThreads);
+        if (threads > 256) throw UsageError("--render-threads must be at most 256");
+        engine::render::FrameRenderer::Of(engine).options().threads = static_cast<int>(threads);
+    }
+    if (opt.window) window = std::make_unique<RunWindow>(engine, info.name, std::move(windowCaptures), renderer);
     // After the window: a missing display is the first thing said.
     if (opt.audioDevice || opt.window) {
         try {
@@ -272,6 +283,16 @@ const Command kRun(10, [](CLI::App& cli) {
                     "With --window: after frame FRAME, write the window's pixels as presented to FILE as PNG "
                     "(repeatable)")
         ->type_name("FRAME:FILE.png");
+    sub->add_option("--renderer", opt->renderer,
+                    "With --window: draw the window with OpenGL (gl) or with the software renderer (software); "
+                    "by default OpenGL when a context can be made, else software (one line says why). "
+                    "Snapshots are always drawn by the software renderer")
+        ->check(CLI::IsMember({"gl", "software"}))
+        ->type_name("gl|software");
+    sub->add_option("--render-threads", opt->renderThreads,
+                    "Threads the software renderer draws each frame on, in bands (default: one per core; "
+                    "any count draws the same pixels)")
+        ->type_name("N");
     sub->add_option("--audio-out", opt->audioOut,
                     "Write the run's sound mix to FILE as a WAV file (48 kHz stereo, 32-bit float), "
                     "sample for sample with the frame clock")

@@ -10,6 +10,7 @@
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 #include <vorbis/vorbisfile.h>
 
 namespace ardel::engine::codec {
@@ -162,6 +163,12 @@ bool PngEncode(png_structp png, png_infop info, int width, int height, png_bytep
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Speed over the last bytes: UI frames are flat areas and gradients, which
+    // one "up" filter and zlib's fastest level with run-length matching keep
+    // small at a fraction of the default's time (adaptive filters, level 6).
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_level(png, 1);
+    png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, nullptr);

@@ -122,7 +122,9 @@ TEST_F(WindowRunTest, TheWindowShowsTheSnapshotsPixels) {
     VirtualDisplay x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (Debian: xvfb; scripts/install-deps installs it)";
     UseDisplay(x.display());
-    auto r = RunArdel(Run("--frames 3 --window --snapshot 3:" + Path("snap.png") + " --window-capture 3:" +
+    // The software renderer's window shows the snapshot's very bytes (the GL
+    // window's parity with them is gl_window_test's).
+    auto r = RunArdel(Run("--frames 3 --window --renderer software --snapshot 3:" + Path("snap.png") + " --window-capture 3:" +
                           Path("win.png") + " --window-capture 3:" + Path("again.png")));
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("window capture of frame 3 written to " + Path("again.png")));
@@ -145,7 +147,7 @@ TEST_F(WindowRunTest, TheWindowShowsTheSnapshotsPixels) {
 
     // The demo's UI (text, sprites, a masked scroll view) too.
     const std::string demo = std::string(ARDEL_SOURCE_DIR) + "/examples/demo";
-    auto d = RunArdel("run " + demo + " --quiet --data " + Path("demo-data") + " --screen 640x360 --frames 5 --window " +
+    auto d = RunArdel("run " + demo + " --quiet --data " + Path("demo-data") + " --screen 640x360 --frames 5 --window --renderer software " +
                       "--snapshot 5:" + Path("demo-snap.png") + " --window-capture 5:" + Path("demo-win.png"));
     ASSERT_EQ(d.code, 0) << d.output;
     auto demoSnap = ReadPng(dir / "demo-snap.png");
