@@ -64,26 +64,44 @@ std::vector<RasterVertex> ScreenQuad(Color32 c) {
 }
 const std::vector<std::uint32_t> kQuad = {0, 1, 2, 2, 3, 0};
 
-// One quad over the whole frame on one thread: the span loop alone.
-void FillScreen(benchmark::State& state, Color32 colour, const Sampler& sampler) {
+// One quad over the whole frame. threads:1 is the span loop alone on this
+// thread; threads:0 is the renderer drawing that frame as it draws any (the
+// clear colour first, then the quad, in bands on every core).
+void FillScreen(benchmark::State& state, Color32 colour, const TextureRef& texture) {
     render::Image frame(kW, kH, {10, 20, 30, 255});
-    Rasterizer raster(frame);
-    raster.SetSampler(sampler);
     const auto quad = ScreenQuad(colour);
-    for (auto _ : state) {
-        raster.DrawTriangles(quad, kQuad);
-        benchmark::DoNotOptimize(frame.data());
-        benchmark::ClobberMemory();
+    if (state.range(0) == 1) {
+        Rasterizer raster(frame);
+        raster.SetSampler(Sampler::Of(texture));
+        for (auto _ : state) {
+            raster.DrawTriangles(quad, kQuad);
+            benchmark::DoNotOptimize(frame.data());
+            benchmark::ClobberMemory();
+        }
+    } else {
+        DrawList list;
+        list.Reset(kW, kH, {10, 20, 30, 255});
+        DrawState s;
+        s.texture = texture;
+        list.AddTriangles(s, kQuad, list.AddVertices(quad), 4);
+        software::SoftwareRenderer renderer;
+        renderer.SetThreads(static_cast<int>(state.range(0)));
+        for (auto _ : state) {
+            renderer.Draw(list, frame);
+            benchmark::DoNotOptimize(frame.data());
+            benchmark::ClobberMemory();
+        }
+        state.counters["threads"] = renderer.threads();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
     state.SetLabel(Rasterizer::simd() ? Rasterizer::SimdTarget() : "scalar");
 }
 
 void BM_FillOpaqueScreen(benchmark::State& state) { FillScreen(state, {200, 100, 50, 255}, {}); }
-BENCHMARK(BM_FillOpaqueScreen);
+BENCHMARK(BM_FillOpaqueScreen)->Arg(1)->Arg(0)->ArgName("threads");
 
 void BM_FillBlendedScreen(benchmark::State& state) { FillScreen(state, {200, 100, 50, 128}, {}); }
-BENCHMARK(BM_FillBlendedScreen);
+BENCHMARK(BM_FillBlendedScreen)->Arg(1)->Arg(0)->ArgName("threads");
 
 std::vector<std::uint8_t> Texels(int side) {
     std::vector<std::uint8_t> t(static_cast<std::size_t>(side) * side * 4);
@@ -100,9 +118,9 @@ std::vector<std::uint8_t> Texels(int side) {
 void BM_FillTexturedScreen(benchmark::State& state) {
     static const auto texels = Texels(256);
     FillScreen(state, {255, 255, 255, 255},
-               {texels.data(), 256, 256, FilterMode::Bilinear, TextureWrapMode::Clamp});
+               {texels.data(), 256, 256, FilterMode::Bilinear, TextureWrapMode::Clamp, 1, 1});
 }
-BENCHMARK(BM_FillTexturedScreen);
+BENCHMARK(BM_FillTexturedScreen)->Arg(1)->Arg(0)->ArgName("threads");
 
 // The scalar loops, for comparison.
 void BM_FillTexturedScreenScalar(benchmark::State& state) {
@@ -110,7 +128,7 @@ void BM_FillTexturedScreenScalar(benchmark::State& state) {
     BM_FillTexturedScreen(state);
     Rasterizer::SetSimd(true);
 }
-BENCHMARK(BM_FillTexturedScreenScalar);
+BENCHMARK(BM_FillTexturedScreenScalar)->Arg(1)->ArgName("threads");
 
 // ---- the demo --------------------------------------------------------------
 
@@ -296,10 +314,13 @@ int main(int argc, char** argv) {
                 std::printf("ratio %s : %s = %.3f (limit %s)\n", a, b, x->time / y->time, limit.c_str());
             }
         };
-        ratio("BM_FillOpaqueScreen", "BM_MemsetScreen", "2.0");
-        ratio("BM_FillBlendedScreen", "BM_MemcpyScreen", "3.0");
-        ratio("BM_FillTexturedScreen", "BM_MemcpyScreen", "6.0");
-        ratio("BM_FillTexturedScreenScalar", "BM_MemcpyScreen", "none: the scalar loop");
+        ratio("BM_FillOpaqueScreen/threads:1", "BM_MemsetScreen", "2.0, one thread");
+        ratio("BM_FillBlendedScreen/threads:1", "BM_MemcpyScreen", "3.0, one thread");
+        ratio("BM_FillTexturedScreen/threads:1", "BM_MemcpyScreen", "6.0, one thread");
+        ratio("BM_FillOpaqueScreen/threads:0", "BM_MemsetScreen", "2.0, the renderer on all cores, clear included");
+        ratio("BM_FillBlendedScreen/threads:0", "BM_MemcpyScreen", "3.0, the renderer on all cores, clear included");
+        ratio("BM_FillTexturedScreen/threads:0", "BM_MemcpyScreen", "6.0, the renderer on all cores, clear included");
+        ratio("BM_FillTexturedScreenScalar/threads:1", "BM_MemcpyScreen", "none: the scalar loop");
         ratio("BM_RedrawUnchangedScreen/threads:1", "BM_DrawDemoScreen/threads:1", "0.05");
         ratio("BM_RedrawOneChangedQuad/threads:1", "BM_DrawDemoScreen/threads:1", "0.2");
         ratio("BM_RedrawUnchangedScreen/threads:0", "BM_DrawDemoScreen/threads:0", "0.05, all cores");

@@ -12,10 +12,7 @@
 
 namespace ardel::engine::render {
 
-FrameRenderer::FrameRenderer(Engine& engine) : m_engine(engine) {
-    // Rect masks cut what is drawn below them, as they cut hit tests.
-    m_options.clipFor = [](const Graphic& graphic) { return RectMask::ClipRectFor(graphic); };
-}
+FrameRenderer::FrameRenderer(Engine& engine) : m_engine(engine) {}
 
 FrameRenderer& FrameRenderer::Of(Engine& engine) { return engine.Service<FrameRenderer>(); }
 
@@ -31,6 +28,7 @@ const DrawList& FrameRenderer::Collect() {
     const int w = std::max(0, m_engine.screenWidth()), h = std::max(0, m_engine.screenHeight());
     m_current.Reset(w, h, m_options.clearColor);
     m_lastDraws = 0;
+    m_clipCache.clear();
     for (Canvas* canvas : UiSystem::Of(m_engine).canvases()) {
         if (!canvas->isRootCanvas()) continue;
         for (Graphic* graphic : canvas->graphics()) {
@@ -62,6 +60,7 @@ const Image& FrameRenderer::Render() {
 }
 
 void FrameRenderer::DrawOver(Graphic& graphic, Image& target) {
+    m_clipCache.clear();
     graphic.PrepareForDraw();
     DrawList list;
     list.Reset(target.width(), target.height(), {0, 0, 0, 0});
@@ -98,9 +97,9 @@ void FrameRenderer::Add(const Graphic& graphic, DrawList& list) {
     }
 
     DrawState state;
-    if (m_options.clipFor) {
-        if (auto world = m_options.clipFor(graphic)) state.clip = ToPixels(*world, list.height());
-    }
+    // Rect masks cut what is drawn below them, as they cut hit tests.
+    const auto world = m_options.clipFor ? m_options.clipFor(graphic) : RectMask::ClipRectFor(graphic, m_clipCache);
+    if (world) state.clip = ToPixels(*world, list.height());
     auto texture = graphic.mainTexture();
     state.texture = TextureRef::Of(dynamic_cast<const Texture2D*>(texture.get()));
     state.tint = fragment.tint;

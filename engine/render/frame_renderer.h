@@ -9,6 +9,7 @@
 // (x, y) lands at column x, row height - y.
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/math.h"
@@ -20,6 +21,7 @@
 namespace ardel::engine {
 class Engine;
 class Graphic;
+class SceneObject;
 }  // namespace ardel::engine
 
 namespace ardel::engine::render {
@@ -27,7 +29,8 @@ namespace ardel::engine::render {
 struct FrameRendererOptions {
     Rgba8 clearColor{0, 0, 0, 255};
     // The world-space rectangle a graphic is clipped to, or nullopt for
-    // none; the default is the intersection of the rect masks above it.
+    // none; when empty (the default), the intersection of the rect masks
+    // above it.
     std::function<std::optional<Rect>(const Graphic&)> clipFor;
     // Add their draws after the canvases', in order (positions are image
     // pixels, y down). The immediate-mode GUI draws itself here.
@@ -79,6 +82,7 @@ private:
     Image m_image;
     bool m_valid = false;
     PixelRect m_lastRedrawn;
+    std::unordered_map<const SceneObject*, std::optional<Rect>> m_clipCache;
     std::vector<ShadedVertex> m_shaded;
     std::vector<RasterVertex> m_raster;
     std::size_t m_lastDraws = 0;
