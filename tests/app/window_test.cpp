@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -164,6 +165,61 @@ TEST_F(WindowRunTest, TheWindowShowsTheSnapshotsPixels) {
     auto late = RunArdel(Run("--frames 2 --window --window-capture 5:" + Path("late.png")));
     EXPECT_EQ(late.code, 1) << late.output;
     EXPECT_THAT(late.output, HasSubstr("the run ended after frame 2; no window capture of frame 5"));
+}
+
+// The GL window against the software snapshots of the same frames of the
+// demo (movie, GIF, gradients, text, rect masks; the console open at the
+// last): at most 1% of the pixels differ by more than 8/255 in a channel,
+// and the mean difference is at most 2/255.
+TEST_F(WindowRunTest, TheGlWindowMatchesTheSoftwareSnapshots) {
+#ifndef ARDEL_WITH_GL
+    GTEST_SKIP() << "built without OpenGL (ARDEL_WITH_GL off)";
+#endif
+    VirtualDisplay x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (Debian: xvfb; scripts/install-deps installs it)";
+    UseDisplay(x.display());
+    const std::string demo = std::string(ARDEL_SOURCE_DIR) + "/examples/demo";
+    const int frames[] = {40, 120, 200};
+    std::string args = "run " + demo + " --data " + Path("gl-data") + " --input " + demo +
+                       "/input/click.json --frames 200 --window --renderer gl";
+    for (int f : frames) {
+        const std::string n = std::to_string(f);
+        args += " --snapshot " + n + ":" + Path("snap" + n + ".png") + " --window-capture " + n + ":" +
+                Path("gl" + n + ".png");
+    }
+    auto r = RunArdel(args);
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("ardel: the window draws with OpenGL: GL_RENDERER "));
+    EXPECT_THAT(r.output, HasSubstr(", GL_VERSION "));
+    for (int f : frames) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        auto snap = ReadPng(dir / ("snap" + std::to_string(f) + ".png"));
+        auto gl = ReadPng(dir / ("gl" + std::to_string(f) + ".png"));
+        ASSERT_TRUE(snap && gl);
+        ASSERT_EQ(gl->width, snap->width);
+        ASSERT_EQ(gl->height, snap->height);
+        std::size_t far = 0;
+        double sum = 0;
+        const std::size_t pixels = snap->rgba.size() / 4;
+        for (std::size_t i = 0; i < pixels; ++i) {
+            int worst = 0;
+            for (int c = 0; c < 3; ++c) {  // the window has no alpha
+                const int d = std::abs(int(snap->rgba[i * 4 + c]) - int(gl->rgba[i * 4 + c]));
+                worst = std::max(worst, d);
+                sum += d;
+            }
+            far += worst > 8;
+        }
+        EXPECT_LE(far, pixels / 100) << "pixels differing by more than 8/255";
+        EXPECT_LE(sum / (pixels * 3.0), 2.0) << "mean difference";
+        EXPECT_GT(std::set<std::uint32_t>(reinterpret_cast<const std::uint32_t*>(gl->rgba.data()),
+                                          reinterpret_cast<const std::uint32_t*>(gl->rgba.data() + gl->rgba.size()))
+                      .size(),
+                  100u)
+            << "a blank frame would match nothing, but check it drew";
+        std::printf("frame %d: %zu of %zu pixels differ by more than 8/255, mean difference %.3f/255\n", f, far, pixels,
+                    sum / (pixels * 3.0));
+    }
 }
 
 TEST_F(WindowRunTest, WithoutADisplayTheRunFailsWithOneLine) {
