@@ -247,10 +247,15 @@ TEST_F(WindowRunTest, WithoutADisplayTheRunFailsWithOneLine) {
 
 TEST_F(WindowRunTest, WindowOptionsNeedTheirForms) {
     const char* runs[] = {"--frames 1 --window-capture 1:" , "--frames 1 --window --window-capture 0:x.png",
-                          "--frames 1 --window --window-capture x.png"};
+                          "--frames 1 --window --window-capture x.png", "--frames 1 --renderer gl",
+                          "--frames 1 --window --renderer vulkan", "--frames 1 --render-threads many",
+                          "--frames 1 --render-threads 300"};
     const char* says[] = {"--window-capture needs --window", "--window-capture frame must be 1 or more",
-                          "--window-capture takes FRAME:FILE.png"};
-    for (int i = 0; i < 3; ++i) {
+                          "--window-capture takes FRAME:FILE.png",
+                          "--renderer chooses how the window draws; it needs --window", "--renderer",
+                          "--render-threads must be a whole number, not 'many'",
+                          "--render-threads must be at most 256"};
+    for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(runs[i]);
         auto r = RunArdel(Run(std::string(runs[i]) + (i == 0 ? Path("a.png") : "")));
         EXPECT_EQ(r.code, 2) << r.output;
