@@ -51,8 +51,8 @@ void BM_MixSources(benchmark::State& state) {
 }
 BENCHMARK(BM_MixSources)->Arg(32);
 
-// The same 32 sources and block with no output to hear them: what the frame's
-// audio step does then (the sources advance, nothing is mixed).
+// BM_MixSources' 32 sources and block with no output to hear them: what the
+// frame's audio step does then (the sources advance, nothing is mixed).
 void BM_AudioFrameWithoutSink(benchmark::State& state) {
     Engine engine(std::make_unique<FixedClock>(0.02));
     auto* obj = engine.CreateObject("mix");
@@ -61,8 +61,9 @@ void BM_AudioFrameWithoutSink(benchmark::State& state) {
     std::vector<AudioSource*> sources;
     for (int s = 0; s < n; ++s) {
         auto* src = obj->AddComponent<AudioSource>();
-        src->SetClip(std::make_shared<AudioClip>("c", 2, s % 2 ? 48000 : 44100, Signal(kBlock, s)));
+        src->SetClip(std::make_shared<AudioClip>("c", 2, 48000, Signal(kBlock, s)));
         src->loop = true;
+        src->SetVolume(0.5f + 0.01f * static_cast<float>(s));
         src->Play();
         sources.push_back(src);
     }
