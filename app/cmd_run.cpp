@@ -49,6 +49,9 @@ struct RunOptions {
     std::multimap<long, std::string> snapshots;
     bool window = false;
     std::multimap<long, std::string> windowCaptures;
+    RunWindow::Renderer renderer = RunWindow::Renderer::Any;
+    bool rendererGiven = false;
+    int renderThreads = 0;        // > 0: given
     std::string audioOut;
     bool audioDevice = false;
     DecodeLimitOptions limits;
@@ -236,6 +239,7 @@ int Run(const RunOptions& opt) {
     if (!opt.windowCaptures.empty() && !opt.window) throw UsageError("--window-capture needs --window");
     if (opt.window) RunWindow::Require();
     if (opt.watch && opt.frames >= 0) throw UsageError("--watch runs in real time: it excludes --frames");
+    if (opt.rendererGiven && !opt.window) throw UsageError("--renderer chooses how the window draws; it needs --window");
     ApplyDecodeLimits(opt.limits);
     auto script = LoadInputScript(opt.inputScript);
     SetDefaultFont(opt.defaultFont);
@@ -268,7 +272,8 @@ int Run(const RunOptions& opt) {
     AddFileAudioOutput(audio, opt.audioOut);
     // Opened before the scene starts, so that a missing display stops the run first.
     std::unique_ptr<RunWindow> window;
-    if (opt.window) window = std::make_unique<RunWindow>(engine, info.name, opt.windowCaptures);
+    if (opt.renderThreads > 0) engine::render::FrameRenderer::Of(engine).options().threads = opt.renderThreads;
+    if (opt.window) window = std::make_unique<RunWindow>(engine, info.name, opt.windowCaptures, opt.renderer);
     AddDeviceAudioOutput(audio, opt);
     try {
         engine.LoadSceneNow(info.root / "Scenes" / (info.firstScene + ".json"));
@@ -369,6 +374,27 @@ const Command kRun(10, [](CLI::App& cli) {
         "With --window: after frame FRAME, write the window's pixels as presented to FILE as PNG "
         "(repeatable)")
         ->type_name("FRAME:FILE.png");
+    AddParsedOption<std::string>(
+        *sub, "--renderer", opt->renderer,
+        [opt](const std::string& t) {
+            opt->rendererGiven = true;
+            return t == "software" ? RunWindow::Renderer::Software : RunWindow::Renderer::Gl;
+        },
+        "With --window: draw the window with OpenGL (gl) or with the software renderer (software); "
+        "by default OpenGL when a context can be made, else software (one line says why). "
+        "Snapshots are always drawn by the software renderer")
+        ->check(CLI::IsMember({"gl", "software"}))
+        ->type_name("gl|software");
+    AddParsedOption<std::string>(
+        *sub, "--render-threads", opt->renderThreads,
+        [](const std::string& t) {
+            const long threads = ParseCount("--render-threads", t);
+            if (threads > 256) throw UsageError("--render-threads must be at most 256");
+            return static_cast<int>(threads);
+        },
+        "Threads the software renderer draws each frame on, in bands (default: one per core; "
+        "any count draws the same pixels)")
+        ->type_name("N");
     sub->add_option("--audio-out", opt->audioOut,
                     "Write the run's sound mix to FILE as a WAV file (48 kHz stereo, 32-bit float), "
                     "sample for sample with the frame clock")

@@ -15,9 +15,16 @@ namespace ardel::app {
 
 #ifdef ARDEL_WITH_WINDOW
 
+namespace {
+using Backend = engine::window::Window::Backend;
+}
+
 struct RunWindow::Impl {
-    Impl(engine::Engine& e, const std::string& title, std::multimap<long, std::string> c)
-        : engine(e), window(e, title), captures(std::move(c)) {}
+    Impl(engine::Engine& e, const std::string& title, std::multimap<long, std::string> c, Renderer renderer)
+        : engine(e),
+          window(e, title, renderer == Renderer::Software ? Backend::Software : Backend::Gl, &whyNotGl),
+          captures(std::move(c)) {}
+    std::string whyNotGl;
     engine::Engine& engine;
     engine::window::Window window;
     std::multimap<long, std::string> captures;
@@ -25,22 +32,42 @@ struct RunWindow::Impl {
     bool failed = false;
 };
 
-RunWindow::RunWindow(engine::Engine& engine, const std::string& title, std::multimap<long, std::string> captures)
-    : m_impl(std::make_unique<Impl>(engine, title, std::move(captures))) {}
+RunWindow::RunWindow(engine::Engine& engine, const std::string& title, std::multimap<long, std::string> captures,
+                     Renderer renderer)
+    : m_impl(std::make_unique<Impl>(engine, title, std::move(captures), renderer)) {
+    const auto& w = m_impl->window;
+    if (w.backend() == Backend::Gl) {
+        engine::Log::Info("ardel: the window draws with OpenGL: GL_RENDERER " + w.glRenderer() + ", GL_VERSION " +
+                          w.glVersion());
+    } else if (renderer == Renderer::Gl) {
+        throw std::runtime_error("--renderer gl: " + m_impl->whyNotGl);
+    } else if (renderer == Renderer::Any) {
+        engine::Log::Info("ardel: the window draws with the software renderer: " + m_impl->whyNotGl);
+    }
+}
 
 void RunWindow::Require() {}
 
 void RunWindow::AfterFrame(long frame) {
     auto& m = *m_impl;
     m.window.PumpEvents();
-    const auto& image = engine::render::FrameRenderer::Of(m.engine).Render();
+    auto& renderer = engine::render::FrameRenderer::Of(m.engine);
+    const bool gl = m.window.backend() == Backend::Gl;
     auto [first, last] = m.captures.equal_range(frame);
     if (first == last) {
-        m.window.Present(image);
+        if (gl) {
+            m.window.Present(renderer.Collect());
+        } else {
+            m.window.Present(renderer.Render());
+        }
         return;
     }
     engine::render::Image shown;
-    m.window.Present(image, &shown);
+    if (gl) {
+        m.window.Present(renderer.Collect(), &shown);
+    } else {
+        m.window.Present(renderer.Render(), &shown);
+    }
     for (auto it = first; it != last; ++it) {
         std::string why;
         if (shown.WritePNG(it->second, &why)) {
@@ -70,7 +97,7 @@ bool RunWindow::Finish(long frames) const {
 
 struct RunWindow::Impl {};
 
-RunWindow::RunWindow(engine::Engine&, const std::string&, std::multimap<long, std::string>) { Require(); }
+RunWindow::RunWindow(engine::Engine&, const std::string&, std::multimap<long, std::string>, Renderer) { Require(); }
 
 void RunWindow::Require() {
     throw UsageError("--window needs SDL2, and this ardel was built without it (Debian: libsdl2-dev, then configure "

@@ -14,10 +14,17 @@ namespace ardel::app {
 
 class RunWindow {
 public:
+    // Any: OpenGL when a context can be made, else the software renderer
+    // (one information line says why). Gl: OpenGL or a failed start.
+    enum class Renderer { Any, Gl, Software };
+
     // Opens the window of the engine's screen size, titled `title`. Throws
     // UsageError when the program was built without SDL2, std::runtime_error
     // when the window cannot open. `captures`: FRAME -> FILE.png.
-    RunWindow(engine::Engine& engine, const std::string& title, std::multimap<long, std::string> captures);
+    // Every run with GL prints one information line naming GL_RENDERER and
+    // GL_VERSION.
+    RunWindow(engine::Engine& engine, const std::string& title, std::multimap<long, std::string> captures,
+              Renderer renderer = Renderer::Any);
     ~RunWindow();
     RunWindow(const RunWindow&) = delete;
     RunWindow& operator=(const RunWindow&) = delete;

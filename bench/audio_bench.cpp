@@ -51,6 +51,31 @@ void BM_MixSources(benchmark::State& state) {
 }
 BENCHMARK(BM_MixSources)->Arg(32);
 
+// BM_MixSources' 32 sources and block with no output to hear them: what the
+// frame's audio step does then (the sources advance, nothing is mixed).
+void BM_AudioFrameWithoutSink(benchmark::State& state) {
+    Engine engine(std::make_unique<FixedClock>(0.02));
+    auto* obj = engine.CreateObject("mix");
+    obj->AddComponent<AudioListener>();
+    const int n = static_cast<int>(state.range(0));
+    std::vector<AudioSource*> sources;
+    for (int s = 0; s < n; ++s) {
+        auto* src = obj->AddComponent<AudioSource>();
+        src->SetClip(std::make_shared<AudioClip>("c", 2, 48000, Signal(kBlock, s)));
+        src->loop = true;
+        src->SetVolume(0.5f + 0.01f * static_cast<float>(s));
+        src->Play();
+        sources.push_back(src);
+    }
+    auto& mixer = AudioSystem::Of(engine);
+    for (auto _ : state) {
+        mixer.Mix(nullptr, kBlock);
+        benchmark::DoNotOptimize(sources.front()->time());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * n * static_cast<std::int64_t>(kBlock));
+}
+BENCHMARK(BM_AudioFrameWithoutSink)->Arg(32);
+
 void BM_PlainMixLoop(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     std::vector<std::vector<float>> buffers;
@@ -79,6 +104,11 @@ BENCHMARK(BM_PlainMixLoop)->Arg(32);
 int main(int argc, char** argv) {
     return ardel::bench::RunAndReport(argc, argv, [](const ardel::bench::Recorder& r) {
         const auto* mix = r.Find("BM_MixSources/32");
+        const auto* idle = r.Find("BM_AudioFrameWithoutSink/32");
+        if (mix && idle) {
+            std::printf("ratio BM_AudioFrameWithoutSink/32 : BM_MixSources/32 = %.4f (limit 0.05)\n",
+                        idle->time / mix->time);
+        }
         const auto* plain = r.Find("BM_PlainMixLoop/32");
         if (!mix || !plain) return;
         std::printf("mixing 32 sources, one 1024-frame block: mixer %.1f us, plain loop %.1f us; ratio mixer/plain: %.2f (limit 1.3)\n",

@@ -93,6 +93,7 @@ void RenderUiFrame(benchmark::State& state, FilterMode filter) {
     UiSystem::Of(engine).Rebuild();
     auto& renderer = render::FrameRenderer::Of(engine);
     for (auto _ : state) {
+        renderer.Invalidate();  // each frame drawn whole
         const auto& img = renderer.Render();
         benchmark::DoNotOptimize(img.data());
         benchmark::ClobberMemory();

@@ -43,6 +43,8 @@ pkg_check_modules(LIBDEFLATE ${_ardel_required} IMPORTED_TARGET libdeflate)
 # The immediate-mode GUI (engine/gui/): Debian ships it as a static library
 # whose font code links stb's (the .pc file names both).
 pkg_check_modules(IMGUI ${_ardel_required} IMPORTED_TARGET imgui)
+# The software renderer's SIMD span kernels (engine/render/software/)
+pkg_check_modules(HWY ${_ardel_required} IMPORTED_TARGET libhwy)
 find_library(ARDEL_LPEG_LIBRARY NAMES liblua5.1-lpeg.a ${_ardel_required})
 find_library(ARDEL_CJSON_LIBRARY NAMES liblua5.1-cjson.a ${_ardel_required})
 find_path(ARDEL_STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb ${_ardel_required})
@@ -54,9 +56,13 @@ find_path(ARDEL_BOX2D_INCLUDE_DIR box2d/box2d.h ${_ardel_required})
 if(ARDEL_DEPS_FOR_PACKAGE AND ARDEL_WITH_SDL2)
   ardel_find_package(SDL2 CONFIG)
 endif()
+# And with GL, libepoxy.
+if(ARDEL_DEPS_FOR_PACKAGE AND ARDEL_WITH_GL)
+  pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+endif()
 
 if(ARDEL_DEPS_FOR_PACKAGE)
-  foreach(check IN ITEMS "LUAJIT_FOUND=luajit (pkg-config)" "LIBZIP_FOUND=libzip (pkg-config)" "VORBISFILE_FOUND=vorbisfile (pkg-config)" "LIBDEFLATE_FOUND=libdeflate (pkg-config)" "IMGUI_FOUND=imgui (pkg-config)"
+  foreach(check IN ITEMS "LUAJIT_FOUND=luajit (pkg-config)" "LIBZIP_FOUND=libzip (pkg-config)" "VORBISFILE_FOUND=vorbisfile (pkg-config)" "LIBDEFLATE_FOUND=libdeflate (pkg-config)" "IMGUI_FOUND=imgui (pkg-config)" "HWY_FOUND=libhwy (pkg-config)"
                          "ARDEL_LPEG_LIBRARY=liblua5.1-lpeg.a" "ARDEL_CJSON_LIBRARY=liblua5.1-cjson.a"
                          "ARDEL_STB_INCLUDE_DIR=stb_image.h" "ARDEL_BOX2D_LIBRARY=libbox2d"
                          "ARDEL_BOX2D_INCLUDE_DIR=box2d/box2d.h")
@@ -106,13 +112,24 @@ option(ARDEL_WITH_SDL2 "Build the parts that use SDL2 (default: on when SDL2 is 
 if(ARDEL_WITH_SDL2 AND NOT SDL2_FOUND)
   message(FATAL_ERROR "ARDEL_WITH_SDL2 is on but SDL2 was not found (Debian: libsdl2-dev, see scripts/install-deps)")
 endif()
+# libepoxy is optional: with SDL2 it gives the window its OpenGL backend.
+pkg_check_modules(EPOXY QUIET IMPORTED_TARGET epoxy)
+if(ARDEL_WITH_SDL2 AND EPOXY_FOUND)
+  set(_ardel_gl_default ON)
+else()
+  set(_ardel_gl_default OFF)
+endif()
+option(ARDEL_WITH_GL "Draw the window with OpenGL through libepoxy (default: on with SDL2 and libepoxy)" ${_ardel_gl_default})
+if(ARDEL_WITH_GL AND NOT (ARDEL_WITH_SDL2 AND EPOXY_FOUND))
+  message(FATAL_ERROR "ARDEL_WITH_GL needs SDL2 and libepoxy (Debian: libsdl2-dev libepoxy-dev, see scripts/install-deps)")
+endif()
 
 add_library(ardel_deps INTERFACE)
 target_link_libraries(ardel_deps INTERFACE
   nlohmann_json::nlohmann_json fmt::fmt CLI11::CLI11
   ardel::lpeg ardel::cjson PkgConfig::LUAJIT
   protobuf::libprotobuf ZLIB::ZLIB OpenSSL::SSL OpenSSL::Crypto PkgConfig::LIBZIP
-  CURL::libcurl GIF::GIF PNG::PNG JPEG::JPEG Freetype::Freetype PkgConfig::VORBISFILE PkgConfig::LIBDEFLATE PkgConfig::IMGUI Boost::headers ardel::stb ardel::box2d
+  CURL::libcurl GIF::GIF PNG::PNG JPEG::JPEG Freetype::Freetype PkgConfig::VORBISFILE PkgConfig::LIBDEFLATE PkgConfig::IMGUI PkgConfig::HWY Boost::headers ardel::stb ardel::box2d
   Threads::Threads ${CMAKE_DL_LIBS})
 
 # GCC rejects Asio's memory fences under ThreadSanitizer; every file that

@@ -38,6 +38,7 @@ void Texture2D::SetPixel(int x, int y, std::array<std::uint8_t, 4> rgba) {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) throw std::out_of_range("pixel outside the texture");
     std::memcpy(&m_pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)) * 4],
                 rgba.data(), 4);
+    ++m_generation;
 }
 
 void Texture2D::Reinitialize(int w, int h, TextureFormat format, std::vector<std::uint8_t> rgba) {
@@ -49,6 +50,7 @@ void Texture2D::Reinitialize(int w, int h, TextureFormat format, std::vector<std
     m_height = h;
     m_format = format;
     m_pixels = std::move(rgba);
+    ++m_generation;
 }
 
 bool Texture2D::LoadImage(std::string_view bytes, std::string* whyNot) {
@@ -62,6 +64,7 @@ bool Texture2D::LoadImage(std::string_view bytes, std::string* whyNot) {
 void Texture2D::ReleaseData() {
     std::vector<std::uint8_t>().swap(m_pixels);
     m_width = m_height = 0;
+    ++m_generation;
 }
 
 Sprite::Sprite(std::string name, std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot, float pixelsPerUnit)

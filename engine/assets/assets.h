@@ -113,6 +113,9 @@ public:
     TextureWrapMode wrapMode() const { return m_wrapMode; }
     void SetWrapMode(TextureWrapMode mode) { m_wrapMode = mode; }
     const std::vector<std::uint8_t>& GetRawTextureData() const { return m_pixels; }
+    // Changes whenever the pixels or the size change: renderers that keep
+    // a copy (an uploaded texture, the last frame) know when to refresh it.
+    std::uint64_t generation() const { return m_generation; }
     // RGBA of one pixel; throws std::out_of_range outside the texture.
     std::array<std::uint8_t, 4> GetPixel(int x, int y) const;
     void SetPixel(int x, int y, std::array<std::uint8_t, 4> rgba);
@@ -130,6 +133,7 @@ private:
     FilterMode m_filterMode = FilterMode::Bilinear;
     TextureWrapMode m_wrapMode = TextureWrapMode::Clamp;
     std::vector<std::uint8_t> m_pixels;
+    std::uint64_t m_generation = 0;
 };
 
 class Sprite final : public Asset {

@@ -9,6 +9,7 @@
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
+#include <libdeflate.h>
 #include <png.h>
 #include <vorbis/vorbisfile.h>
 
@@ -151,21 +152,6 @@ std::optional<Image> DecodePng(std::string_view bytes, int maxSide, std::string&
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return result;
-}
-
-void PngWrite(png_structp png, png_bytep data, std::size_t n) {
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
-}
-void PngFlush(png_structp) {}
-
-bool PngEncode(png_structp png, png_infop info, int width, int height, png_bytep* rows) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
-    return true;
 }
 
 // ---- JPEG --------------------------------------------------------------------
@@ -354,23 +340,74 @@ std::optional<Image> DecodeImage(std::string_view bytes, int maxSide, std::strin
     return img;
 }
 
+namespace {
+
+void PutU32(std::string& out, std::uint32_t v) {
+    const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+    out.append(b, 4);
+}
+
+void PutChunk(std::string& out, const char* type, const std::uint8_t* data, std::size_t size) {
+    PutU32(out, static_cast<std::uint32_t>(size));
+    const std::size_t start = out.size();
+    out.append(type, 4);
+    if (size) out.append(reinterpret_cast<const char*>(data), size);
+    PutU32(out, libdeflate_crc32(0, out.data() + start, size + 4));
+}
+
+// libdeflate at this level compresses the filtered frame several times
+// faster than zlib at libpng's default, to a size close to it.
+constexpr int kPngLevel = 1;
+
+}  // namespace
+
 std::string EncodePNG(int width, int height, const std::uint8_t* rgba) {
     std::string out;
-    if (width <= 0 || height <= 0) return out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return out;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return out;
-    }
-    png_set_write_fn(png, &out, &PngWrite, &PngFlush);
+    if (width <= 0 || height <= 0 || width > (1 << 24) || height > (1 << 24)) return out;
     const std::size_t stride = static_cast<std::size_t>(width) * 4;
-    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-    // libpng's API takes non-const rows; it only reads them.
-    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = const_cast<png_bytep>(rgba + y * stride);
-    if (!PngEncode(png, info, width, height, rows.data())) out.clear();
-    png_destroy_write_struct(&png, &info);
+    const auto rows = static_cast<std::size_t>(height);
+    // Each row as the filter ("sub" or "up") whose bytes, read as signed
+    // values, sum smaller: the usual guess at which compresses better.
+    std::vector<std::uint8_t> filtered(rows * (stride + 1));
+    std::vector<std::uint8_t> sub(stride), up(stride);
+    for (std::size_t y = 0; y < rows; ++y) {
+        const std::uint8_t* row = rgba + y * stride;
+        std::uint64_t subCost = 0, upCost = 0;
+        for (std::size_t i = 0; i < 4; ++i) sub[i] = row[i];
+        for (std::size_t i = 4; i < stride; ++i) sub[i] = static_cast<std::uint8_t>(row[i] - row[i - 4]);
+        for (std::size_t i = 0; i < stride; ++i) subCost += std::min<unsigned>(sub[i], 256u - sub[i]);
+        bool useUp = false;
+        if (y > 0) {
+            const std::uint8_t* above = row - stride;
+            for (std::size_t i = 0; i < stride; ++i) up[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+            for (std::size_t i = 0; i < stride; ++i) upCost += std::min<unsigned>(up[i], 256u - up[i]);
+            useUp = upCost < subCost;
+        }
+        std::uint8_t* dst = filtered.data() + y * (stride + 1);
+        dst[0] = useUp ? 2 : 1;
+        std::memcpy(dst + 1, useUp ? up.data() : sub.data(), stride);
+    }
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(kPngLevel);
+    if (!compressor) return out;
+    std::vector<std::uint8_t> z(libdeflate_zlib_compress_bound(compressor, filtered.size()));
+    const std::size_t zSize = libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), z.data(), z.size());
+    libdeflate_free_compressor(compressor);
+    if (zSize == 0 || zSize > 0x7fffffffu) return out;
+
+    out.reserve(zSize + 64);
+    out.append("\x89PNG\r\n\x1a\n", 8);
+    std::uint8_t header[13];
+    const auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
+    const std::uint8_t fields[13] = {static_cast<std::uint8_t>(w >> 24), static_cast<std::uint8_t>(w >> 16),
+                                     static_cast<std::uint8_t>(w >> 8),  static_cast<std::uint8_t>(w),
+                                     static_cast<std::uint8_t>(h >> 24), static_cast<std::uint8_t>(h >> 16),
+                                     static_cast<std::uint8_t>(h >> 8),  static_cast<std::uint8_t>(h),
+                                     8, 6, 0, 0, 0};  // 8 bits, RGBA, deflate, adaptive filters, no interlace
+    std::memcpy(header, fields, sizeof header);
+    PutChunk(out, "IHDR", header, sizeof header);
+    PutChunk(out, "IDAT", z.data(), zSize);
+    PutChunk(out, "IEND", nullptr, 0);
     return out;
 }
 

@@ -82,6 +82,53 @@ void AudioSource::SetTime(float seconds) {
     m_pos = std::clamp(pos, 0.0, frames);
 }
 
+// Where mixing `frames` frames would leave the position, without reading a
+// sample: the same positions and ends as MixClip, a few steps a loop.
+bool AudioSource::AdvanceClip(std::size_t len, int frequency, double& vpos, bool looping, std::size_t frames) {
+    if (frequency == AudioSystem::kSampleRate) {
+        auto pos = static_cast<std::size_t>(vpos);
+        std::size_t i = 0;
+        while (i < frames) {
+            if (pos >= len) {
+                if (!looping) {
+                    vpos = 0;
+                    return false;
+                }
+                pos = 0;
+            }
+            const std::size_t n = std::min(frames - i, len - pos);
+            pos += n;
+            i += n;
+        }
+        vpos = static_cast<double>(pos);
+        return true;
+    }
+    const double step = static_cast<double>(frequency) / AudioSystem::kSampleRate;
+    const double end = static_cast<double>(len);
+    constexpr double kSlack = 1e-7;
+    double start = vpos;
+    std::size_t k0 = 0;
+    auto at = [&](std::size_t i) { return start + static_cast<double>(i - k0) * step; };
+    for (;;) {
+        // The first frame MixClip's test would find at or past the end.
+        const double need = std::clamp((end - kSlack - start) / step, 0.0, static_cast<double>(frames));
+        std::size_t i = k0 + static_cast<std::size_t>(std::ceil(need));
+        while (i > k0 && at(i - 1) >= end - kSlack) --i;
+        while (i < frames && at(i) < end - kSlack) ++i;
+        if (i >= frames) break;
+        if (!looping) {
+            vpos = 0;
+            return false;
+        }
+        double pos = std::max(0.0, at(i) - end);
+        if (pos >= end) pos = std::fmod(pos, end);
+        start = pos;
+        k0 = i;
+    }
+    vpos = start + static_cast<double>(frames - k0) * step;
+    return true;
+}
+
 bool AudioSource::MixClip(const AudioClip& clip, double& vpos, bool looping, float* out, std::size_t frames,
                           float gain) {
     const auto& data = clip.GetData();
@@ -90,6 +137,7 @@ bool AudioSource::MixClip(const AudioClip& clip, double& vpos, bool looping, flo
     if (len == 0 || ch <= 0 || clip.frequency() <= 0) return false;
     const std::size_t right = ch > 1 ? 1 : 0;  // mono is heard on both sides; past two channels, the first two
     std::size_t i = 0;
+    if (!out) return AdvanceClip(len, clip.frequency(), vpos, looping, frames);
     if (clip.frequency() == AudioSystem::kSampleRate) {
         // Same rate: whole frames, straight copies with a gain.
         auto pos = static_cast<std::size_t>(vpos);

@@ -64,7 +64,9 @@ private:
     };
     // Mixes a clip from `pos` (in the clip's frames, advanced); false when
     // it came to its end (never when looping).
+    // A null `out` advances the position only (no sink listens).
     static bool MixClip(const AudioClip& clip, double& pos, bool looping, float* out, std::size_t frames, float gain);
+    static bool AdvanceClip(std::size_t len, int frequency, double& pos, bool looping, std::size_t frames);
 
     std::shared_ptr<AudioClip> m_clip;
     float m_volume = 1;

@@ -63,7 +63,7 @@ bool AudioSystem::hasListener() const {
 }
 
 void AudioSystem::Mix(float* out, std::size_t frames) {
-    std::fill(out, out + frames * kChannels, 0.0f);
+    if (out) std::fill(out, out + frames * kChannels, 0.0f);
     Prune(m_sources);
     // Without a listener the sources still advance; nothing is heard.
     const bool heard = hasListener();
@@ -93,6 +93,12 @@ void AudioSystem::RenderFrame() {
     const auto target = static_cast<std::int64_t>(std::llround(m_engine.time().unscaledTime * kSampleRate));
     std::int64_t left = target - m_rendered;
     if (left <= 0) return;
+    // Nothing listens without an output: the sources only advance.
+    if (m_outputs.empty()) {
+        Mix(nullptr, static_cast<std::size_t>(left));
+        m_rendered += left;
+        return;
+    }
     m_block.resize(kBlockFrames * kChannels);
     while (left > 0) {
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, kBlockFrames));

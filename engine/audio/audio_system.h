@@ -56,7 +56,8 @@ public:
     bool CloseOutputs();
 
     // Renders `frames` stereo frames into `out` (overwritten) and advances
-    // every live source by them. The frame hook calls it; tests and
+    // every live source by them; a null `out` only advances them (what the
+    // frame hook does when there is no output). The frame hook calls it; tests and
     // benchmarks may too.
     void Mix(float* out, std::size_t frames);
     // Frames rendered by the frame hook so far.

@@ -17,7 +17,7 @@
 #include "engine/base/log.h"
 #include "engine/input/input.h"
 #include "engine/render/frame_renderer.h"
-#include "engine/render/rasterizer.h"
+#include "engine/render/draw_list.h"
 #include "engine/scene/engine.h"
 #include "engine/text/font.h"
 
@@ -122,18 +122,20 @@ Gui::Gui(Engine& engine) : m_engine(engine), m_drawn(std::make_shared<DrawnFrame
     m_hook = engine.AddFrameHook(FramePhase::GUI, [this] { Step(); });
     // The renderer holds the drawn frame, not the Gui: either may go first.
     render::FrameRenderer::Of(engine).options().overlays.push_back(
-        [drawn = m_drawn](render::Rasterizer& raster, int) {
-            render::Sampler atlas{drawn->atlas.data(), drawn->atlasWidth, drawn->atlasHeight, FilterMode::Bilinear,
-                                  TextureWrapMode::Clamp};
-            std::vector<render::RasterVertex> vertices(drawn->vertices.size());
+        [drawn = m_drawn, key = render::NewTextureKey()](render::DrawList& list) {
+            render::DrawState state;
+            state.texture = {drawn->atlas.data(), drawn->atlasWidth, drawn->atlasHeight, FilterMode::Bilinear,
+                             TextureWrapMode::Clamp, key, 1};
+            thread_local std::vector<render::RasterVertex> vertices;
+            vertices.resize(drawn->vertices.size());
             for (std::size_t i = 0; i < vertices.size(); ++i) {
                 const DrawnVertex& v = drawn->vertices[i];
                 vertices[i] = {v.x, v.y, v.u, v.v, v.color};
             }
-            raster.SetSampler(atlas);
+            const std::uint32_t base = list.AddVertices(vertices);
             for (const DrawCommand& cmd : drawn->commands) {
-                raster.SetClip(render::PixelRect{cmd.clipX0, cmd.clipY0, cmd.clipX1, cmd.clipY1});
-                raster.DrawTriangles(vertices, cmd.indices);
+                state.clip = render::PixelRect{cmd.clipX0, cmd.clipY0, cmd.clipX1, cmd.clipY1};
+                list.AddTriangles(state, cmd.indices, base, static_cast<std::uint32_t>(vertices.size()));
             }
         });
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Draws one engine's frame: the clear colour, then every root canvas in
+// The front of rendering: collects one engine's frame into a DrawList (the
+// clear colour, then every root canvas in
 // drawing order, each of its graphics in drawing order. A graphic is its
 // mesh (local space) through its object's world matrix, then its material's
 // shader, with its main texture (none: white) and its material (none: the
@@ -8,16 +9,19 @@
 // (x, y) lands at column x, row height - y.
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/math.h"
+#include "engine/render/draw_list.h"
 #include "engine/render/image.h"
-#include "engine/render/rasterizer.h"
 #include "engine/render/shader.h"
+#include "engine/render/software/software_renderer.h"
 
 namespace ardel::engine {
 class Engine;
 class Graphic;
+class SceneObject;
 }  // namespace ardel::engine
 
 namespace ardel::engine::render {
@@ -25,12 +29,14 @@ namespace ardel::engine::render {
 struct FrameRendererOptions {
     Rgba8 clearColor{0, 0, 0, 255};
     // The world-space rectangle a graphic is clipped to, or nullopt for
-    // none; the default is the intersection of the rect masks above it.
+    // none; when empty (the default), the intersection of the rect masks
+    // above it.
     std::function<std::optional<Rect>(const Graphic&)> clipFor;
-    // Drawn after the canvases, in order, each with no clip set; the int is
-    // the image's height (positions passed to the rasterizer are y down).
-    // The immediate-mode GUI draws itself here.
-    std::vector<std::function<void(Rasterizer&, int height)>> overlays;
+    // Add their draws after the canvases', in order (positions are image
+    // pixels, y down). The immediate-mode GUI draws itself here.
+    std::vector<std::function<void(DrawList&)>> overlays;
+    // Threads the software backend draws a frame on (0: one per core).
+    int threads = 0;
 };
 
 class FrameRenderer {
@@ -42,9 +48,17 @@ public:
     FrameRendererOptions& options() { return m_options; }
     void SetShaders(ShaderRegistry& shaders) { m_shaders = &shaders; }
 
-    // Draws the UI as it stands (the meshes of the last UI rebuild, the
-    // transforms of now) into an image of the engine's screen size.
+    // Collects the UI as it stands (the meshes of the last UI rebuild, the
+    // transforms of now) into the frame's draw list, for any backend.
+    const DrawList& Collect();
+    // Collects and draws the frame into an image of the engine's screen
+    // size with the software backend.
     const Image& Render();
+    // The next Render draws every pixel (benchmarks of whole frames).
+    void Invalidate() { m_valid = false; }
+    // What the last Render drew again: the whole screen, a damaged
+    // rectangle, or nothing when the frame had not changed.
+    PixelRect lastRedrawn() const { return m_lastRedrawn; }
     // Draws one graphic over an image as Render would, without clearing it
     // (the benchmark of drawn text measures this).
     void DrawOver(Graphic& graphic, Image& target);
@@ -58,12 +72,17 @@ public:
     static PixelRect ToPixels(const Rect& world, int height);
 
 private:
-    void Draw(const Graphic& graphic, Rasterizer& raster, int imageHeight);
+    void Add(const Graphic& graphic, DrawList& list);
 
     Engine& m_engine;
     FrameRendererOptions m_options;
     ShaderRegistry* m_shaders = &ShaderRegistry::Default();
+    software::SoftwareRenderer m_software;
+    DrawList m_current, m_drawn;  // the frame being collected, the one the image shows
     Image m_image;
+    bool m_valid = false;
+    PixelRect m_lastRedrawn;
+    std::unordered_map<const SceneObject*, std::optional<Rect>> m_clipCache;
     std::vector<ShadedVertex> m_shaded;
     std::vector<RasterVertex> m_raster;
     std::size_t m_lastDraws = 0;

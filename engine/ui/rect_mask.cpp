@@ -60,4 +60,33 @@ std::optional<Rect> RectMask::ClipRectFor(const Graphic& graphic) {
     return clip;
 }
 
+namespace {
+
+std::optional<Rect> ClipFrom(const SceneObject* at, RectMask::ClipCache& cache) {
+    if (!at) return std::nullopt;
+    if (auto it = cache.find(at); it != cache.end()) return it->second;
+    std::optional<Rect> clip;
+    bool root = false;
+    for (Component* c : at->components()) {
+        if (const auto* mask = dynamic_cast<const RectMask*>(c)) {
+            if (mask->isActiveAndEnabled()) clip = clip ? IntersectRects(*clip, mask->clipRect()) : mask->clipRect();
+        } else if (!root) {
+            // Masks above the root canvas are not part of this UI.
+            const auto* cv = dynamic_cast<const Canvas*>(c);
+            root = cv && cv->isActiveAndEnabled() && cv->isRootCanvas();
+        }
+    }
+    if (!root) {
+        if (auto above = ClipFrom(at->parent(), cache)) clip = clip ? IntersectRects(*clip, *above) : *above;
+    }
+    cache.emplace(at, clip);
+    return clip;
+}
+
+}  // namespace
+
+std::optional<Rect> RectMask::ClipRectFor(const Graphic& graphic, ClipCache& cache) {
+    return ClipFrom(graphic.sceneObject(), cache);
+}
+
 }  // namespace ardel::engine

@@ -5,6 +5,7 @@
 // intersection of the world rects of every live mask from the graphic's
 // object up to its root canvas.
 #include <optional>
+#include <unordered_map>
 
 #include "engine/base/math.h"
 #include "engine/scene/component.h"
@@ -25,6 +26,10 @@ public:
     // The clip of a graphic: nullopt when no live mask is above it; an empty
     // rect (zero size) when the masks do not overlap.
     static std::optional<Rect> ClipRectFor(const Graphic& graphic);
+    // The same, remembering each object's answer in `cache` for the other
+    // graphics under it (one frame's drawing: masks do not move meanwhile).
+    using ClipCache = std::unordered_map<const SceneObject*, std::optional<Rect>>;
+    static std::optional<Rect> ClipRectFor(const Graphic& graphic, ClipCache& cache);
 
     void OnEnable() override;
 

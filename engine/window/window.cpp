@@ -6,6 +6,13 @@
 #include <cstdlib>
 
 #include "engine/input/input.h"
+#ifdef ARDEL_WITH_GL
+#include "engine/window/gl_surface.h"
+#else
+namespace ardel::engine::window {
+class GlSurface {};
+}  // namespace ardel::engine::window
+#endif
 #include "engine/scene/engine.h"
 
 namespace ardel::engine::window {
@@ -94,7 +101,8 @@ std::optional<KeyCode> Window::KeyCodeFor(int sdlKey) {
     }
 }
 
-Window::Window(Engine& engine, const std::string& title) : m_engine(engine), m_title(title) {
+Window::Window(Engine& engine, const std::string& title, Backend backend, std::string* whyNotGl)
+    : m_engine(engine), m_title(title) {
     // The run's own handlers stop it on Ctrl-C; SDL must not take them over.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Pixels are shown as drawn: never smoothed.
@@ -103,6 +111,10 @@ Window::Window(Engine& engine, const std::string& title) : m_engine(engine), m_t
     m_open = true;
     m_width = engine.screenWidth();
     m_height = engine.screenHeight();
+    if (backend == Backend::Gl) {
+        if (OpenGl()) return;
+        if (whyNotGl) *whyNotGl = m_glWhyNot;
+    }
     m_window = SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, m_width, m_height, 0);
     if (m_window) m_renderer = SDL_CreateRenderer(m_window, -1, 0);
     if (m_renderer) {
@@ -128,9 +140,63 @@ Window::Window(Engine& engine, const std::string& title) : m_engine(engine), m_t
 
 Window::~Window() { Close(); }
 
+bool Window::OpenGl() {
+#ifdef ARDEL_WITH_GL
+    m_window = SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, m_width, m_height,
+                                SDL_WINDOW_OPENGL);
+    if (!m_window) {
+        m_glWhyNot = SdlError("no GL window");
+        return false;
+    }
+    try {
+        m_gl = std::make_unique<GlSurface>(m_window);
+        return true;
+    } catch (const std::exception& e) {
+        m_glWhyNot = e.what();
+        SDL_DestroyWindow(m_window);
+        m_window = nullptr;
+        return false;
+    }
+#else
+    m_glWhyNot = "this ardel was built without OpenGL (Debian: libepoxy-dev, then configure again)";
+    return false;
+#endif
+}
+
+std::string Window::glRenderer() const {
+#ifdef ARDEL_WITH_GL
+    if (m_gl) return m_gl->rendererName();
+#endif
+    return {};
+}
+
+std::string Window::glVersion() const {
+#ifdef ARDEL_WITH_GL
+    if (m_gl) return m_gl->versionName();
+#endif
+    return {};
+}
+
+void Window::Present(const render::DrawList& list, render::Image* readBack) {
+#ifdef ARDEL_WITH_GL
+    if (!m_gl) throw WindowError("this window draws without GL");
+    if (list.width() != m_width || list.height() != m_height) {
+        SDL_SetWindowSize(m_window, list.width(), list.height());
+        m_width = list.width();
+        m_height = list.height();
+    }
+    m_gl->Present(list, readBack);
+#else
+    (void)list;
+    (void)readBack;
+    throw WindowError("this window draws without GL");
+#endif
+}
+
 void Window::Close() {
     if (!m_open) return;
     m_open = false;
+    m_gl.reset();  // the context goes before its window
     if (m_texture) SDL_DestroyTexture(m_texture);
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
     if (m_window) SDL_DestroyWindow(m_window);

@@ -12,12 +12,14 @@
 // acceleration goes back to what it was). Closing the window quits the run.
 //
 // Built only when SDL2 is (ARDEL_WITH_WINDOW is then defined).
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "engine/base/math.h"
 #include "engine/input/key_code.h"
+#include "engine/render/draw_list.h"
 #include "engine/render/image.h"
 
 struct SDL_Window;
@@ -31,6 +33,8 @@ class Engine;
 
 namespace ardel::engine::window {
 
+class GlSurface;
+
 // The window could not open (no display, say) or present.
 struct WindowError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -42,8 +46,15 @@ public:
     // Well past any shake threshold a game would set (squared length 64).
     static constexpr Vector3 kShakeAcceleration{8, 0, 0};
 
-    // Opens a window of the engine's screen size; throws WindowError.
-    Window(Engine& engine, const std::string& title);
+    // How the window draws: the GL backend on a GL context, or the software
+    // image through SDL's renderer.
+    enum class Backend { Gl, Software };
+
+    // Opens a window of the engine's screen size; throws WindowError. Asked
+    // for GL, a window that cannot have a usable context draws with the
+    // software image instead, and `whyNotGl` (when given) says why.
+    Window(Engine& engine, const std::string& title, Backend backend = Backend::Software,
+           std::string* whyNotGl = nullptr);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -58,6 +69,14 @@ public:
     // alpha 255: the window has no alpha). Throws WindowError.
     void Present(const render::Image& image, render::Image* readBack = nullptr);
 
+    // With the GL backend: draws the frame's list (nothing when it equals
+    // the last one shown and no read-back is asked for). Throws WindowError.
+    void Present(const render::DrawList& list, render::Image* readBack = nullptr);
+    Backend backend() const { return m_gl ? Backend::Gl : Backend::Software; }
+    // GL_RENDERER and GL_VERSION, empty without GL.
+    std::string glRenderer() const;
+    std::string glVersion() const;
+
     const std::string& title() const { return m_title; }
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -68,6 +87,7 @@ public:
 
 private:
     void Resize(int width, int height);
+    bool OpenGl();
     void Quit();
     void Close();
 
@@ -76,6 +96,8 @@ private:
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
+    std::unique_ptr<GlSurface> m_gl;
+    std::string m_glWhyNot;
     int m_width = 0, m_height = 0;
     bool m_open = false;
     bool m_shaking = false;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -125,7 +126,9 @@ TEST_F(WindowRunTest, TheWindowShowsTheSnapshotsPixels) {
     VirtualDisplay x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (Debian: xvfb; scripts/install-deps installs it)";
     UseDisplay(x.display());
-    auto r = RunArdel(Run("--frames 3 --window --snapshot 3:" + Path("snap.png") + " --window-capture 3:" +
+    // The software renderer's window shows the snapshot's very bytes (the GL
+    // window's parity with them is gl_window_test's).
+    auto r = RunArdel(Run("--frames 3 --window --renderer software --snapshot 3:" + Path("snap.png") + " --window-capture 3:" +
                           Path("win.png") + " --window-capture 3:" + Path("again.png")));
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("window capture of frame 3 written to " + Path("again.png")));
@@ -148,7 +151,7 @@ TEST_F(WindowRunTest, TheWindowShowsTheSnapshotsPixels) {
 
     // The demo's UI (text, sprites, a masked scroll view) too.
     const std::string demo = std::string(ARDEL_SOURCE_DIR) + "/examples/demo";
-    auto d = RunArdel("run " + demo + " --quiet --data " + Path("demo-data") + " --screen 640x360 --frames 5 --window " +
+    auto d = RunArdel("run " + demo + " --quiet --data " + Path("demo-data") + " --screen 640x360 --frames 5 --window --renderer software " +
                       "--snapshot 5:" + Path("demo-snap.png") + " --window-capture 5:" + Path("demo-win.png"));
     ASSERT_EQ(d.code, 0) << d.output;
     auto demoSnap = ReadPng(dir / "demo-snap.png");
@@ -220,6 +223,61 @@ TEST_F(WindowRunTest, TypingInTheWindowReachesTheFocusedField) {
     EXPECT_THAT(replay.output, HasSubstr("Image InputField{text=\"**\""));
 }
 
+// The GL window against the software snapshots of the same frames of the
+// demo (movie, GIF, gradients, text, rect masks; the console open at the
+// last): at most 1% of the pixels differ by more than 8/255 in a channel,
+// and the mean difference is at most 2/255.
+TEST_F(WindowRunTest, TheGlWindowMatchesTheSoftwareSnapshots) {
+#ifndef ARDEL_WITH_GL
+    GTEST_SKIP() << "built without OpenGL (ARDEL_WITH_GL off)";
+#endif
+    VirtualDisplay x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (Debian: xvfb; scripts/install-deps installs it)";
+    UseDisplay(x.display());
+    const std::string demo = std::string(ARDEL_SOURCE_DIR) + "/examples/demo";
+    const int frames[] = {40, 120, 200};
+    std::string args = "run " + demo + " --data " + Path("gl-data") + " --input " + demo +
+                       "/input/click.json --frames 200 --window --renderer gl";
+    for (int f : frames) {
+        const std::string n = std::to_string(f);
+        args += " --snapshot " + n + ":" + Path("snap" + n + ".png") + " --window-capture " + n + ":" +
+                Path("gl" + n + ".png");
+    }
+    auto r = RunArdel(args);
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("ardel: the window draws with OpenGL: GL_RENDERER "));
+    EXPECT_THAT(r.output, HasSubstr(", GL_VERSION "));
+    for (int f : frames) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        auto snap = ReadPng(dir / ("snap" + std::to_string(f) + ".png"));
+        auto gl = ReadPng(dir / ("gl" + std::to_string(f) + ".png"));
+        ASSERT_TRUE(snap && gl);
+        ASSERT_EQ(gl->width, snap->width);
+        ASSERT_EQ(gl->height, snap->height);
+        std::size_t far = 0;
+        double sum = 0;
+        const std::size_t pixels = snap->rgba.size() / 4;
+        for (std::size_t i = 0; i < pixels; ++i) {
+            int worst = 0;
+            for (int c = 0; c < 3; ++c) {  // the window has no alpha
+                const int d = std::abs(int(snap->rgba[i * 4 + c]) - int(gl->rgba[i * 4 + c]));
+                worst = std::max(worst, d);
+                sum += d;
+            }
+            far += worst > 8;
+        }
+        EXPECT_LE(far, pixels / 100) << "pixels differing by more than 8/255";
+        EXPECT_LE(sum / (pixels * 3.0), 2.0) << "mean difference";
+        EXPECT_GT(std::set<std::uint32_t>(reinterpret_cast<const std::uint32_t*>(gl->rgba.data()),
+                                          reinterpret_cast<const std::uint32_t*>(gl->rgba.data() + gl->rgba.size()))
+                      .size(),
+                  100u)
+            << "a blank frame would match nothing, but check it drew";
+        std::printf("frame %d: %zu of %zu pixels differ by more than 8/255, mean difference %.3f/255\n", f, far, pixels,
+                    sum / (pixels * 3.0));
+    }
+}
+
 TEST_F(WindowRunTest, WithoutADisplayTheRunFailsWithOneLine) {
 #ifndef ARDEL_WITH_WINDOW
     GTEST_SKIP() << "built without SDL2 (ARDEL_WITH_SDL2 off): no window";
@@ -245,10 +303,15 @@ TEST_F(WindowRunTest, WithoutADisplayTheRunFailsWithOneLine) {
 
 TEST_F(WindowRunTest, WindowOptionsNeedTheirForms) {
     const char* runs[] = {"--frames 1 --window-capture 1:" , "--frames 1 --window --window-capture 0:x.png",
-                          "--frames 1 --window --window-capture x.png"};
+                          "--frames 1 --window --window-capture x.png", "--frames 1 --renderer gl",
+                          "--frames 1 --window --renderer vulkan", "--frames 1 --render-threads many",
+                          "--frames 1 --render-threads 300"};
     const char* says[] = {"--window-capture needs --window", "--window-capture frame must be 1 or more",
-                          "--window-capture takes FRAME:FILE.png"};
-    for (int i = 0; i < 3; ++i) {
+                          "--window-capture takes FRAME:FILE.png",
+                          "--renderer chooses how the window draws; it needs --window", "--renderer",
+                          "--render-threads must be a whole number, not 'many'",
+                          "--render-threads must be at most 256"};
+    for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(runs[i]);
         auto r = RunArdel(Run(std::string(runs[i]) + (i == 0 ? Path("a.png") : "")));
         EXPECT_EQ(r.code, 2) << r.output;

@@ -118,6 +118,48 @@ TEST(LayerMapTest, EveryIncludeFollowsTheMap) {
     EXPECT_THAT(faults, ::testing::IsEmpty());
 }
 
+// The render folders: the front holds what both backends share and knows
+// only the software backend (snapshots are software); the two backends do not
+// include each other. GL headers stay in the GL backend and the window, so
+// the two can move out as a unit.
+TEST(LayerMapTest, RenderFoldersFollowTheirRows) {
+    std::ifstream in(kRoot / "docs/architecture.md");
+    std::map<std::string, std::set<std::string>> rows;
+    const std::regex row(R"(^\| `(engine/render(?:/[a-z]+)?)/` \|.*\| ([a-z/, ]+) \|\s*$)");
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, row)) continue;
+        std::stringstream list(m[2].str());
+        for (std::string item; std::getline(list, item, ',');) {
+            item.erase(0, item.find_first_not_of(' '));
+            item.erase(item.find_last_not_of(' ') + 1);
+            if (!item.empty()) rows[m[1].str()].insert(item);
+        }
+    }
+    ASSERT_TRUE(rows.count("engine/render") && rows.count("engine/render/software") && rows.count("engine/render/gl"))
+        << "no render folder rows in docs/architecture.md";
+    std::vector<std::string> faults;
+    for (const auto& f : fs::recursive_directory_iterator(kRoot)) {
+        if (!f.is_regular_file() || !IsSource(f.path())) continue;
+        const std::string rel = fs::relative(f.path(), kRoot).string();
+        if (rel.starts_with("build") || rel.starts_with(".")) continue;
+        const std::string folder = fs::path(rel).parent_path().string();
+        const bool glAllowed = folder == "engine/render/gl" || folder == "engine/window" || rel.starts_with("tests/") ||
+                               rel.starts_with("bench/");
+        for (const auto& inc : IncludesOf(f.path())) {
+            const std::string at = inc.file + ":" + std::to_string(inc.line) + ": ";
+            if (!glAllowed && (inc.target.starts_with("epoxy/") || inc.target.starts_with("GL/") ||
+                               inc.target.starts_with("SDL_opengl") || inc.target.starts_with("imgui_impl_opengl"))) {
+                faults.push_back(at + "GL header " + inc.target + " outside engine/render/gl and engine/window");
+            }
+            if (!rows.count(folder) || !inc.target.starts_with("engine/render/")) continue;
+            const std::string target = fs::path(inc.target).parent_path().string();
+            if (!rows.at(folder).count(target)) faults.push_back(at + folder + "/ may not include " + inc.target);
+        }
+    }
+    EXPECT_THAT(faults, ::testing::IsEmpty());
+}
+
 // The checker itself: a table row and an include it must refuse.
 TEST(LayerMapTest, ReadsRowsAndRefusesWhatTheyLeaveOut) {
     const ardel::testsupport::TempDir dir("layer-map");

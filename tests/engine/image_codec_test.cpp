@@ -107,11 +107,15 @@ std::vector<std::uint8_t> Gradient(int w, int h) {
 }
 
 TEST_F(CodecTest, PngRoundTripIsExactAndJpegIsClose) {
+    // Rows filtered either way (the first one has none above it), sizes down to one pixel.
+    for (auto [w, h] : {std::pair{37, 23}, {1, 1}, {1, 9}, {11, 1}, {64, 64}}) {
+        const auto pixels = Gradient(w, h);
+        auto decoded = DecodeImage(EncodePNG(w, h, pixels.data()), 16384);
+        ASSERT_TRUE(decoded) << w << "x" << h;
+        EXPECT_EQ(decoded->channels, 4);
+        EXPECT_EQ(decoded->rgba, pixels) << w << "x" << h;
+    }
     const auto px = Gradient(37, 23);
-    auto png = DecodeImage(EncodePNG(37, 23, px.data()), 16384);
-    ASSERT_TRUE(png);
-    EXPECT_EQ(png->channels, 4);
-    EXPECT_EQ(png->rgba, px);
 
     const std::string jpg = EncodeJPG(37, 23, px.data(), 75);
     auto img = DecodeImage(jpg, 16384);

@@ -217,3 +217,46 @@ TEST_F(AudioMixerTest, WavOutputHoldsTheMixSampleForSampleWithTheFrameClock) {
 
 }  // namespace
 }  // namespace ardel::engine
+
+namespace ardel::engine {
+namespace {
+
+// Advancing without mixing (no output listens) leaves every source where
+// mixing leaves it: same-rate and resampled clips, looping or ending, one-shots.
+TEST_F(AudioMixerTest, AdvancingWithoutASinkKeepsPositionsAndEnds) {
+    struct Case {
+        const char* name;
+        int rate;
+        std::size_t frames;
+        bool loop;
+    };
+    const Case cases[] = {{"same rate, ends", AudioSystem::kSampleRate, 3000, false},
+                          {"same rate, loops", AudioSystem::kSampleRate, 1100, true},
+                          {"resampled, ends", 22050, 1700, false},
+                          {"resampled, loops", 44100, 777, true},
+                          {"resampled up, loops", 96000, 5001, true}};
+    for (const Case& c : cases) {
+        for (std::size_t block : {1u, 64u, 480u, 4096u}) {
+            AudioSource* mixed = ear->AddComponent<AudioSource>();
+            AudioSource* advanced = ear->AddComponent<AudioSource>();
+            for (AudioSource* s : {mixed, advanced}) {
+                s->SetClip(Constant(0.25f, 1, c.rate, c.frames));
+                s->loop = c.loop;
+                s->Play();
+                s->PlayOneShot(Constant(0.5f, 2, c.rate, c.frames / 3));
+            }
+            std::vector<float> out(block * 2);
+            for (int round = 0; round < 40; ++round) {
+                mixed->MixInto(out.data(), block, 1.0f);
+                advanced->MixInto(nullptr, block, 1.0f);
+                ASSERT_EQ(mixed->isPlaying(), advanced->isPlaying()) << c.name << " block " << block << " round " << round;
+                ASSERT_FLOAT_EQ(mixed->time(), advanced->time()) << c.name << " block " << block << " round " << round;
+            }
+            engine.DestroyImmediate(mixed);
+            engine.DestroyImmediate(advanced);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ardel::engine

@@ -341,3 +341,48 @@ TEST_F(FrameRendererTest, TextDrawsItsGlyphsWhereItsAlignmentPutsThem) {
 
 }  // namespace
 }  // namespace ardel::engine::testing
+
+namespace ardel::engine::testing {
+namespace {
+
+// An unchanged frame is not drawn again; a changed quad is drawn again in
+// its own rectangle; a changed texture counts as a change. Each time the
+// image holds the bytes a fresh renderer draws.
+TEST_F(FrameRendererTest, OnlyWhatChangedIsDrawnAgain) {
+    engine.SetScreenSize(120, 90);
+    auto tex = std::make_shared<Texture2D>("t", 4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) tex->SetPixel(x, y, {static_cast<std::uint8_t>(x * 60), 90, 200, 180});
+    AddQuad(0, 0, 120, 90, {0.2f, 0.3f, 0.4f, 1});
+    TexturedQuad* picture = AddQuad(10, 10, 40, 30);
+    picture->texture = tex;
+    TexturedQuad* caret = AddQuad(80, 50, 2, 16, {1, 1, 1, 1});
+    auto& renderer = FrameRenderer::Of(engine);
+    auto fresh = [&] {
+        // The same frame drawn whole is what the image must hold.
+        renderer.Invalidate();
+        return std::vector<std::uint8_t>(renderer.Render().bytes());
+    };
+    Draw();
+    EXPECT_EQ(renderer.lastRedrawn(), (render::PixelRect{0, 0, 120, 90})) << "the first frame is drawn whole";
+
+    const auto first = Draw().bytes();
+    EXPECT_TRUE(renderer.lastRedrawn().empty()) << "nothing changed";
+
+    caret->SetColor({1, 1, 1, 0});  // the caret blinks off
+    const auto blinked = Draw().bytes();
+    const render::PixelRect r = renderer.lastRedrawn();
+    EXPECT_FALSE(r.empty());
+    EXPECT_LE(r.area(), 6 * 20) << "only the caret's rectangle";
+    EXPECT_NE(blinked, first);
+    EXPECT_EQ(blinked, fresh());
+
+    tex->SetPixel(1, 1, {255, 0, 0, 255});
+    const auto changedTexture = Draw().bytes();
+    EXPECT_FALSE(renderer.lastRedrawn().empty()) << "a texture's new pixels are drawn";
+    EXPECT_NE(changedTexture, blinked);
+    EXPECT_EQ(changedTexture, fresh());
+}
+
+}  // namespace
+}  // namespace ardel::engine::testing

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/render/image.h"
-#include "engine/render/rasterizer.h"
+#include "engine/render/software/rasterizer.h"
 
 namespace ardel::engine::render {
 namespace {

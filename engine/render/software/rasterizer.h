@@ -20,25 +20,15 @@
 // with a = src.a; so over an opaque frame the frame stays opaque.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/assets/assets.h"
 #include "engine/base/math.h"
+#include "engine/render/draw_list.h"
 #include "engine/render/image.h"
 
 namespace ardel::engine::render {
-
-struct RasterVertex {
-    float x = 0, y = 0;  // image pixels, y down
-    float u = 0, v = 0;  // texture coordinates; v = 0 is the texture's bottom row
-    Color32 color{255, 255, 255, 255};
-};
-
-// Half-open pixel rectangle [x0, x1) x [y0, y1) in image rows.
-struct PixelRect {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool operator==(const PixelRect&) const = default;
-};
 
 // The texture a draw reads and how. No texels means a white texture.
 struct Sampler {
@@ -47,6 +37,7 @@ struct Sampler {
     FilterMode filter = FilterMode::Bilinear;
     TextureWrapMode wrap = TextureWrapMode::Clamp;
     static Sampler Of(const Texture2D* texture);
+    static Sampler Of(const TextureRef& texture);
 };
 
 class Rasterizer {
@@ -55,6 +46,11 @@ public:
 
     // Pixels outside it are left alone (nullopt: the whole image).
     void SetClip(std::optional<PixelRect> clip);
+    // The part of the image this rasterizer writes (a band, a damaged
+    // rectangle; nullopt: the whole image). Unlike the clip it does not move
+    // where spans start: each pixel inside gets the bytes it gets when the
+    // whole image is drawn, so bands and partial redraws match a full one.
+    void SetScissor(std::optional<PixelRect> scissor);
     void SetSampler(const Sampler& sampler) { m_sampler = sampler; }
     // Multiplies every vertex colour (the shader's constant colour).
     void SetTint(Color32 tint) { m_tint = tint; }
@@ -62,7 +58,17 @@ public:
     void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
     // Triangles over `vertices`, three indices each; indices past the end
     // and a trailing incomplete triangle are skipped.
-    void DrawTriangles(const std::vector<RasterVertex>& vertices, const std::vector<std::uint32_t>& indices);
+    void DrawTriangles(const std::vector<RasterVertex>& vertices, const std::vector<std::uint32_t>& indices) {
+        DrawIndexed(vertices, indices);
+    }
+    void DrawIndexed(std::span<const RasterVertex> vertices, std::span<const std::uint32_t> indices);
+
+    // Span loops in SIMD (on by default) or the scalar reference loops; both
+    // give the same bytes. For tests and benchmarks; process-wide.
+    static void SetSimd(bool on);
+    static bool simd();
+    // The instruction set the SIMD loops use ("AVX2", ...).
+    static const char* SimdTarget();
 
     // Pixels written since construction (covered pixels, blended or not).
     std::uint64_t pixelsDrawn() const { return m_pixelsDrawn; }
@@ -75,6 +81,7 @@ private:
     bool DrawAxisQuad(const RasterVertex& bl, const RasterVertex& tl, const RasterVertex& tr, const RasterVertex& br);
     Image& m_target;
     PixelRect m_clip;
+    PixelRect m_scissor;
     Sampler m_sampler;
     Color32 m_tint{255, 255, 255, 255};
     std::uint64_t m_pixelsDrawn = 0;

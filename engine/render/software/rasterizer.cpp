@@ -1,8 +1,11 @@
-#include "engine/render/rasterizer.h"
+#include "engine/render/software/rasterizer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <cstring>
+
+#include "engine/render/software/span_kernels.h"
 
 namespace ardel::engine::render {
 
@@ -178,38 +181,167 @@ void CopySpan(std::uint8_t* d, const std::uint8_t* texel, int count, const std::
     }
 }
 
+std::atomic<bool> g_simd{true};
+
+constexpr std::int64_t kLaneLimit = std::int64_t{1} << 30;
+// A 16.16 value and where count steps take it both fit a 32-bit lane.
+inline bool FitsLanes(std::int64_t start, std::int64_t step, int count) {
+    const std::int64_t end = start + step * count;
+    return start > -kLaneLimit && start < kLaneLimit && end > -kLaneLimit && end < kLaneLimit && step > -kLaneLimit &&
+           step < kLaneLimit;
+}
+
+// A bilinear span along a texel row pair (v constant across it, as along a
+// row of an axis-aligned quad): the two rows are blended into one column
+// value per texel first (each channel left * (256 - fy) + right * fy, the
+// same integer terms the four-texel formula sums, so the bytes are the
+// same), then each pixel blends two neighbouring columns. Two texel reads a
+// pixel instead of four, from a small buffer.
+template <bool Plain>
+bool BilinearRowSpan(Span& sp, const Sampler& tex) {
+    const std::int64_t su = sp.u - 0x8000, sv = sp.v - 0x8000;
+    const std::int64_t suLast = su + sp.du * (sp.count - 1);
+    const std::int64_t lo = std::min(su, suLast) >> 16, hi = (std::max(su, suLast) >> 16) + 1;
+    const int w = tex.width, h = tex.height;
+    const int x0 = static_cast<int>(std::clamp<std::int64_t>(lo, 0, w - 1));
+    const int x1 = static_cast<int>(std::clamp<std::int64_t>(hi, 0, w - 1));
+    // Shrinking textures read more columns than they draw pixels.
+    if (x1 - x0 > sp.count + 16) return false;
+    const std::uint32_t fy = static_cast<std::uint32_t>((sv >> 8) & 0xff);
+    const int y0 = Wrap<false>(sv >> 16, h), y1 = Wrap<false>((sv >> 16) + 1, h);
+    const std::uint8_t* r0 = tex.texels + static_cast<std::size_t>(y0) * w * 4;
+    const std::uint8_t* r1 = tex.texels + static_cast<std::size_t>(y1) * w * 4;
+    // Channels 0 and 1, and 2 and 3, in the two halves of a 64-bit word.
+    thread_local std::vector<std::uint64_t> columns;
+    columns.resize(static_cast<std::size_t>(x1 - x0 + 1) * 2);
+    for (int x = x0; x <= x1; ++x) {
+        const std::uint8_t *a = r0 + x * 4, *b = r1 + x * 4;
+        std::uint64_t c[4];
+        for (int k = 0; k < 4; ++k) c[k] = a[k] * (256 - fy) + b[k] * fy;
+        columns[static_cast<std::size_t>(x - x0) * 2] = c[0] | c[1] << 32;
+        columns[static_cast<std::size_t>(x - x0) * 2 + 1] = c[2] | c[3] << 32;
+    }
+    const std::uint64_t* col = columns.data();
+    constexpr std::uint64_t kRound = 0x0000800000008000ull, kByte = 0x000000FF000000FFull;
+    std::uint8_t* d = sp.dst;
+    std::int64_t u = su;
+    for (int n = 0; n < sp.count; ++n, d += 4, u += sp.du) {
+        const std::uint64_t fx = static_cast<std::uint64_t>((u >> 8) & 0xff);
+        const std::int64_t xi = u >> 16;
+        const auto i0 = static_cast<std::size_t>(std::clamp<std::int64_t>(xi, 0, w - 1) - x0) * 2;
+        const auto i1 = static_cast<std::size_t>(std::clamp<std::int64_t>(xi + 1, 0, w - 1) - x0) * 2;
+        const std::uint64_t lo01 = (col[i0] * (256 - fx) + col[i1] * fx + kRound) >> 16 & kByte;
+        const std::uint64_t lo23 = (col[i0 + 1] * (256 - fx) + col[i1 + 1] * fx + kRound) >> 16 & kByte;
+        std::uint32_t t[4] = {static_cast<std::uint32_t>(lo01), static_cast<std::uint32_t>(lo01 >> 32),
+                              static_cast<std::uint32_t>(lo23), static_cast<std::uint32_t>(lo23 >> 32)};
+        std::uint32_t src[4];
+        for (int k = 0; k < 4; ++k) src[k] = Plain ? t[k] : Div255(t[k] * sp.flat[k]);
+        // Blend's formula without its branches, which mispredict on varying
+        // alpha (at 0 and 255 it gives the same bytes).
+        const std::uint32_t a = src[3], ia = 255 - a;
+        d[0] = static_cast<std::uint8_t>(Div255(src[0] * a + d[0] * ia));
+        d[1] = static_cast<std::uint8_t>(Div255(src[1] * a + d[1] * ia));
+        d[2] = static_cast<std::uint8_t>(Div255(src[2] * a + d[2] * ia));
+        d[3] = static_cast<std::uint8_t>(a + Div255(d[3] * ia));
+    }
+    return true;
+}
+
+// The SIMD kernels where they apply (clamped textures, coordinates that fit
+// 32-bit lanes), else the scalar loop; both give the same bytes.
+template <bool Textured, bool Bilinear, bool Repeat, bool Flat, bool Plain = false>
+void FastSpan(Span& sp, const Sampler& tex) {
+    if constexpr (!Repeat) {
+        if (g_simd.load(std::memory_order_relaxed)) {
+            auto* dst = reinterpret_cast<std::uint32_t*>(sp.dst);
+            if constexpr (!Textured && Flat) {
+                if (sp.flat[3] == 255) {
+                    const std::uint32_t pixel = sp.flat[0] | sp.flat[1] << 8 | sp.flat[2] << 16 | 0xFF000000u;
+                    software::kernels::FillOpaque(dst, sp.count, pixel);
+                } else {
+                    software::kernels::BlendSolid(dst, sp.count, sp.flat);
+                }
+                return;
+            }
+            bool fits = true;
+            software::kernels::TexturedSpan k;
+            if constexpr (Textured) {
+                fits = FitsLanes(sp.u, sp.du, sp.count) && FitsLanes(sp.v, sp.dv, sp.count);
+                k.texels = reinterpret_cast<const std::uint32_t*>(tex.texels);
+                k.width = tex.width;
+                k.height = tex.height;
+                k.u = static_cast<std::int32_t>(sp.u);
+                k.v = static_cast<std::int32_t>(sp.v);
+                k.du = static_cast<std::int32_t>(sp.du);
+                k.dv = static_cast<std::int32_t>(sp.dv);
+            }
+            if constexpr (!Flat) {
+                for (int c = 0; c < 4; ++c) {
+                    fits = fits && FitsLanes(sp.c[c], sp.dc[c], sp.count);
+                    k.c[c] = static_cast<std::int32_t>(sp.c[c]);
+                    k.dc[c] = static_cast<std::int32_t>(sp.dc[c]);
+                }
+            }
+            if (fits) {
+                k.dst = dst;
+                k.count = sp.count;
+                for (int c = 0; c < 4; ++c) {
+                    k.flat[c] = sp.flat[c];
+                    k.tint[c] = sp.tint[c];
+                }
+                software::kernels::Textured(k, Bilinear, Flat, Plain);
+                return;
+            }
+        }
+    }
+    FillSpan<Textured, Bilinear, Repeat, Flat, Plain>(sp, tex);
+}
+
+template <bool Plain>
+void FastCopySpan(std::uint8_t* d, const std::uint8_t* texel, int count, const std::uint32_t (&flat)[4]) {
+    if (g_simd.load(std::memory_order_relaxed)) {
+        software::kernels::CopyTexels(reinterpret_cast<std::uint32_t*>(d), reinterpret_cast<const std::uint32_t*>(texel), count,
+                            flat, Plain);
+    } else {
+        CopySpan<Plain>(d, texel, count, flat);
+    }
+}
+
 using SpanFn = void (*)(Span&, const Sampler&);
 
 SpanFn PickSpan(bool textured, bool bilinear, bool repeat, bool flat, bool plain) {
-    if (!textured) return flat ? &FillSpan<false, false, false, true> : &FillSpan<false, false, false, false>;
+    if (!textured) return flat ? &FastSpan<false, false, false, true> : &FastSpan<false, false, false, false>;
     if (plain) {
-        if (bilinear) return repeat ? &FillSpan<true, true, true, true, true> : &FillSpan<true, true, false, true, true>;
-        return repeat ? &FillSpan<true, false, true, true, true> : &FillSpan<true, false, false, true, true>;
+        if (bilinear) return repeat ? &FastSpan<true, true, true, true, true> : &FastSpan<true, true, false, true, true>;
+        return repeat ? &FastSpan<true, false, true, true, true> : &FastSpan<true, false, false, true, true>;
     }
     if (bilinear) {
-        if (repeat) return flat ? &FillSpan<true, true, true, true> : &FillSpan<true, true, true, false>;
-        return flat ? &FillSpan<true, true, false, true> : &FillSpan<true, true, false, false>;
+        if (repeat) return flat ? &FastSpan<true, true, true, true> : &FastSpan<true, true, true, false>;
+        return flat ? &FastSpan<true, true, false, true> : &FastSpan<true, true, false, false>;
     }
-    if (repeat) return flat ? &FillSpan<true, false, true, true> : &FillSpan<true, false, true, false>;
-    return flat ? &FillSpan<true, false, false, true> : &FillSpan<true, false, false, false>;
+    if (repeat) return flat ? &FastSpan<true, false, true, true> : &FastSpan<true, false, true, false>;
+    return flat ? &FastSpan<true, false, false, true> : &FastSpan<true, false, false, false>;
 }
 
 }  // namespace
 
-Sampler Sampler::Of(const Texture2D* texture) {
-    Sampler s;
-    if (!texture || texture->width() <= 0 || texture->height() <= 0) return s;
-    const auto& raw = texture->GetRawTextureData();
-    if (raw.size() < static_cast<std::size_t>(texture->width()) * texture->height() * 4) return s;
-    s.texels = raw.data();
-    s.width = texture->width();
-    s.height = texture->height();
-    s.filter = texture->filterMode();
-    s.wrap = texture->wrapMode();
-    return s;
+void Rasterizer::SetSimd(bool on) { g_simd.store(on, std::memory_order_relaxed); }
+bool Rasterizer::simd() { return g_simd.load(std::memory_order_relaxed); }
+const char* Rasterizer::SimdTarget() { return software::kernels::TargetName(); }
+
+Sampler Sampler::Of(const Texture2D* texture) { return Of(TextureRef::Of(texture)); }
+
+Sampler Sampler::Of(const TextureRef& t) { return {t.texels, t.width, t.height, t.filter, t.wrap}; }
+
+Rasterizer::Rasterizer(Image& target) : m_target(target) {
+    SetClip(std::nullopt);
+    SetScissor(std::nullopt);
 }
 
-Rasterizer::Rasterizer(Image& target) : m_target(target) { SetClip(std::nullopt); }
+void Rasterizer::SetScissor(std::optional<PixelRect> scissor) {
+    const PixelRect whole{0, 0, m_target.width(), m_target.height()};
+    m_scissor = scissor ? scissor->Intersect(whole) : whole;
+}
 
 void Rasterizer::SetClip(std::optional<PixelRect> clip) {
     PixelRect whole{0, 0, m_target.width(), m_target.height()};
@@ -220,14 +352,27 @@ void Rasterizer::SetClip(std::optional<PixelRect> clip) {
     m_clip = {std::max(clip->x0, 0), std::max(clip->y0, 0), std::min(clip->x1, whole.x1), std::min(clip->y1, whole.y1)};
 }
 
-void Rasterizer::DrawTriangles(const std::vector<RasterVertex>& vertices, const std::vector<std::uint32_t>& indices) {
+void Rasterizer::DrawIndexed(std::span<const RasterVertex> vertices, std::span<const std::uint32_t> indices) {
     const std::size_t n = vertices.size();
+    // Rows a triangle may touch, widened for rounding: triangles wholly
+    // above or below the scissor (another band's) are passed over here.
+    const float top = static_cast<float>(m_scissor.y0) - 1.0f, bottom = static_cast<float>(m_scissor.y1) + 1.0f;
     for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
         const std::uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
         if (a >= n || b >= n || c >= n) continue;
         // A quad as the vertex buffer builder writes it: (0 1 2) (2 3 0).
-        if (i + 5 < indices.size() && indices[i + 3] == c && indices[i + 5] == a && indices[i + 4] < n &&
-            DrawAxisQuad(vertices[a], vertices[b], vertices[c], vertices[indices[i + 4]])) {
+        const bool quad = i + 5 < indices.size() && indices[i + 3] == c && indices[i + 5] == a && indices[i + 4] < n;
+        const float ya = vertices[a].y, yb = vertices[b].y, yc = vertices[c].y;
+        float lo = std::min({ya, yb, yc}), hi = std::max({ya, yb, yc});
+        if (quad) {
+            lo = std::min(lo, vertices[indices[i + 4]].y);
+            hi = std::max(hi, vertices[indices[i + 4]].y);
+        }
+        if (hi < top || lo > bottom) {  // false for NaN: those go the long way
+            if (quad) i += 3;
+            continue;
+        }
+        if (quad && DrawAxisQuad(vertices[a], vertices[b], vertices[c], vertices[indices[i + 4]])) {
             i += 3;
             continue;
         }
@@ -262,6 +407,11 @@ bool Rasterizer::DrawAxisQuad(const RasterVertex& bl, const RasterVertex& tl, co
     const int row0 = static_cast<int>(std::max<std::int64_t>(CeilDiv(yMin - half, 256), m_clip.y0));
     const int row1 = static_cast<int>(std::min<std::int64_t>(CeilDiv(yMax - half, 256) - 1, m_clip.y1 - 1));
     if (col0 > col1 || row0 > row1) return true;
+    // The scissor cuts columns after the span's start is known.
+    const int cut0 = std::max(col0, m_scissor.x0), cut1 = std::min(col1, m_scissor.x1 - 1);
+    const int rowFirst = std::max(row0, m_scissor.y0), rowLast = std::min(row1, m_scissor.y1 - 1);
+    if (cut0 > cut1 || rowFirst > rowLast) return true;
+    const int skip = cut0 - col0;
 
     Span sp{};
     const std::uint32_t tint[4] = {m_tint.r, m_tint.g, m_tint.b, m_tint.a};
@@ -293,20 +443,20 @@ bool Rasterizer::DrawAxisQuad(const RasterVertex& bl, const RasterVertex& tl, co
     const std::int64_t firstTexel = u0 >> 16;
     const bool copyable = textured && sp.du == 65536 && (u0 & 0xFFFF) == 0x8000 && firstTexel >= 0 &&
                           firstTexel + (col1 - col0) < m_sampler.width;
-    for (int row = row0; row <= row1; ++row) {
-        sp.dst = m_target.row(row) + col0 * 4;
-        sp.count = col1 - col0 + 1;
+    for (int row = rowFirst; row <= rowLast; ++row) {
+        sp.dst = m_target.row(row) + cut0 * 4;
+        sp.count = cut1 - cut0 + 1;
         if (textured) {
-            sp.u = u0;
+            sp.u = u0 + sp.du * skip;
             sp.v = Fixed(vb + (static_cast<double>(row) + 0.5 - yb) * dvdy);
             const std::int64_t texelRow = sp.v >> 16;
             if (copyable && (sp.v & 0xFFFF) == 0x8000 && texelRow >= 0 && texelRow < m_sampler.height) {
                 const std::uint8_t* texel =
-                    m_sampler.texels + (static_cast<std::size_t>(texelRow) * m_sampler.width + firstTexel) * 4;
+                    m_sampler.texels + (static_cast<std::size_t>(texelRow) * m_sampler.width + firstTexel + skip) * 4;
                 if (plain) {
-                    CopySpan<true>(sp.dst, texel, sp.count, sp.flat);
+                    FastCopySpan<true>(sp.dst, texel, sp.count, sp.flat);
                 } else {
-                    CopySpan<false>(sp.dst, texel, sp.count, sp.flat);
+                    FastCopySpan<false>(sp.dst, texel, sp.count, sp.flat);
                 }
                 m_pixelsDrawn += static_cast<std::uint64_t>(sp.count);
                 continue;
@@ -319,7 +469,7 @@ bool Rasterizer::DrawAxisQuad(const RasterVertex& bl, const RasterVertex& tl, co
 }
 
 void Rasterizer::DrawTriangle(const RasterVertex& va, const RasterVertex& vb, const RasterVertex& vc) {
-    if (m_clip.x0 >= m_clip.x1 || m_clip.y0 >= m_clip.y1) return;
+    if (m_clip.x0 >= m_clip.x1 || m_clip.y0 >= m_clip.y1 || m_scissor.empty()) return;
     const RasterVertex* v[3] = {&va, &vb, &vc};
     std::int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
@@ -350,8 +500,10 @@ void Rasterizer::DrawTriangle(const RasterVertex& va, const RasterVertex& vb, co
     const std::int64_t half = 128;
     const auto [yMin, yMax] = std::minmax({Y[0], Y[1], Y[2]});
     const auto [xMin, xMax] = std::minmax({X[0], X[1], X[2]});
-    const int row0 = static_cast<int>(std::max<std::int64_t>(CeilDiv(yMin - half, 256), m_clip.y0));
-    const int row1 = static_cast<int>(std::min<std::int64_t>(FloorDiv(yMax - half, 256), m_clip.y1 - 1));
+    const int row0 = static_cast<int>(
+        std::max<std::int64_t>(CeilDiv(yMin - half, 256), std::max(m_clip.y0, m_scissor.y0)));
+    const int row1 = static_cast<int>(
+        std::min<std::int64_t>(FloorDiv(yMax - half, 256), std::min(m_clip.y1, m_scissor.y1) - 1));
     const int col0 = static_cast<int>(std::max<std::int64_t>(CeilDiv(xMin - half, 256), m_clip.x0));
     const int col1 = static_cast<int>(std::min<std::int64_t>(FloorDiv(xMax - half, 256), m_clip.x1 - 1));
     if (row0 > row1 || col0 > col1) return;
@@ -417,16 +569,22 @@ void Rasterizer::DrawTriangle(const RasterVertex& va, const RasterVertex& vb, co
             }
         }
         if (lo > hi) continue;
+        // The scissor cuts the span after its start is known (the same steps
+        // as drawing it whole).
+        const std::int64_t cutLo = std::max<std::int64_t>(lo, m_scissor.x0);
+        const std::int64_t cutHi = std::min<std::int64_t>(hi, m_scissor.x1 - 1);
+        if (cutLo > cutHi) continue;
+        const std::int64_t skip = cutLo - lo;
         const double sx = static_cast<double>(lo) + 0.5, sy = static_cast<double>(row) + 0.5;
-        sp.dst = m_target.row(row) + lo * 4;
-        sp.count = static_cast<int>(hi - lo + 1);
+        sp.dst = m_target.row(row) + cutLo * 4;
+        sp.count = static_cast<int>(cutHi - cutLo + 1);
         if (textured) {
-            sp.u = Fixed(pu.At(sx, sy, px[0], py[0]));
-            sp.v = Fixed(pv.At(sx, sy, px[0], py[0]));
+            sp.u = Fixed(pu.At(sx, sy, px[0], py[0])) + sp.du * skip;
+            sp.v = Fixed(pv.At(sx, sy, px[0], py[0])) + sp.dv * skip;
         }
         if (!flat) {
             for (int k = 0; k < 4; ++k) {
-                sp.c[k] = Fixed(pc[k].At(sx, sy, px[0], py[0]));
+                sp.c[k] = Fixed(pc[k].At(sx, sy, px[0], py[0])) + sp.dc[k] * skip;
             }
         }
         fill(sp, m_sampler);

@@ -1,0 +1,38 @@
+// Bands drawn on worker threads give the bytes of one thread.
+#include <gtest/gtest.h>
+
+#include "engine/render/image.h"
+#include "engine/render/software/software_renderer.h"
+#include "engine/render/varied_list.h"
+
+namespace {
+
+using namespace ardel::engine::render;
+
+TEST(SoftwareBandsTest, AnyThreadCountGivesTheBytesOfOne) {
+    const auto picture = ardel::test::MakeVariedTexture(37, 23, false);
+    const auto glyph = ardel::test::MakeVariedTexture(15, 12, true);
+    DrawList list;
+    ardel::test::FillVariedList(list, 320, 250, picture, glyph);
+    software::SoftwareRenderer one;
+    one.SetThreads(1);
+    Image expected(list.width(), list.height());
+    one.Draw(list, expected);
+    software::SoftwareRenderer many;
+    for (int threads : {2, 3, 7, 16}) {
+        many.SetThreads(threads);
+        for (int round = 0; round < 3; ++round) {  // the workers are reused
+            Image img(list.width(), list.height(), {9, 9, 9, 9});
+            many.Draw(list, img);
+            ASSERT_EQ(img.bytes(), expected.bytes()) << threads << " threads, round " << round;
+        }
+        Image part = expected;
+        for (int y = 40; y < 200; ++y) {
+            for (int x = 30; x < 90; ++x) part.Set(x, y, {0, 0, 0, 0});
+        }
+        many.Draw(list, part, PixelRect{30, 40, 90, 200});
+        EXPECT_EQ(part.bytes(), expected.bytes()) << threads << " threads, a rectangle";
+    }
+}
+
+}  // namespace
