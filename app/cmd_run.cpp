@@ -10,6 +10,7 @@
 #include "app/command.h"
 #include "app/content.h"
 #include "app/decode_limit_options.h"
+#include "app/desktop.h"
 #include "app/frame_loop.h"
 #include "app/native_options.h"
 #include "app/run_window.h"
@@ -86,6 +87,21 @@ std::multimap<long, std::string> ParseSnapshots(const std::vector<std::string>& 
     return out;
 }
 
+// The sound device: from the desktop plugin when the build has SDL2 (a
+// plugin that cannot load counts as no device), else the error that says the
+// build has none.
+std::unique_ptr<engine::AudioOutput> OpenAudioDevice() {
+#ifdef ARDEL_WITH_WINDOW
+    try {
+        return Desktop().openAudioDevice();
+    } catch (const DesktopLoadError& e) {
+        throw engine::AudioOutputError(e.what());
+    }
+#else
+    return engine::OpenSdlAudioDevice();
+#endif
+}
+
 int Run(const RunOptions& opt) {
     LoopOptions loop;
     if (opt.quiet) engine::Log::SetInfoEnabled(false);
@@ -147,7 +163,7 @@ int Run(const RunOptions& opt) {
     // After the window: a missing display is the first thing said.
     if (opt.audioDevice || opt.window) {
         try {
-            audio.AddOutput(engine::OpenSdlAudioDevice());
+            audio.AddOutput(OpenAudioDevice());
         } catch (const engine::AudioOutputError& e) {
             // A window on a machine without sound still runs; asking for the device is another matter.
             if (opt.audioDevice) throw UsageError(std::string("--audio-device: ") + e.what());

@@ -8,7 +8,7 @@
 #include "engine/render/frame_renderer.h"
 #include "engine/scene/engine.h"
 #ifdef ARDEL_WITH_WINDOW
-#include "engine/window/window.h"
+#include "app/desktop.h"
 #endif
 
 namespace ardel::app {
@@ -17,9 +17,9 @@ namespace ardel::app {
 
 struct RunWindow::Impl {
     Impl(engine::Engine& e, const std::string& title, std::multimap<long, std::string> c)
-        : engine(e), window(e, title), captures(std::move(c)) {}
+        : engine(e), window(Desktop().openWindow(e, title)), captures(std::move(c)) {}
     engine::Engine& engine;
-    engine::window::Window window;
+    std::unique_ptr<DesktopWindow> window;
     std::multimap<long, std::string> captures;
     std::size_t written = 0;
     bool failed = false;
@@ -32,15 +32,15 @@ void RunWindow::Require() {}
 
 void RunWindow::AfterFrame(long frame) {
     auto& m = *m_impl;
-    m.window.PumpEvents();
+    m.window->PumpEvents();
     const auto& image = engine::render::FrameRenderer::Of(m.engine).Render();
     auto [first, last] = m.captures.equal_range(frame);
     if (first == last) {
-        m.window.Present(image);
+        m.window->Present(image, nullptr);
         return;
     }
     engine::render::Image shown;
-    m.window.Present(image, &shown);
+    m.window->Present(image, &shown);
     for (auto it = first; it != last; ++it) {
         std::string why;
         if (shown.WritePNG(it->second, &why)) {
