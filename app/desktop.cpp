@@ -11,8 +11,6 @@
 
 namespace ardel::app {
 
-DesktopWindow::~DesktopWindow() = default;
-
 std::string DesktopPluginPath() {
     // Relative to the program, so that the build tree and any install prefix work alike.
     std::error_code ec;

@@ -18,9 +18,10 @@ class Image;
 namespace ardel::app {
 
 // A window open on an engine (engine::window::Window inside the plugin).
+// Inline throughout: the plugin needs nothing of this class from the program.
 class DesktopWindow {
 public:
-    virtual ~DesktopWindow();
+    virtual ~DesktopWindow() = default;
     virtual void PumpEvents() = 0;
     virtual void Present(const engine::render::Image& image, engine::render::Image* readBack) = 0;
 };
