@@ -22,9 +22,11 @@ struct Registry {
     std::unordered_map<std::type_index, ClassInfo*> byType;
 };
 
+// Never destroyed: tearing down hundreds of classes' bindings would be a
+// good part of what a short run does at exit, and nothing needs it.
 Registry& Reg() {
-    static Registry r;
-    return r;
+    static auto* r = new Registry;
+    return *r;
 }
 
 const char kClassesKey = 0;  // registry: class info -> instance metatable
