@@ -1,8 +1,6 @@
 #include "engine/ui/event_system.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 
 #include "engine/base/log.h"
 #include "engine/input/input.h"
@@ -112,20 +110,20 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPoint) {
         const CanvasCache& cache = CacheFor(*canvas);
         const CanvasCache::Box* boxes = cache.bounds.data();
         const float px = screenPoint.x, py = screenPoint.y;
-        // Topmost first, in blocks of 32 boxes tested without branches (a
-        // point falls on few of them); only the boxes that hold it go on.
+        // Topmost first, in blocks of 32 boxes: a block is counted without
+        // branches (the compiler vectorises it; a point falls on few boxes),
+        // and only a block that holds the point is looked at box by box.
         for (std::size_t end = cache.bounds.size(); end > 0;) {
             const std::size_t begin = end > 32 ? end - 32 : 0;
-            std::uint32_t mask = 0;
+            int holding = 0;
             for (std::size_t k = begin; k < end; ++k) {
                 const CanvasCache::Box& b = boxes[k];
-                const bool in = (px >= b.x0) & (px <= b.x1) & (py >= b.y0) & (py <= b.y1);
-                mask |= static_cast<std::uint32_t>(in) << (k - begin);
+                holding += (px >= b.x0) & (px <= b.x1) & (py >= b.y0) & (py <= b.y1);
             }
-            while (mask != 0) {
-                const int bit = 31 - std::countl_zero(mask);
-                mask &= ~(std::uint32_t{1} << bit);
-                const std::size_t i = begin + static_cast<std::size_t>(bit);
+            for (std::size_t i = end; holding > 0 && i-- > begin;) {
+                const CanvasCache::Box& b = boxes[i];
+                if (!((px >= b.x0) & (px <= b.x1) & (py >= b.y0) & (py <= b.y1))) continue;
+                --holding;
                 Graphic* g = cache.graphics[i];
                 if (!g->raycastTarget() || !g->Raycast(screenPoint)) continue;
                 RaycastResult r;
