@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -59,6 +61,32 @@ bool IsAscii(std::string_view bytes) {
     }
     for (; n > 0; ++p, --n) w |= static_cast<unsigned char>(*p);
     return (w & 0x8080808080808080ull) == 0;
+}
+
+// Copies `bytes` to `out` and says whether none is above 0x7F, in one pass.
+bool CopyAscii(std::string_view bytes, char* out) {
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+#if defined(__SSE2__)
+    __m128i a = _mm_setzero_si128(), b = a;
+    for (; n >= 32; p += 32, out += 32, n -= 32) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), y);
+        a = _mm_or_si128(a, x);
+        b = _mm_or_si128(b, y);
+    }
+    const bool wide = _mm_movemask_epi8(_mm_or_si128(a, b)) != 0;
+#else
+    const bool wide = false;
+#endif
+    unsigned char rest = 0;
+    for (; n > 0; ++p, ++out, --n) {
+        *out = *p;
+        rest |= static_cast<unsigned char>(*p);
+    }
+    return !wide && (rest & 0x80) == 0;
 }
 
 // Checks that [offset, offset + 4) lies inside a buffer of size bytes.
@@ -173,26 +201,39 @@ VeskNet_S_Base VeskNetHelper::UnpackMessage(std::optional<std::string_view> data
     } busy{t_busy, t_busy};
     t_busy = true;
     std::string& line = entry.condition;
-    line.clear();
     // "UnpackMessage flag:{0} op:{1} errCode:{2} errMsg:{3} prpto{4}", put together by hand: a
-    // general formatter spends more on a long payload than the unpack itself.
-    line.reserve(64 + result.proto.size());
-    line.append("UnpackMessage flag:");
-    AppendInt(line, result.flag);
-    line.append(" op:");
-    AppendInt(line, result.op);
-    line.append(" errCode:");
-    AppendInt(line, result.errCode);
-    line.append(" errMsg:");
-    // ASCII text is its own decoding: appended straight from the payload,
-    // without making errMsg.
-    if (IsAscii(result.proto)) {
-        line.append(result.proto);
+    // general formatter spends more on a long payload than the unpack itself. The numbers
+    // first, so that the whole length is known: the buffer is sized once (it keeps its
+    // size between calls, so that costs no fill) and written in place, the payload copied
+    // and checked for ASCII in one pass.
+    struct Number {
+        char digits[24];
+        std::size_t size;
+        explicit Number(std::int64_t v) {
+            size = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
+        }
+        std::string_view view() const { return {digits, size}; }
+    };
+    const Number flag(result.flag), op(result.op), errCode(result.errCode),
+        size(static_cast<std::int64_t>(result.proto.size()));
+    const std::string_view parts[] = {"UnpackMessage flag:", flag.view(), " op:", op.view(), " errCode:",
+                                      errCode.view(), " errMsg:"};
+    std::size_t head = 0;
+    for (auto part : parts) head += part.size();
+    const std::string_view tail[] = {" prpto", size.view()};
+    const std::size_t total = head + payload.size() + tail[0].size() + tail[1].size();
+    line.resize(total);
+    char* out = line.data();
+    for (auto part : parts) out = std::copy(part.begin(), part.end(), out);
+    // ASCII text is its own decoding: copied straight from the payload, without making errMsg.
+    if (CopyAscii(payload, out)) {
+        out += payload.size();
+        for (auto part : tail) out = std::copy(part.begin(), part.end(), out);
     } else {
+        line.resize(head);
         line.append(result.errMsg());
+        for (auto part : tail) line.append(part);
     }
-    line.append(" prpto");
-    AppendInt(line, result.proto.size());
     engine::Log::Write(entry);
     if (line.capacity() > kKeptLineCapacity) std::string().swap(line);
     return result;
