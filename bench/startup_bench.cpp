@@ -3,8 +3,10 @@
 // peak resident set), and the peak resident set of
 // `ardel run examples/demo --frames 1`. Each iteration starts one process and
 // waits for it; the resident figure is the kernel's own peak for the child.
-// Prints the time ratio (limit 4) and the resident figures (limits 12 MiB
-// and 20 MiB).
+// That peak includes the child's moments before it became the new program,
+// when it still was this one, so a figure below this program's own resident
+// size reads as that size (luajit's does). Prints the time ratio (limit 4)
+// and the resident figures (limits 12 MiB and 20 MiB).
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_report.h"
@@ -117,7 +119,11 @@ int main(int argc, char** argv) {
         const auto mib = [](const ardel::bench::Figure* f) { return f->counters.at("peak_rss_kib") / 1024.0; };
         if (ours && base && base->time > 0) {
             std::printf("ratio BM_StartArdelLua/BM_StartLuajit: %.2f (limit 4.0)\n", ours->time / base->time);
-            std::printf("peak resident: ardel lua %.1f MiB (limit 12), luajit %.1f MiB\n", mib(ours), mib(base));
+            rusage self{};
+            ::getrusage(RUSAGE_SELF, &self);
+            std::printf("peak resident: ardel lua %.1f MiB (limit 12), luajit %.1f MiB (no figure reads below this "
+                        "program's own %.1f MiB)\n",
+                        mib(ours), mib(base), static_cast<double>(self.ru_maxrss) / 1024.0);
         }
         if (const auto* demo = r.Find("BM_RunDemoOneFrame")) {
             std::printf("peak resident: ardel run examples/demo --frames 1 %.1f MiB (limit 20)\n", mib(demo));
