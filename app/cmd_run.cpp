@@ -12,6 +12,7 @@
 #include "app/content_build.h"
 #include "app/content_watch.h"
 #include "app/decode_limit_options.h"
+#include "app/desktop.h"
 #include "app/frame_loop.h"
 #include "app/native_options.h"
 #include "app/run_window.h"
@@ -114,6 +115,21 @@ void SetDefaultFont(const std::string& file) {
     }
 }
 
+// The sound device: from the desktop plugin when the build has SDL2 (a
+// plugin that cannot load counts as no device), else the error that says the
+// build has none.
+std::unique_ptr<engine::AudioOutput> OpenAudioDevice() {
+#ifdef ARDEL_WITH_WINDOW
+    try {
+        return Desktop().openAudioDevice();
+    } catch (const DesktopLoadError& e) {
+        throw engine::AudioOutputError(e.what());
+    }
+#else
+    return engine::OpenSdlAudioDevice();
+#endif
+}
+
 // The sound outputs asked for; the device one after the window, so that a
 // missing display is the first thing said.
 void AddFileAudioOutput(engine::AudioSystem& audio, const std::string& file) {
@@ -128,7 +144,7 @@ void AddFileAudioOutput(engine::AudioSystem& audio, const std::string& file) {
 void AddDeviceAudioOutput(engine::AudioSystem& audio, const RunOptions& opt) {
     if (!opt.audioDevice && !opt.window) return;
     try {
-        audio.AddOutput(engine::OpenSdlAudioDevice());
+        audio.AddOutput(OpenAudioDevice());
     } catch (const engine::AudioOutputError& e) {
         // A window on a machine without sound still runs; asking for the device is another matter.
         if (opt.audioDevice) throw UsageError(std::string("--audio-device: ") + e.what());

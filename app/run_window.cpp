@@ -8,25 +8,21 @@
 #include "engine/render/frame_renderer.h"
 #include "engine/scene/engine.h"
 #ifdef ARDEL_WITH_WINDOW
-#include "engine/window/window.h"
+#include "app/desktop.h"
 #endif
 
 namespace ardel::app {
 
 #ifdef ARDEL_WITH_WINDOW
 
-namespace {
-using Backend = engine::window::Window::Backend;
-}
-
 struct RunWindow::Impl {
     Impl(engine::Engine& e, const std::string& title, std::multimap<long, std::string> c, Renderer renderer)
         : engine(e),
-          window(e, title, renderer == Renderer::Software ? Backend::Software : Backend::Gl, &whyNotGl),
+          window(Desktop().openWindow(e, title, renderer != Renderer::Software, &whyNotGl)),
           captures(std::move(c)) {}
     std::string whyNotGl;
     engine::Engine& engine;
-    engine::window::Window window;
+    std::unique_ptr<DesktopWindow> window;
     std::multimap<long, std::string> captures;
     std::size_t written = 0;
     bool failed = false;
@@ -35,8 +31,8 @@ struct RunWindow::Impl {
 RunWindow::RunWindow(engine::Engine& engine, const std::string& title, std::multimap<long, std::string> captures,
                      Renderer renderer)
     : m_impl(std::make_unique<Impl>(engine, title, std::move(captures), renderer)) {
-    const auto& w = m_impl->window;
-    if (w.backend() == Backend::Gl) {
+    const DesktopWindow& w = *m_impl->window;
+    if (w.gl()) {
         engine::Log::Info("ardel: the window draws with OpenGL: GL_RENDERER " + w.glRenderer() + ", GL_VERSION " +
                           w.glVersion());
     } else if (renderer == Renderer::Gl) {
@@ -50,24 +46,18 @@ void RunWindow::Require() {}
 
 void RunWindow::AfterFrame(long frame) {
     auto& m = *m_impl;
-    m.window.PumpEvents();
+    m.window->PumpEvents();
     auto& renderer = engine::render::FrameRenderer::Of(m.engine);
-    const bool gl = m.window.backend() == Backend::Gl;
+    const bool gl = m.window->gl();
     auto [first, last] = m.captures.equal_range(frame);
-    if (first == last) {
-        if (gl) {
-            m.window.Present(renderer.Collect());
-        } else {
-            m.window.Present(renderer.Render());
-        }
-        return;
-    }
     engine::render::Image shown;
+    engine::render::Image* readBack = first == last ? nullptr : &shown;
     if (gl) {
-        m.window.Present(renderer.Collect(), &shown);
+        m.window->Present(renderer.Collect(), readBack);
     } else {
-        m.window.Present(renderer.Render(), &shown);
+        m.window->Present(renderer.Render(), readBack);
     }
+    if (!readBack) return;
     for (auto it = first; it != last; ++it) {
         std::string why;
         if (shown.WritePNG(it->second, &why)) {

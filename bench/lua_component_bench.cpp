@@ -1,5 +1,6 @@
-// Script Update dispatch: one frame's Update of 10,000 LuaComponents through
-// the engine, against a plain Lua loop calling the same instances' Update.
+// Script Update dispatch: one frame's Update of 10,000 and 100,000
+// LuaComponents through the engine, against a plain Lua loop calling the same
+// instances' Update. The cost per object should stay flat as the count grows.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_report.h"
@@ -8,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
+#include <utility>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -60,7 +63,7 @@ void PutScript(const fs::path& content, const std::string& module, const std::st
                                                 static_cast<std::streamsize>(enc.size()));
 }
 
-// 10,000 objects with a bound script component each, in an engine on a fixed clock.
+// N objects with a bound script component each, in an engine on a fixed clock.
 struct World {
     fs::path dir;
     std::unique_ptr<engine::Engine> engine;
@@ -104,7 +107,7 @@ void BM_LuaComponentUpdate(benchmark::State& state) {
     for (auto _ : state) world.engine->Tick();
     Record(state);
 }
-BENCHMARK(BM_LuaComponentUpdate)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LuaComponentUpdate)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_PureLuaMethodLoop(benchmark::State& state) {
     World world(static_cast<int>(state.range(0)));
@@ -122,16 +125,21 @@ void BM_PureLuaMethodLoop(benchmark::State& state) {
     for (auto _ : state) loop.Call(instances, static_cast<double>(world.comps.size()));
     Record(state);
 }
-BENCHMARK(BM_PureLuaMethodLoop)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PureLuaMethodLoop)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return ardel::bench::RunAndReport(argc, argv, [](const ardel::bench::Recorder& r) {
-        const auto* ours = r.Find("BM_LuaComponentUpdate");
-        const auto* base = r.Find("BM_PureLuaMethodLoop");
-        if (ours && base && base->time > 0) {
-            std::printf("ratio BM_LuaComponentUpdate/BM_PureLuaMethodLoop: %.3f (limit 1.5)\n", ours->time / base->time);
+        for (auto [arg, limit] : {std::pair{"10000", 1.3}, std::pair{"100000", 1.5}}) {
+            const auto* ours = r.Find(std::string("BM_LuaComponentUpdate/") + arg);
+            const auto* base = r.Find(std::string("BM_PureLuaMethodLoop/") + arg);
+            if (ours && base && base->time > 0) {
+                std::printf("ratio BM_LuaComponentUpdate/%s : BM_PureLuaMethodLoop/%s = %.3f (limit %.1f); %.1f ns "
+                            "per object against %.1f\n",
+                            arg, arg, ours->time / base->time, limit, ours->time / std::stod(arg),
+                            base->time / std::stod(arg));
+            }
         }
     });
 }

@@ -94,5 +94,9 @@ int main(int argc, char** argv) {
             std::printf("%s: %.1f MB/s, %.2fx of the memcpy baseline (%.1f MB/s)\n", name, rate / 1e6, rate / baseRate,
                         baseRate / 1e6);
         }
+        if (const auto* logged = r.Find("BM_UnpackMessageLogged/1024"); logged && base->time > 0) {
+            std::printf("ratio BM_UnpackMessageLogged/1024 : BM_Memcpy/1024 = %.2f in time (limit 2.0)\n",
+                        logged->time / base->time);
+        }
     });
 }

@@ -1,6 +1,6 @@
 // RaycastAll at one point over N graphics on one canvas, against a plain
 // loop over the same N world rects testing containment (the baseline).
-// Prints the ratio; the bound is 2.0.
+// Prints the ratio; the bound is 1.5.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_report.h"
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
         const auto* hit = r.Find("BM_HitTest/1000");
         const auto* base = r.Find("BM_RectScan/1000");
         if (hit && base && base->time > 0) {
-            std::printf("ratio BM_HitTest/1000 : BM_RectScan/1000 = %.3f (limit 2.0)\n", hit->time / base->time);
+            std::printf("ratio BM_HitTest/1000 : BM_RectScan/1000 = %.3f (limit 1.5)\n", hit->time / base->time);
         }
     });
 }

@@ -24,13 +24,16 @@ struct Registry {
     std::unordered_map<std::type_index, ClassInfo*> byType;
 };
 
+// Never destroyed: tearing down hundreds of classes' bindings would be a
+// good part of what a short run does at exit, and nothing needs it.
 Registry& Reg() {
-    static Registry r;
-    return r;
+    static auto* r = new Registry;
+    return *r;
 }
 
 const char kClassesKey = 0;  // registry: class info -> instance metatable
 const char kObjectsKey = 0;  // registry: weak-valued object -> userdata cache
+const char kPendingKey = 0;  // registry: class info -> true, bound here, metatable not built yet
 
 }  // namespace
 
@@ -271,16 +274,33 @@ std::string TypeNameAt(lua_State* L, int idx) {
 
 namespace {
 
+void InstallInstanceMetatable(lua_State* L, const ClassInfo& cls);
+
 void PushMetatable(lua_State* L, const ClassInfo* cls) {
     lua_pushlightuserdata(L, const_cast<char*>(&kClassesKey));
     lua_rawget(L, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
     lua_rawget(L, -2);
     lua_remove(L, -2);
-    if (lua_isnil(L, -1)) {
+    if (!lua_isnil(L, -1)) return;
+    lua_pop(L, 1);
+    // Bound when the environment was made, metatable not built yet: build it now.
+    lua_pushlightuserdata(L, const_cast<char*>(&kPendingKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
+    lua_rawget(L, -2);
+    const bool pending = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    if (!pending) {
         lua_pop(L, 1);
         throw std::logic_error("class " + ClassName(cls) + " was bound after this Lua environment was created");
     }
+    lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    InstallInstanceMetatable(L, *cls);
+    PushMetatable(L, cls);
 }
 
 // Leaves the cached userdata for key on the stack and returns it, or returns
@@ -580,7 +600,12 @@ void PushPath(lua_State* L, const std::string& name) {
     }
 }
 
-void InstallClass(lua_State* L, const ClassInfo& cls) {
+// The metatable of the class's instances: built the first time one of its
+// objects reaches this environment (PushMetatable), since most runs use few
+// of the classes, and every class's table of methods with those of all its
+// bases was most of the time an environment took to start. Scripts never
+// reach it other than through an object.
+void InstallInstanceMetatable(lua_State* L, const ClassInfo& cls) {
     ARDEL_LUA_STACK_CHECK(L, 0);
     std::vector<const ClassInfo*> chain;  // base first
     for (const ClassInfo* c = &cls; c; c = c->base) chain.insert(chain.begin(), c);
@@ -644,8 +669,14 @@ void InstallClass(lua_State* L, const ClassInfo& cls) {
     lua_pushvalue(L, mt);
     lua_rawset(L, -3);
     lua_pop(L, 1);
+    lua_settop(L, mt - 1);
+}
 
-    // The class table: constants, statics, constructors, static properties.
+// The class table under CS: constants, statics, constructors, static
+// properties. Built with the environment, so that scripts see every class.
+void InstallClassTable(lua_State* L, const ClassInfo& cls) {
+    ARDEL_LUA_STACK_CHECK(L, 0);
+    const int mt = lua_gettop(L) + 1;
     PushPath(L, cls.name);
     const int table = lua_gettop(L);
     for (const auto& [name, value] : cls.constants) {
@@ -709,9 +740,19 @@ void InstallBindings(lua_State* L) {
     lua_newtable(L);
     lua_setglobal(L, "CS");
 
+    // The classes bound now are this environment's (kPendingKey: class
+    // info -> true until its instance metatable is built).
+    lua_pushlightuserdata(L, const_cast<char*>(&kPendingKey));
     Registry& r = Reg();
     std::lock_guard<std::mutex> lock(r.lock);
-    for (const auto& cls : r.classes) InstallClass(L, *cls);
+    lua_createtable(L, 0, static_cast<int>(r.classes.size()));
+    for (const auto& cls : r.classes) {
+        lua_pushlightuserdata(L, cls.get());
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+    }
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    for (const auto& cls : r.classes) InstallClassTable(L, *cls);
 }
 
 }  // namespace detail

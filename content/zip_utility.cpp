@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
+#include "content/zip_lazy.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,13 @@
 #include "net/vesk_net_helper.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -32,25 +38,55 @@ void AppendInt(std::string& out, Int value) {
     out.append(digits.data(), digits.size());
 }
 
-// No byte above 0x7F. Four independent ORs of eight bytes each, no early
-// exit (replies are mostly ASCII): the compiler keeps them in vector registers.
+// No byte above 0x7F. Independent ORs with no early exit (replies are mostly
+// ASCII): sixty-four bytes a step in vector registers, the rest eight at a time.
 bool IsAscii(std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t n = bytes.size();
-    std::uint64_t a = 0, b = 0, c = 0, d = 0;
-    for (; n >= 32; p += 32, n -= 32) {
-        std::uint64_t w0, w1, w2, w3;
-        std::memcpy(&w0, p, 8);
-        std::memcpy(&w1, p + 8, 8);
-        std::memcpy(&w2, p + 16, 8);
-        std::memcpy(&w3, p + 24, 8);
-        a |= w0;
-        b |= w1;
-        c |= w2;
-        d |= w3;
+#if defined(__SSE2__)
+    __m128i a = _mm_setzero_si128(), b = a, c = a, d = a;
+    for (; n >= 64; p += 64, n -= 64) {
+        a = _mm_or_si128(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        b = _mm_or_si128(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+        c = _mm_or_si128(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)));
+        d = _mm_or_si128(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)));
     }
-    for (; n > 0; ++p, --n) a |= static_cast<unsigned char>(*p);
-    return ((a | b | c | d) & 0x8080808080808080ull) == 0;
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) return false;
+#endif
+    std::uint64_t w = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, 8);
+        w |= x;
+    }
+    for (; n > 0; ++p, --n) w |= static_cast<unsigned char>(*p);
+    return (w & 0x8080808080808080ull) == 0;
+}
+
+// Copies `bytes` to `out` and says whether none is above 0x7F, in one pass.
+bool CopyAscii(std::string_view bytes, char* out) {
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+#if defined(__SSE2__)
+    __m128i a = _mm_setzero_si128(), b = a;
+    for (; n >= 32; p += 32, out += 32, n -= 32) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), y);
+        a = _mm_or_si128(a, x);
+        b = _mm_or_si128(b, y);
+    }
+    const bool wide = _mm_movemask_epi8(_mm_or_si128(a, b)) != 0;
+#else
+    const bool wide = false;
+#endif
+    unsigned char rest = 0;
+    for (; n > 0; ++p, ++out, --n) {
+        *out = *p;
+        rest |= static_cast<unsigned char>(*p);
+    }
+    return !wide && (rest & 0x80) == 0;
 }
 
 // Checks that [offset, offset + 4) lies inside a buffer of size bytes.
@@ -150,22 +186,55 @@ VeskNet_S_Base VeskNetHelper::UnpackMessage(std::optional<std::string_view> data
     const std::string_view payload = data->substr(kReplyHeaderSize);
     result.proto.assign(payload);
     if (!engine::Log::InfoEnabled()) return result;
-    // One buffer per thread for the line, so logging a reply costs no allocation of its own.
-    thread_local std::string line;
-    line.clear();
+    // The line is put together in one entry per thread and published as it
+    // is: no allocation and one copy of the payload text once the buffer has
+    // grown. A listener that unpacks again on this thread gets an entry of
+    // its own.
+    thread_local engine::LogEntry t_entry;
+    thread_local bool t_busy = false;
+    engine::LogEntry own;
+    engine::LogEntry& entry = t_busy ? own : t_entry;
+    struct Busy {
+        bool& flag;
+        bool was;
+        ~Busy() { flag = was; }
+    } busy{t_busy, t_busy};
+    t_busy = true;
+    std::string& line = entry.condition;
     // "UnpackMessage flag:{0} op:{1} errCode:{2} errMsg:{3} prpto{4}", put together by hand: a
-    // general formatter spends more on a long payload than the unpack itself.
-    line.reserve(64 + result.errMsg().size());
-    line.append("UnpackMessage flag:");
-    AppendInt(line, result.flag);
-    line.append(" op:");
-    AppendInt(line, result.op);
-    line.append(" errCode:");
-    AppendInt(line, result.errCode);
-    line.append(" errMsg:").append(result.errMsg());
-    line.append(" prpto");
-    AppendInt(line, result.proto.size());
-    engine::Log::Info(line);
+    // general formatter spends more on a long payload than the unpack itself. The numbers
+    // first, so that the whole length is known: the buffer is sized once (it keeps its
+    // size between calls, so that costs no fill) and written in place, the payload copied
+    // and checked for ASCII in one pass.
+    struct Number {
+        char digits[24];
+        std::size_t size;
+        explicit Number(std::int64_t v) {
+            size = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
+        }
+        std::string_view view() const { return {digits, size}; }
+    };
+    const Number flag(result.flag), op(result.op), errCode(result.errCode),
+        size(static_cast<std::int64_t>(result.proto.size()));
+    const std::string_view parts[] = {"UnpackMessage flag:", flag.view(), " op:", op.view(), " errCode:",
+                                      errCode.view(), " errMsg:"};
+    std::size_t head = 0;
+    for (auto part : parts) head += part.size();
+    const std::string_view tail[] = {" prpto", size.view()};
+    const std::size_t total = head + payload.size() + tail[0].size() + tail[1].size();
+    line.resize(total);
+    char* out = line.data();
+    for (auto part : parts) out = std::copy(part.begin(), part.end(), out);
+    // ASCII text is its own decoding: copied straight from the payload, without making errMsg.
+    if (CopyAscii(payload, out)) {
+        out += payload.size();
+        for (auto part : tail) out = std::copy(part.begin(), part.end(), out);
+    } else {
+        line.resize(head);
+        line.append(result.errMsg());
+        for (auto part : tail) line.append(part);
+    }
+    engine::Log::Write(entry);
     if (line.capacity() > kKeptLineCapacity) std::string().swap(line);
     return result;
 }

@@ -41,7 +41,8 @@ void LuaComponent::Awake() {
     unsigned char mask = m_fixedUpdate.valid() ? kFixedUpdate : 0;
     if (m_update.valid()) {
         if (LuaUpdateBatch::enabled) {
-            m_batchEntry = LuaUpdateBatch::Instance().Add(*this, m_luaScriptObj, m_update);
+            LuaUpdateBatch::Instance().Add(*this, m_luaScriptObj, m_update);
+            m_inBatch = true;
         } else {
             mask |= kUpdate;
         }
@@ -54,13 +55,13 @@ void LuaComponent::Awake() {
 }
 
 void LuaComponent::OnEnable() {
-    if (m_batchEntry.valid() && started()) LuaUpdateBatch::SetLive(m_batchEntry, true);
+    if (m_inBatch && started()) LuaUpdateBatch::Instance().SetLive(*this, true);
     if (m_onEnable.valid()) m_onEnable.Call(m_luaScriptObj);
 }
 
 void LuaComponent::Start() {
     // From here on the batch runs Update, this frame included.
-    if (m_batchEntry.valid()) LuaUpdateBatch::SetLive(m_batchEntry, isActiveAndEnabled());
+    if (m_inBatch) LuaUpdateBatch::Instance().SetLive(*this, isActiveAndEnabled());
     OnFirstFrame();
     if (m_start.valid()) m_start.Call(m_luaScriptObj);
 }
@@ -74,7 +75,7 @@ void LuaComponent::FixedUpdate() {
 }
 
 void LuaComponent::OnDisable() {
-    if (m_batchEntry.valid()) LuaUpdateBatch::SetLive(m_batchEntry, false);
+    if (m_inBatch) LuaUpdateBatch::Instance().SetLive(*this, false);
     if (m_onDisable.valid()) m_onDisable.Call(m_luaScriptObj);
 }
 
@@ -106,9 +107,9 @@ void LuaComponent::OnDestroy() {
 }
 
 void LuaComponent::Dispose() {
-    if (m_batchEntry.valid()) {
+    if (m_inBatch) {
         LuaUpdateBatch::Instance().Remove(*this);
-        m_batchEntry.Reset();
+        m_inBatch = false;
     }
     SetUpdateMask(0);
     m_start.Reset();

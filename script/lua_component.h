@@ -58,7 +58,7 @@ protected:
 private:
     lua::LuaTable m_luaScriptObj;
     engine::Handle<engine::Component> m_csCompObj;
-    lua::LuaTable m_batchEntry;  // set while the update batch runs this component's Update
+    bool m_inBatch = false;  // the update batch runs this component's Update
     lua::LuaFunction m_start, m_fixedUpdate, m_update, m_onDestroy, m_onAfterDestroy, m_onEnable, m_onDisable,
         m_onApplicationPause, m_onTriggerEnter2D, m_onTriggerStay2D, m_onTriggerExit2D;
 };

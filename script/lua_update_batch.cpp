@@ -29,11 +29,10 @@ local function handler(m)
     failure = traceback(tostring(m), 2)
     return m
 end
-return function(list, n)
+return function(instances, updates, live, n)
     for i = 1, n do
-        local e = list[i]
-        if e.live then
-            local ok, err = xpcall(e.fn, handler, e.inst)
+        if live[i] then
+            local ok, err = xpcall(updates[i], handler, instances[i])
             if not ok then report(tostring(err), failure) end
         end
     end
@@ -54,59 +53,116 @@ void LuaUpdateBatch::EnsureHooked() {
     m_hookId = engine.AddFrameHook(engine::FramePhase::AfterUpdate, [] { Instance().Run(); });
 }
 
-lua::LuaTable LuaUpdateBatch::Add(LuaComponent& comp, const lua::LuaTable& instance, const lua::LuaFunction& update) {
+std::vector<LuaUpdateBatch::Member>::iterator LuaUpdateBatch::Find(const LuaComponent& comp) {
+    auto it = std::lower_bound(m_members.begin(), m_members.end(), comp.instance_id(),
+                               [](const Member& x, std::int64_t order) { return x.order < order; });
+    return it != m_members.end() && it->comp == &comp ? it : m_members.end();
+}
+
+void LuaUpdateBatch::Add(LuaComponent& comp, const lua::LuaTable& instance, const lua::LuaFunction& update) {
     lua_State* L = instance.state();
     EnsureHooked();
-    lua_createtable(L, 0, 3);
-    instance.Push(L);
-    lua_setfield(L, -2, "inst");
-    update.Push(L);
-    lua_setfield(L, -2, "fn");
-    lua_pushboolean(L, 0);
-    lua_setfield(L, -2, "live");
-    lua::LuaTable entry(L, -1);
-    lua_pop(L, 1);
-    Member m{comp.instance_id(), &comp, entry.Clone()};
+    Member m{comp.instance_id(), &comp, instance.Clone(), update.Clone()};
+    const bool last = m_members.empty() || m_members.back().order < m.order;
+    if (last) {
+        // Newest of all: its place is after every slot, so no rebuild.
+        if (!m_dirty && m_instances.state() == L) {
+            m.slot = ++m_slots;
+            WriteSlot(L, m);
+        }
+        m_members.push_back(std::move(m));
+        return;
+    }
     auto at = std::upper_bound(m_members.begin(), m_members.end(), m.order,
                                [](std::int64_t order, const Member& x) { return order < x.order; });
     m_members.insert(at, std::move(m));
     m_dirty = true;
-    return entry;
 }
 
 void LuaUpdateBatch::Remove(LuaComponent& comp) {
-    auto it = std::lower_bound(m_members.begin(), m_members.end(), comp.instance_id(),
-                               [](const Member& x, std::int64_t order) { return x.order < order; });
-    if (it == m_members.end() || it->comp != &comp) return;
-    SetLive(it->entry, false);  // skipped at once if the walk is under way
+    auto it = Find(comp);
+    if (it == m_members.end()) return;
+    if (it->slot > 0) {
+        // Skipped at once if the walk is under way; the slot stays a hole
+        // until the next rebuild.
+        lua_State* L = m_instances.state();
+        if (L) {
+            WriteLive(L, it->slot, false);
+            m_instances.Push(L);
+            lua_pushnil(L);
+            lua_rawseti(L, -2, it->slot);
+            m_updates.Push(L);
+            lua_pushnil(L);
+            lua_rawseti(L, -2, it->slot);
+            lua_pop(L, 2);
+        }
+    }
     m_members.erase(it);
-    m_dirty = true;
+    // Many holes cost walk time: compact when they outnumber the members.
+    const auto holes = static_cast<std::size_t>(m_slots) - std::min<std::size_t>(m_slots, m_members.size());
+    if (holes > 64 && holes > m_members.size()) m_dirty = true;
 }
 
-void LuaUpdateBatch::SetLive(const lua::LuaTable& entry, bool live) {
-    lua_State* L = entry.state();
-    if (!L) return;
-    entry.Push(L);
+void LuaUpdateBatch::SetLive(LuaComponent& comp, bool live) {
+    auto it = Find(comp);
+    if (it == m_members.end() || it->live == live) return;
+    it->live = live;
+    if (it->slot > 0) {
+        if (lua_State* L = m_live.state()) WriteLive(L, it->slot, live);
+    }
+}
+
+void LuaUpdateBatch::WriteLive(lua_State* L, int slot, bool live) {
+    m_live.Push(L);
     lua_pushboolean(L, live ? 1 : 0);
-    lua_setfield(L, -2, "live");
+    lua_rawseti(L, -2, slot);
     lua_pop(L, 1);
+}
+
+void LuaUpdateBatch::WriteSlot(lua_State* L, const Member& m) {
+    m_instances.Push(L);
+    m.instance.Push(L);
+    lua_rawseti(L, -2, m.slot);
+    m_updates.Push(L);
+    m.update.Push(L);
+    lua_rawseti(L, -2, m.slot);
+    lua_pop(L, 2);
+    WriteLive(L, m.slot, m.live);
 }
 
 void LuaUpdateBatch::Rebuild(lua_State* L) {
-    lua_createtable(L, static_cast<int>(m_members.size()), 0);
-    int i = 0;
-    for (const auto& m : m_members) {
-        m.entry.Push(L);
-        lua_rawseti(L, -2, ++i);
+    // Sized up front so that appends for a while need no resize.
+    const int n = static_cast<int>(m_members.size());
+    const int room = n + n / 4 + 16;
+    auto array = [&](lua::LuaTable& into) {
+        lua_createtable(L, room, 0);
+        into = lua::LuaTable(L, -1);
+        lua_pop(L, 1);
+    };
+    array(m_instances);
+    array(m_updates);
+    array(m_live);
+    m_instances.Push(L);
+    m_updates.Push(L);
+    m_live.Push(L);
+    int slot = 0;
+    for (auto& m : m_members) {
+        m.slot = ++slot;
+        m.instance.Push(L);
+        lua_rawseti(L, -4, slot);
+        m.update.Push(L);
+        lua_rawseti(L, -3, slot);
+        lua_pushboolean(L, m.live ? 1 : 0);
+        lua_rawseti(L, -2, slot);
     }
-    m_list = lua::LuaTable(L, -1);
-    lua_pop(L, 1);
+    lua_pop(L, 3);
+    m_slots = slot;
     m_dirty = false;
 }
 
 void LuaUpdateBatch::Run() {
-    if (m_members.empty()) return;
-    lua_State* L = m_members.front().entry.state();
+    if (m_members.empty() && m_slots == 0) return;
+    lua_State* L = m_members.empty() ? m_instances.state() : m_members.front().instance.state();
     if (!L) return;
     if (!m_walk.valid() || m_walk.state() != L) {
         if (luaL_loadbuffer(L, kWalk, std::char_traits<char>::length(kWalk), "=update batch") != 0) {
@@ -120,17 +176,29 @@ void LuaUpdateBatch::Run() {
         lua_pop(L, 1);
         m_dirty = true;
     }
-    if (m_dirty || m_list.state() != L) Rebuild(L);
-    // The walk may add or remove members; it keeps the list it was given.
-    lua::LuaTable list = m_list.Clone();
-    m_walk.Call(list, static_cast<double>(m_members.size()));
+    // A walk under way keeps its arrays: removals write into them, additions
+    // wait for the next rebuild.
+    if ((m_dirty || m_instances.state() != L) && m_running == 0) Rebuild(L);
+    if (m_instances.state() != L) return;
+    struct Running {
+        int& depth;
+        explicit Running(int& d) : depth(d) { ++depth; }
+        ~Running() { --depth; }
+    } running(m_running);
+    // The walk may add, remove or release members: it works on its own
+    // references to the arrays.
+    const lua::LuaTable instances = m_instances.Clone(), updates = m_updates.Clone(), live = m_live.Clone();
+    const lua::LuaFunction walk = m_walk.Clone();
+    walk.Call(instances, updates, live, static_cast<double>(m_slots));
 }
 
 void LuaUpdateBatch::Release() {
-    for (auto& m : m_members) m.entry.Reset();
     m_members.clear();
-    m_list.Reset();
+    m_instances.Reset();
+    m_updates.Reset();
+    m_live.Reset();
     m_walk.Reset();
+    m_slots = 0;
     m_dirty = true;
 }
 

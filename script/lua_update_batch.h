@@ -2,9 +2,18 @@
 // Runs the frame's script Updates in one call into Lua instead of one native
 // call per component: a Lua loop walks the bound components in the engine's
 // order, each Update under xpcall, so an error is logged for that component
-// and the others still run. Membership changes are rare and rebuild the list;
-// enabling and disabling flip a flag in the component's entry, so a component
-// disabled or destroyed during the walk is skipped like in the engine's loop.
+// and the others still run.
+//
+// The walk reads three parallel Lua arrays (instances, Update functions,
+// live flags), so per component it touches its own instance and two
+// contiguous array slots, the same memory a plain Lua loop over the
+// instances touches; a table per component would add two scattered reads
+// per object, which at 100,000 objects is most of the frame. Enabling and
+// disabling flip the component's live slot, so a component disabled or
+// destroyed during the walk is skipped like in the engine's loop. A
+// component created after all others (the usual case) is appended; other
+// membership changes are rare and rebuild the arrays, and so do many holes
+// left by removals.
 #include <cstdint>
 #include <vector>
 
@@ -20,30 +29,41 @@ public:
     // When off, script components get one native Update call each instead.
     static bool enabled;
 
-    // Adds the component (its instance and Update function) to the walk; the
-    // returned entry is what SetLive flips.
-    lua::LuaTable Add(LuaComponent& comp, const lua::LuaTable& instance, const lua::LuaFunction& update);
+    // Adds the component (its instance and Update function) to the walk, not
+    // live yet.
+    void Add(LuaComponent& comp, const lua::LuaTable& instance, const lua::LuaFunction& update);
     void Remove(LuaComponent& comp);
-    static void SetLive(const lua::LuaTable& entry, bool live);
+    // Whether the walk calls the component's Update (it must have been added).
+    void SetLive(LuaComponent& comp, bool live);
 
-    // One walk over every live entry; called once per frame after Update.
+    // One walk over every live member; called once per frame after Update.
     void Run();
     // Drops every reference into the environment (before it is disposed).
     void Release();
     std::size_t size() const { return m_members.size(); }
+    // Slots of the arrays, holes left by removals included.
+    int slots() const { return m_slots; }
 
 private:
     struct Member {
         std::int64_t order;  // creation order of the component
         LuaComponent* comp;
-        lua::LuaTable entry;
+        lua::LuaTable instance;
+        lua::LuaFunction update;
+        int slot = 0;  // 1-based index into the arrays; 0 while not in them
+        bool live = false;
     };
+    std::vector<Member>::iterator Find(const LuaComponent& comp);
     void EnsureHooked();
     void Rebuild(lua_State* L);
+    void WriteSlot(lua_State* L, const Member& m);
+    void WriteLive(lua_State* L, int slot, bool live);
 
-    std::vector<Member> m_members;
-    lua::LuaTable m_list;
+    std::vector<Member> m_members;  // by creation order
+    lua::LuaTable m_instances, m_updates, m_live;
     lua::LuaFunction m_walk;
+    int m_slots = 0;
+    int m_running = 0;
     bool m_dirty = true;
     std::uint64_t m_engineSerial = 0;
     std::uint64_t m_hookId = 0;

@@ -25,6 +25,9 @@ struct LogState {
     Log::Sink sink;
     std::shared_ptr<const ListenerList> listeners = std::make_shared<ListenerList>();
     std::uint64_t nextId = 1;
+    // Bumped on every change of sink or listeners, so that a thread can
+    // keep its own copy of both and look at them without the lock.
+    std::atomic<std::uint64_t> version{1};
 };
 
 // Never destroyed: threads that outlive main (a client's I/O thread at exit)
@@ -223,27 +226,38 @@ bool Log::InfoEnabled() { return s_infoEnabled.load(std::memory_order_relaxed); 
 
 void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
     if (type == LogType::Log && !InfoEnabled()) return;
-    LogEntry entry{std::string(message), std::string(stackTrace), type};
-    Sink sink;
+    Write(LogEntry{std::string(message), std::string(stackTrace), type});
+}
+
+namespace {
+
+// Set when this thread's snapshot is gone (thread exit): a thread-local
+// object destroyed later may still log, and then takes the slow path.
+thread_local bool t_snapshotGone = false;
+
+// This thread's copy of the sink and the listeners, as of `version`.
+struct Snapshot {
+    std::uint64_t version = 0;
+    Log::Sink sink;
     std::shared_ptr<const ListenerList> listeners;
-    {
-        auto& st = State();
-        std::lock_guard guard(st.lock);
-        sink = st.sink;
-        listeners = st.listeners;
-    }
+    ~Snapshot() { t_snapshotGone = true; }
+};
+
+void Publish(const LogEntry& entry, const Log::Sink& sink, const ListenerList& listeners) {
+    // A repeated error is counted instead of printed; a count that is due
+    // prints after it. Listeners hear every entry.
     std::vector<LogEntry> due;
-    if (!Repeatable(type) || FirstOrDue(entry, due)) due.insert(due.begin(), entry);
+    if (!Repeatable(entry.type) || FirstOrDue(entry, due)) due.insert(due.begin(), entry);
     for (const auto& line : due) {
         if (sink) {
             sink(line);
         } else {
-            WriteToStderr(line);
+            Log::WriteToStderr(line);
         }
     }
     if (t_depth > 4) return;
     ++t_depth;
-    for (const auto& slot : *listeners) {
+    for (const auto& slot : listeners) {
         try {
             slot.fn(entry);
         } catch (...) {
@@ -252,6 +266,42 @@ void Log::Write(LogType type, std::string_view message, std::string_view stackTr
     }
     --t_depth;
 }
+
+}  // namespace
+
+void Log::Write(const LogEntry& entry) {
+    if (entry.type == LogType::Log && !InfoEnabled()) return;
+    auto& st = State();
+    thread_local bool t_writing = false;
+    if (t_writing || t_snapshotGone) {
+        // Logging from a sink or a listener: the outer call is using this
+        // thread's snapshot, so this one takes copies of its own (so does a
+        // thread past the end of its snapshot).
+        Sink sink;
+        std::shared_ptr<const ListenerList> listeners;
+        {
+            std::lock_guard guard(st.lock);
+            sink = st.sink;
+            listeners = st.listeners;
+        }
+        Publish(entry, sink, *listeners);
+        return;
+    }
+    thread_local Snapshot t_snapshot;
+    if (t_snapshot.version != st.version.load(std::memory_order_acquire)) {
+        std::lock_guard guard(st.lock);
+        t_snapshot.sink = st.sink;
+        t_snapshot.listeners = st.listeners;
+        t_snapshot.version = st.version.load(std::memory_order_relaxed);
+    }
+    struct Writing {
+        bool& flag;
+        ~Writing() { flag = false; }
+    } writing{t_writing};
+    t_writing = true;
+    Publish(entry, t_snapshot.sink, *t_snapshot.listeners);
+}
+
 
 void Log::ReportRepeats(bool all) {
     auto& rs = Repeats();
@@ -284,6 +334,7 @@ std::uint64_t Log::AddListener(Listener listener) {
     std::uint64_t id = st.nextId++;
     next->push_back({id, std::move(listener)});
     st.listeners = std::move(next);
+    st.version.fetch_add(1, std::memory_order_release);
     return id;
 }
 
@@ -295,12 +346,14 @@ void Log::RemoveListener(std::uint64_t id) {
         if (slot.id != id) next->push_back(slot);
     }
     st.listeners = std::move(next);
+    st.version.fetch_add(1, std::memory_order_release);
 }
 
 void Log::SetSink(Sink sink) {
     auto& st = State();
     std::lock_guard guard(st.lock);
     st.sink = std::move(sink);
+    st.version.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace ardel::engine

@@ -44,6 +44,9 @@ public:
     static void Exception(const std::exception& error);
     static void Exception(std::exception_ptr error);
     static void Write(LogType type, std::string_view message, std::string_view stackTrace = {});
+    // Publishes an entry the caller put together itself (a hot path that
+    // builds its line in a buffer of its own), without copying it.
+    static void Write(const LogEntry& entry);
 
     // Information lines (LogType::Log) can be switched off; warnings and
     // errors always go out. Code that spends work putting an information

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <chrono>
 
-#include <curl/curl.h>
+#include "engine/net/curl_lazy.h"
 
 #include <algorithm>
 #include <cctype>

@@ -82,7 +82,7 @@ EventSystem::CanvasCache& EventSystem::CacheFor(Canvas& canvas) {
     // Only a changed tree rebuilds the list; a moved node refreshes its own box.
     if (cache->hierarchy != hierarchy) {
         cache->graphics = canvas.graphics();
-        cache->bounds.assign(cache->graphics.size(), Rect{});
+        cache->bounds.assign(cache->graphics.size(), CanvasCache::Box{});
         cache->versions.assign(cache->graphics.size(), 0);
         cache->nodes.clear();
         for (Graphic* g : cache->graphics) cache->nodes.push_back(g->rectNode());
@@ -91,7 +91,9 @@ EventSystem::CanvasCache& EventSystem::CacheFor(Canvas& canvas) {
         const RectNode* node = cache->nodes[i];
         const std::uint64_t v = node ? node->worldVersion() : 0;
         if (v != cache->versions[i] || cache->hierarchy != hierarchy) {
-            cache->bounds[i] = cache->graphics[i]->worldBounds();
+            const Rect r = cache->graphics[i]->worldBounds();
+            // The same sums Rect::Contains makes, once.
+            cache->bounds[i] = {r.x, r.y, r.x + r.width, r.y + r.height};
             cache->versions[i] = v;
         }
     }
@@ -107,19 +109,34 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPoint) {
         Canvas* canvas = *it;
         if (!canvas->isRootCanvas()) continue;  // drawn, and hit, with its root canvas
         const CanvasCache& cache = CacheFor(*canvas);
-        const Rect* bounds = cache.bounds.data();
-        for (std::size_t i = cache.bounds.size(); i-- > 0;) {
-            if (!bounds[i].Contains(screenPoint)) continue;
-            Graphic* g = cache.graphics[i];
-            if (!g->raycastTarget() || !g->Raycast(screenPoint)) continue;
-            RaycastResult r;
-            r.object = g->sceneObject();
-            r.graphic = g;
-            r.depth = static_cast<int>(i);
-            r.sortingOrder = canvas->sortingOrder;
-            r.screenPosition = screenPoint;
-            r.worldPosition = {screenPoint.x, screenPoint.y, 0};
-            out.push_back(std::move(r));
+        const CanvasCache::Box* boxes = cache.bounds.data();
+        const float px = screenPoint.x, py = screenPoint.y;
+        // Topmost first, in blocks of 32 boxes: a block is counted without
+        // branches (the compiler vectorises it; a point falls on few boxes),
+        // and only a block that holds the point is looked at box by box.
+        for (std::size_t end = cache.bounds.size(); end > 0;) {
+            const std::size_t begin = end > 32 ? end - 32 : 0;
+            int holding = 0;
+            for (std::size_t k = begin; k < end; ++k) {
+                const CanvasCache::Box& b = boxes[k];
+                holding += (px >= b.x0) & (px <= b.x1) & (py >= b.y0) & (py <= b.y1);
+            }
+            for (std::size_t i = end; holding > 0 && i-- > begin;) {
+                const CanvasCache::Box& b = boxes[i];
+                if (!((px >= b.x0) & (px <= b.x1) & (py >= b.y0) & (py <= b.y1))) continue;
+                --holding;
+                Graphic* g = cache.graphics[i];
+                if (!g->raycastTarget() || !g->Raycast(screenPoint)) continue;
+                RaycastResult r;
+                r.object = g->sceneObject();
+                r.graphic = g;
+                r.depth = static_cast<int>(i);
+                r.sortingOrder = canvas->sortingOrder;
+                r.screenPosition = screenPoint;
+                r.worldPosition = {screenPoint.x, screenPoint.y, 0};
+                out.push_back(std::move(r));
+            }
+            end = begin;
         }
     }
     return out;

@@ -90,8 +90,12 @@ private:
     struct CanvasCache {
         Handle<Canvas> canvas;
         std::uint64_t hierarchy = 0, world = 0;
+        // A world box as its edges, so the scan does no arithmetic.
+        struct Box {
+            float x0, y0, x1, y1;
+        };
         // Parallel lists: world boxes, their graphics, nodes and node versions.
-        std::vector<Rect> bounds;
+        std::vector<Box> bounds;
         std::vector<Graphic*> graphics;
         std::vector<const RectNode*> nodes;
         std::vector<std::uint64_t> versions;

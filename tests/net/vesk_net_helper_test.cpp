@@ -4,6 +4,7 @@
 // word helpers, and failures that raise and log nothing.
 #include "net/vesk_net_helper.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -113,6 +114,49 @@ TEST(VeskNetHelperUnpack, WritesOneInformationLine) {
     EXPECT_EQ(log.lines[0].type, engine::LogType::Log);
     EXPECT_EQ(log.lines[0].condition, "UnpackMessage flag:127 op:-1 errCode:-2 errMsg: prpto0");
     EXPECT_EQ(log.lines[1].condition, "UnpackMessage flag:200 op:42 errCode:7 errMsg:bad? prpto4");
+}
+
+TEST(VeskNetHelperUnpack, InformationLineCarriesLongTextsWholeAndDecoded) {
+    // Lengths around the 64-byte steps of the ASCII check, and a byte above
+    // 0x7F in a vector step and in the tail.
+    struct Case {
+        std::size_t size;
+        std::size_t high;  // where 0x80 goes, or npos
+    };
+    for (const Case c : {Case{63, std::string::npos}, Case{64, std::string::npos}, Case{200, std::string::npos},
+                         Case{200, 70}, Case{200, 199}}) {
+        LogCapture log;
+        std::string payload(c.size, 'x');
+        for (std::size_t i = 0; i < c.size; ++i) payload[i] = static_cast<char>('a' + i % 26);
+        std::string text = payload;
+        if (c.high != std::string::npos) {
+            payload[c.high] = static_cast<char>(0x80);
+            text[c.high] = '?';  // errCode 7: read as ASCII
+        }
+        VeskNetHelper::UnpackMessage(std::string("\x01\x00\x02\x00\x07", 5) + payload);
+        ASSERT_EQ(log.lines.size(), 1u) << c.size;
+        EXPECT_EQ(log.lines[0].condition,
+                  "UnpackMessage flag:1 op:2 errCode:7 errMsg:" + text + " prpto" + std::to_string(c.size))
+            << c.size << " " << c.high;
+    }
+}
+
+TEST(VeskNetHelperUnpack, ListenerThatUnpacksAgainGetsALineOfItsOwn) {
+    LogCapture log;
+    bool inner = false;
+    const auto id = engine::Log::AddListener([&](const engine::LogEntry& e) {
+        if (inner || e.condition.find("outer") == std::string::npos) return;
+        inner = true;
+        VeskNetHelper::UnpackMessage(std::string("\x01\x00\x01\x00\x00inner", 10));
+        // The outer line is intact after the inner unpack.
+        EXPECT_THAT(e.condition, ::testing::HasSubstr("errMsg:outer"));
+    });
+    VeskNetHelper::UnpackMessage(std::string("\x01\x00\x01\x00\x00outer", 10));
+    engine::Log::RemoveListener(id);
+    ASSERT_TRUE(inner);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_THAT(log.lines[0].condition, ::testing::HasSubstr("errMsg:outer"));
+    EXPECT_THAT(log.lines[1].condition, ::testing::HasSubstr("errMsg:inner"));
 }
 
 TEST(VeskNetHelperUnpack, WritesNothingWithInformationLinesOff) {

@@ -277,6 +277,44 @@ TEST_F(LuaHostTest, ScriptUpdatesRunInOneWalkWithTheEngineRules) {
     EXPECT_THAT(Calls(), ElementsAre("late", "a", "b", "e"));
 }
 
+TEST_F(LuaHostTest, UpdateWalkSurvivesManyRemovalsAndAppends) {
+    // 200 components, then 150 destroyed (enough holes to compact the walk),
+    // a disabled one re-enabled and new ones appended: each live component
+    // updates once a frame, in creation order, and no destroyed one is called.
+    Script("t.Named", R"(
+        local C = class("t.Named")
+        function C:Update() note(self.comp.sceneObject.name) end
+        return C)");
+    std::vector<engine::SceneObject*> objects;
+    for (int i = 0; i < 200; ++i) {
+        objects.push_back(eng->CreateObject("n" + std::to_string(i)));
+        AddScripted(objects.back(), "t.Named");
+    }
+    eng->Tick();
+    EXPECT_EQ(Calls().size(), 200u);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 200; ++i) {
+        if (i % 4 == 0) {
+            expected.push_back("n" + std::to_string(i));
+        } else {
+            eng->DestroyImmediate(objects[static_cast<std::size_t>(i)]);
+        }
+    }
+    objects[4]->GetComponent<LuaComponent>()->SetEnabled(false);
+    for (int i = 200; i < 203; ++i) {
+        AddScripted(eng->CreateObject("n" + std::to_string(i)), "t.Named");
+    }
+    eng->Tick();  // the new ones start: their first Update is this frame
+    std::vector<std::string> withoutDisabled = expected;
+    std::erase(withoutDisabled, "n4");
+    for (int i = 200; i < 203; ++i) withoutDisabled.push_back("n" + std::to_string(i));
+    EXPECT_EQ(Calls(), withoutDisabled);
+    objects[4]->GetComponent<LuaComponent>()->SetEnabled(true);
+    for (int i = 200; i < 203; ++i) expected.push_back("n" + std::to_string(i));
+    eng->Tick();
+    EXPECT_EQ(Calls(), expected);
+}
+
 TEST_F(LuaHostTest, TickRunsAtMostOncePerIntervalOfGameTime) {
     CSLuaEnvComponent::s_lastGCTime = 0;
     auto* host = CSLuaEnvComponent::Create();
