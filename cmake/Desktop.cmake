@@ -20,6 +20,9 @@ file(GLOB_RECURSE ardel_desktop_sources CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/app/desktop/*.cpp)
 list(APPEND ardel_desktop_sources ${PROJECT_SOURCE_DIR}/engine/audio/sdl_audio_device.cpp)
 list(APPEND ARDEL_DESKTOP_LIBS SDL2::SDL2)
+if(ARDEL_WITH_GL)
+  list(APPEND ARDEL_DESKTOP_LIBS PkgConfig::EPOXY)
+endif()
 
 # Where the program finds the plugin: the install layout, also used in the build tree.
 set(ARDEL_DESKTOP_DIR ${CMAKE_INSTALL_LIBDIR}/ardel)
