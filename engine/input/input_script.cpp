@@ -221,9 +221,6 @@ InputScript InputScript::ParseText(std::string_view text, std::string_view sourc
         // A parse error, or a number too large for any field (2e308): the
         // parser gives no position for the latter.
         throw InputScriptError(std::string(sourceName) + ": malformed JSON (" + e.what() + ")");
-    } catch (const json::exception& e) {
-        // A number too large for a double (1e400) is refused by the reader, not the syntax.
-        throw InputScriptError(std::string(sourceName) + ": unreadable JSON (" + e.what() + ")");
     }
     return Parse(doc, sourceName);
 }
