@@ -19,7 +19,7 @@ TEST_F(ScrollListErrorsTest, ASyntaxErrorInTheRowScriptPrintsOnce) {
         {{{"type", "RectNode"}, {"fields", {{"sizeDelta", {kCellW, kCellH}}}}},
          {{"type", "Assets.Scripts.Components.ScrollListItem"}, {"fields", {{"luaScriptName", "t.Broken"}}}}});
     list->SetItemRender(std::make_shared<Template>("Row", nlohmann::json{{"name", "Row"}, {"components", components}}, "test"));
-    list->set_DataProvider(Data(12));
+    list->ShareDataProvider(Data(12));
     Frames(3);
     Log::ReportRepeats(true);
     Log::SetSink({});
