@@ -52,7 +52,7 @@ std::string ContentKeyText(const std::filesystem::path& root) {
     std::error_code ec;
     auto keyFile = root / "Resources" / "Config" / "hi.template.json";
     if (!std::filesystem::is_regular_file(keyFile, ec)) {
-        throw UsageError("key resource not found: " + keyFile.string() + " (it must hold " + kKeyTemplateForm + ")");
+        throw UsageError("key resource not found: " + keyFile.string() + " (it must hold " + KeyTemplateForm(keyFile) + ")");
     }
     std::string keyText;
     try {
@@ -61,7 +61,7 @@ std::string ContentKeyText(const std::filesystem::path& root) {
         throw UsageError(e.what());
     }
     if (keyText.empty()) {
-        throw UsageError("key text is empty: " + keyFile.string() + " (it must hold " + kKeyTemplateForm + ")");
+        throw UsageError("key text is empty: " + keyFile.string() + " (it must hold " + KeyTemplateForm(keyFile) + ")");
     }
     return keyText;
 }

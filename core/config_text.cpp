@@ -42,22 +42,31 @@ std::string KeyFrom(const nlohmann::json& description, const std::string& source
     const auto* text = FindText(description);
     if (!text) {
         throw std::runtime_error(source + ": no Text component with a \"text\" field to take the key from (a key file holds " +
-                                 kKeyTemplateForm + ")");
+                                 KeyTemplateForm(source) + ")");
     }
     return text->get<std::string>();
 }
 
 }  // namespace
 
+std::string KeyTemplateForm(const std::filesystem::path& file) {
+    std::string name = file.filename().string();
+    constexpr std::string_view kEnding = ".template.json";
+    if (name.ends_with(kEnding)) name.resize(name.size() - kEnding.size());
+    // The name as a JSON text, quotes and all.
+    return "{\"name\": " + nlohmann::json(name).dump() +
+           R"(, "components": [{"type": "Text", "fields": {"text": "THE KEY"}}]})";
+}
+
 std::string KeyFromTemplateFile(const std::filesystem::path& file) {
     try {
         return KeyFrom(engine::ReadJsonFile(file), file.string());
     } catch (const engine::SceneError& e) {
-        throw std::runtime_error(std::string(e.what()) + " (a key file holds " + kKeyTemplateForm + ")");
+        throw std::runtime_error(std::string(e.what()) + " (a key file holds " + KeyTemplateForm(file) + ")");
     } catch (const nlohmann::json::exception& e) {
         // A number too large for any type, say: the file's fault, not the program's.
         throw std::runtime_error(file.string() + ": not a usable key file: " + e.what() + " (a key file holds " +
-                                 kKeyTemplateForm + ")");
+                                 KeyTemplateForm(file) + ")");
     }
 }
 

@@ -7,9 +7,8 @@
 
 namespace ardel {
 
-// What a key file holds, for messages about one that does not.
-inline constexpr const char* kKeyTemplateForm =
-    R"({"name": "hi", "components": [{"type": "Text", "fields": {"text": "THE KEY"}}]})";
+// What the key file NAME.template.json holds, for messages about one that does not.
+std::string KeyTemplateForm(const std::filesystem::path& file);
 
 // Reads the key text from a template description: the "text" field of the
 // first "Text" component found in it (depth first). Throws when there is none.

@@ -6,6 +6,9 @@ local NetDemo = class("demo.NetDemo")
 
 local Log = CS.Kiv.Log
 local TIMEOUT = 10.0
+-- The input script (input/click.json) and run-demo's snapshots count frames,
+-- up to frame 226: however slowly frames come, the demo ends no earlier.
+local LAST_FRAME = 240
 
 function NetDemo:Start()
     self.server = os.getenv("ARDEL_DEMO_SERVER")
@@ -60,15 +63,21 @@ function NetDemo:FetchHello()
     end)
 end
 
--- Ends the run (after `delay` seconds of game time, if given).
+-- Ends the run (after `delay` seconds of game time, if given, and not
+-- before frame LAST_FRAME).
 function NetDemo:Finish(code, delay)
     if self.done then return end
     self.done = true
     self.compObj:StopAllTasks()
-    self.compObj:YieldAndCallback(delay, function()
+    local function quit()
+        if CS.Time.frameCount < LAST_FRAME then
+            self.compObj:YieldAndCallback(nil, quit)  -- the next frame
+            return
+        end
         Log.Info("NetDemo", "demo finished with code {0}", { code })
         CS.Application.Quit(code)
-    end)
+    end
+    self.compObj:YieldAndCallback(delay, quit)
 end
 
 return NetDemo
