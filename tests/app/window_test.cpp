@@ -13,6 +13,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "app/ardel_process.h"
 #include "app/sign_in_form.h"
@@ -186,9 +187,18 @@ TEST_F(WindowRunTest, TypingInTheWindowReachesTheFocusedField) {
     UseDisplay(x.display());
     ardel_test::WriteSignInForm(dir / "form");
     // 400 x 240: the name field's centre is (200, 60) in window pixels (y down).
-    ardel_test::Terminal run({"run", (dir / "form").string(), "--data", Path("data"), "--screen", "400x240", "--window",
-                              "--quiet", "--timeout", "60", "--record-input", Path("typed.json"), "--dump-tree", "400"});
+    // A tree every 15 frames tells the test what the run has taken in so far:
+    // a user waits for the field to show its caret before typing, and so does
+    // the test (text typed before the field has focus goes nowhere).
+    std::vector<std::string> args = {"run", (dir / "form").string(), "--data", Path("data"), "--screen", "400x240",
+                                     "--window", "--quiet", "--timeout", "90", "--record-input", Path("typed.json")};
+    for (int frame = 15; frame <= 3600; frame += 15) {
+        args.push_back("--dump-tree");
+        args.push_back(std::to_string(frame));
+    }
+    ardel_test::Terminal run(args);
     ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.ReadUntil("-- scene tree after frame 15", 40)) << run.output();
     const std::string xdo = "DISPLAY=" + x.display() + " xdotool ";
     // Visible: a click before the window is mapped would go nowhere.
     ASSERT_EQ(std::system((xdo + "search --sync --onlyvisible --name '^signin$' > " + Path("window-id")).c_str()), 0);
@@ -196,28 +206,30 @@ TEST_F(WindowRunTest, TypingInTheWindowReachesTheFocusedField) {
     std::string id;
     std::getline(idFile, id);
     ASSERT_FALSE(id.empty());
-    const std::string steps[] = {
-        "mousemove --window " + id + " 200 60 click 1",
-        "type --delay 40 'ada'",
-        "key --delay 40 BackSpace",
-        "type --delay 40 'x'",
-        "key --delay 40 Tab",
-        "type --delay 40 'pw'",
-    };
-    for (const auto& step : steps) {
-        ASSERT_EQ(std::system((xdo + step).c_str()), 0) << step;
-        ::usleep(100 * 1000);
-    }
-    ASSERT_TRUE(run.ReadUntil("-- scene tree after frame 400", 40)) << run.output();
-    ASSERT_TRUE(run.ReadUntil("SignIn", 5)) << run.output();
+    const auto xdotool = [&](const std::string& step) { return std::system((xdo + step).c_str()) == 0; };
+    ASSERT_TRUE(xdotool("mousemove --window " + id + " 200 60 click 1"));
+    ASSERT_TRUE(run.ReadUntil("Name Input Caret", 30)) << run.output();
+    ASSERT_TRUE(xdotool("type --delay 40 'ada'"));
+    ASSERT_TRUE(xdotool("key --delay 40 BackSpace"));
+    ASSERT_TRUE(xdotool("type --delay 40 'x'"));
+    ASSERT_TRUE(run.ReadUntil("Image InputField{text=\"adx\"", 30)) << run.output();
+    ASSERT_TRUE(xdotool("key --delay 40 Tab"));
+    ASSERT_TRUE(run.ReadUntil("Password Input Caret", 30)) << run.output();
+    ASSERT_TRUE(xdotool("type --delay 40 'pw'"));
+    ASSERT_TRUE(run.ReadUntil("Image InputField{text=\"**\"", 30)) << run.output();
     // Ctrl-C ends the run; the recording is written on the way out.
     run.Send("\x03");
     EXPECT_EQ(run.Wait(20), 0) << run.output();
-    EXPECT_THAT(run.output(), HasSubstr("Image InputField{text=\"adx\""));
-    EXPECT_THAT(run.output(), HasSubstr("Image InputField{text=\"**\""));
+    EXPECT_THAT(run.output(), HasSubstr("Text{text=\"**\"}"));
     ASSERT_TRUE(fs::exists(dir / "typed.json")) << run.output();
+    std::ifstream recorded(dir / "typed.json");
+    std::stringstream rec;
+    rec << recorded.rdbuf();
+    EXPECT_THAT(rec.str(), HasSubstr(R"({"frame":)"));
+    EXPECT_THAT(rec.str(), HasSubstr(R"("text":"a")"));
+    // The recording replayed headless, over all its frames, ends the same.
     auto replay = RunArdel("run " + (dir / "form").string() + " --data " + Path("data") +
-                           " --screen 400x240 --quiet --frames 400 --dump-tree 400 --input " + Path("typed.json"));
+                           " --screen 400x240 --quiet --input " + Path("typed.json") + " --frames 3600 --dump-tree 3600");
     ASSERT_EQ(replay.code, 0) << replay.output;
     EXPECT_THAT(replay.output, HasSubstr("Image InputField{text=\"adx\""));
     EXPECT_THAT(replay.output, HasSubstr("Image InputField{text=\"**\""));
