@@ -12,6 +12,7 @@
 #include <google/protobuf/stubs/logging.h>
 #include <nlohmann/json.hpp>
 
+#include "app/decode_limit_options.h"
 #include "app/svga_command.h"
 #include "engine/assets/image_codec.h"
 #include "media/svga/svga_reader.h"
@@ -55,6 +56,7 @@ struct InfoOptions {
     std::string file;
     bool json = false;
     std::string maxInflated;
+    DecodeLimitOptions budget;
 };
 
 // The runtime logs why a parse failed (a text field that is not UTF-8) on
@@ -84,6 +86,7 @@ std::unique_ptr<Svga::MovieEntity> ReadMovie(const std::string& file) {
 
 int RunInfo(const InfoOptions& opts) {
     ApplySvgaCap(opts.maxInflated);
+    ApplySvgaBudget(opts.budget);
     std::unique_ptr<Svga::MovieEntity> movie = ReadMovie(opts.file);
     // The map's order is the runtime's: list images by key.
     std::map<std::string, ImageFacts> images;
@@ -156,6 +159,7 @@ const SvgaTool infoTool(10, [](CLI::App& parent) -> std::function<int()> {
     cmd->add_option("FILE", opts->file, "The .svga file")->required();
     cmd->add_flag("--json", opts->json, "Print one JSON object instead of text");
     AddSvgaCapOption(*cmd, opts->maxInflated);
+    AddSvgaBudgetOptions(*cmd, opts->budget);
     return [opts] { return RunInfo(*opts); };
 });
 

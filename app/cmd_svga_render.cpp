@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/command.h"
+#include "app/decode_limit_options.h"
 #include "app/svga_command.h"
 #include "media/svga/svga_reader.h"
 #include "media/svga/svga_snapshot.h"
@@ -30,6 +31,7 @@ struct RenderOptions {
     std::string sheet;
     int columns = 0;
     std::string maxInflated;
+    DecodeLimitOptions budget;
 };
 
 std::string ReadAll(const std::string& path) {
@@ -57,6 +59,7 @@ int Render(const RenderOptions& o) {
     if (o.sheet.empty() && o.out.empty()) throw UsageError("give the output (a PNG file for --frame, a folder for --frames)");
     if (!o.sheet.empty() && !o.out.empty()) throw UsageError("--sheet takes its output file itself; '" + o.out + "' is extra");
     ApplySvgaCap(o.maxInflated);
+    ApplySvgaBudget(o.budget);
     const std::string bytes = ReadAll(o.file);
     std::unique_ptr<svga::SvgaSnapshot> loaded;
     try {
@@ -114,6 +117,7 @@ const SvgaTool renderTool(20, [](CLI::App& parent) -> std::function<int()> {
     cmd->add_option("--columns", opts->columns, "Frames a row on the sheet (default: about square)")
         ->check(CLI::PositiveNumber);
     AddSvgaCapOption(*cmd, opts->maxInflated);
+    AddSvgaBudgetOptions(*cmd, opts->budget);
     return [opts] { return Render(*opts); };
 });
 

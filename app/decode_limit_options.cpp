@@ -29,6 +29,10 @@ void AddDecodeLimitOptions(CLI::App& sub, DecodeLimitOptions& options) {
                    "Refuse to decode audio clips (WAV, OGG Vorbis) longer than SEC seconds (default " +
                        std::to_string(static_cast<long>(defaults.maxAudioSeconds)) + ")")
         ->type_name("SEC");
+    AddSvgaBudgetOptions(sub, options);
+}
+
+void AddSvgaBudgetOptions(CLI::App& sub, DecodeLimitOptions& options) {
     const SvgaLimits svga;
     sub.add_option("--max-svga-pixels", options.maxSvgaPixels,
                    "Refuse SVGA movies whose images hold more than N pixels together (default " +
@@ -79,6 +83,10 @@ void ApplyDecodeLimits(const DecodeLimitOptions& options) {
         limits.maxAudioSeconds = ParseSeconds("--max-audio-seconds", options.maxAudioSeconds);
     }
     engine::codec::SetDecodeLimits(limits);
+    ApplySvgaBudget(options);
+}
+
+void ApplySvgaBudget(const DecodeLimitOptions& options) {
     SvgaLimits svga = SvgaReader::Limits();
     if (!options.maxSvgaPixels.empty()) svga.maxPixels = ParsePixelCount("--max-svga-pixels", options.maxSvgaPixels);
     if (!options.maxSvgaSprites.empty()) svga.maxSprites = ParsePixelCount("--max-svga-sprites", options.maxSvgaSprites);

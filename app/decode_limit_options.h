@@ -20,6 +20,9 @@ struct DecodeLimitOptions {
 };
 
 void AddDecodeLimitOptions(CLI::App& sub, DecodeLimitOptions& options);
+// Only the SVGA movie budget's three (the svga tools take these).
+void AddSvgaBudgetOptions(CLI::App& sub, DecodeLimitOptions& options);
+void ApplySvgaBudget(const DecodeLimitOptions& options);
 // One of the options above (each takes a value in the next word).
 bool IsDecodeLimitOption(const std::string& word);
 // Applies the options given; throws UsageError for a value that is no

@@ -141,7 +141,13 @@ TEST(SvgaBudget, ASheetRefusesMoreFramesThanItLaysOut) {
     r = ardel_test::RunArdel("svga render " + file.string() + " --sheet " + (dir.path() / "s.png").string());
     EXPECT_EQ(r.code, 2) << r.output;
     EXPECT_THAT(r.output, HasSubstr("maxSvgaFrameWork"));
-    // The limit is the user's to raise.
+    // The limit is the user's to raise, on the svga tools too.
+    std::ofstream(file, std::ios::binary) << Pack(Params(1, 1, 2000));
+    r = ardel_test::RunArdel("svga info " + file.string() + " --max-svga-frame-work 1999");
+    EXPECT_EQ(r.code, 2) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("more than 1999 (the limit maxSvgaFrameWork)"));
+    r = ardel_test::RunArdel("svga info " + file.string() + " --max-svga-frame-work 2000");
+    EXPECT_EQ(r.code, 0) << r.output;
     r = ardel_test::RunArdel("lua --max-svga-sprites 2 -e \"print('sprites ' .. CS.Application.maxSvgaSprites)\"");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("sprites 2"));
