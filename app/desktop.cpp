@@ -20,6 +20,9 @@ std::string DesktopPluginPath() {
 }
 
 const DesktopPlugin& Desktop() {
+#ifdef ARDEL_DESKTOP_BUILT_IN
+    return *ardel_desktop_plugin();  // linked into the program (sanitizer builds)
+#endif
     static std::mutex lock;
     static const DesktopPlugin* plugin = nullptr;
     std::lock_guard guard(lock);

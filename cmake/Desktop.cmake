@@ -14,6 +14,15 @@ if(NOT ARDEL_WITH_SDL2)
   return()
 endif()
 
+# Sanitizer builds keep the window inside the program: LeakSanitizer's walk
+# of the threads at exit crashes in a run that opened SDL2 through dlopen.
+if(ARDEL_SANITIZE)
+  target_sources(ardel_app PRIVATE ${PROJECT_SOURCE_DIR}/app/desktop/desktop_plugin.cpp)
+  target_compile_definitions(ardel_app PRIVATE ARDEL_DESKTOP_BUILT_IN=1)
+  target_link_libraries(ardel_app PRIVATE SDL2::SDL2)
+  return()
+endif()
+
 file(GLOB_RECURSE ardel_desktop_sources CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/engine/window/*.cpp
   ${PROJECT_SOURCE_DIR}/engine/render/gl/*.cpp

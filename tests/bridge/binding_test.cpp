@@ -4,6 +4,7 @@
 // objects held weakly (using a destroyed one is an error).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -150,6 +151,36 @@ TEST_F(BindingTest, ConstructorsAndLuaOwnership) {
     env.FullGC();
     EXPECT_EQ(g_countersAlive, before);
     EXPECT_EQ(ErrorOf("CS.Test.Counter('x')"), "b:1: no overload of 'Test.Counter' takes (string); it takes () or (number)");
+}
+
+struct Late {
+    int Seven() const { return 7; }
+};
+
+TEST_F(BindingTest, InstanceMetatablesAreMadeOnFirstObjectForClassesBoundBefore) {
+    // A derived class's objects first, before any of its base: they still
+    // find the base's members; later objects share the metatable made then.
+    EXPECT_EQ(Run<double>("local s = CS.Test.Special() return s:Add(1) + s:Extra()"), 100.0);
+    EXPECT_EQ(Run<std::string>("return tostring(getmetatable(CS.Test.Special()) == getmetatable(CS.Test.Special()))"),
+              "true");
+    EXPECT_EQ(Run<double>("return CS.Test.Counter(2):Add(3)"), 5.0);
+    // A class bound after the environment was made is not this environment's.
+    static const bool bound = [] {
+        Class<Late>("Test.Late").Method("Seven", &Late::Seven);
+        return true;
+    }();
+    (void)bound;
+    try {
+        env.Globals().Set("late", std::make_shared<Late>());
+        ADD_FAILURE() << "a class bound after the environment was pushed";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("class Test.Late was bound after this Lua environment was created"),
+                  std::string::npos)
+            << e.what();
+    }
+    LuaEnv fresh;
+    fresh.Globals().Set("late", std::make_shared<Late>());
+    EXPECT_EQ(fresh.Run<int>("return late:Seven()", "late"), 7);
 }
 
 TEST_F(BindingTest, InheritanceFindsBaseMembersAndPassesAsBase) {
