@@ -399,7 +399,7 @@ const Command kRun(10, [](CLI::App& cli) {
         "With --window: draw the window with OpenGL (gl) or with the software renderer (software); "
         "by default OpenGL when a context can be made, else software (one line says why). "
         "Snapshots are always drawn by the software renderer")
-        ->check(CLI::IsMember({"gl", "software"}))
+        ->check(CLI::IsMember({"gl", "software"}).description(""))
         ->type_name("gl|software");
     AddParsedOption<std::string>(
         *sub, "--render-threads", opt->renderThreads,

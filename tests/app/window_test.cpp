@@ -288,6 +288,21 @@ TEST_F(WindowRunTest, TheGlWindowMatchesTheSoftwareSnapshots) {
         std::printf("frame %d: %zu of %zu pixels differ by more than 8/255, mean difference %.3f/255\n", f, far, pixels,
                     sum / (pixels * 3.0));
     }
+
+    // No usable context (Mesa told to offer too old a GL): the window falls
+    // back to the software image with one line saying why; asked for gl, the
+    // run stops with one line.
+    ::setenv("MESA_GL_VERSION_OVERRIDE", "3.0", 1);
+    ::setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    auto fallback = RunArdel(Run("--frames 2 --window --window-capture 2:" + Path("fallback.png")));
+    auto insist = RunArdel(Run("--frames 2 --window --renderer gl"));
+    ::unsetenv("MESA_GL_VERSION_OVERRIDE");
+    ::unsetenv("MESA_GLES_VERSION_OVERRIDE");
+    EXPECT_EQ(fallback.code, 0) << fallback.output;
+    EXPECT_THAT(fallback.output, HasSubstr("ardel: the window draws with the software renderer: "));
+    EXPECT_TRUE(ReadPng(dir / "fallback.png").has_value());
+    EXPECT_EQ(insist.code, 1) << insist.output;
+    EXPECT_THAT(insist.output, HasSubstr("ardel: --renderer gl: "));
 }
 
 TEST_F(WindowRunTest, WithoutADisplayTheRunFailsWithOneLine) {

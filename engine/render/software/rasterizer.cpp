@@ -196,7 +196,8 @@ inline bool FitsLanes(std::int64_t start, std::int64_t step, int count) {
 // value per texel first (each channel left * (256 - fy) + right * fy, the
 // same integer terms the four-texel formula sums, so the bytes are the
 // same), then each pixel blends two neighbouring columns. Two texel reads a
-// pixel instead of four, from a small buffer.
+// pixel instead of four, from a small buffer. False (nothing drawn) where
+// it would not pay.
 template <bool Plain>
 bool BilinearRowSpan(Span& sp, const Sampler& tex) {
     const std::int64_t su = sp.u - 0x8000, sv = sp.v - 0x8000;
@@ -205,8 +206,9 @@ bool BilinearRowSpan(Span& sp, const Sampler& tex) {
     const int w = tex.width, h = tex.height;
     const int x0 = static_cast<int>(std::clamp<std::int64_t>(lo, 0, w - 1));
     const int x1 = static_cast<int>(std::clamp<std::int64_t>(hi, 0, w - 1));
-    // Shrinking textures read more columns than they draw pixels.
-    if (x1 - x0 > sp.count + 16) return false;
+    // Worth it where a column serves two pixels or more (a stretched
+    // texture); at one texel a pixel the gathering kernel is faster.
+    if ((x1 - x0 + 1) * 2 > sp.count) return false;
     const std::uint32_t fy = static_cast<std::uint32_t>((sv >> 8) & 0xff);
     const int y0 = Wrap<false>(sv >> 16, h), y1 = Wrap<false>((sv >> 16) + 1, h);
     const std::uint8_t* r0 = tex.texels + static_cast<std::size_t>(y0) * w * 4;
@@ -262,6 +264,9 @@ void FastSpan(Span& sp, const Sampler& tex) {
                     software::kernels::BlendSolid(dst, sp.count, sp.flat);
                 }
                 return;
+            }
+            if constexpr (Textured && Bilinear && Flat) {
+                if (sp.dv == 0 && BilinearRowSpan<Plain>(sp, tex)) return;
             }
             bool fits = true;
             software::kernels::TexturedSpan k;
