@@ -55,7 +55,7 @@ constexpr double kRepeatInterval = 1.0;
 
 struct RepeatState {
     std::mutex lock;  // guards repeats
-    std::unordered_map<std::size_t, Repeat> repeats;
+    std::unordered_map<std::string, Repeat> repeats;  // by type, message and stack trace
     std::atomic<bool> pending{false};  // some count is unreported
     std::atomic<double (*)()> clock{nullptr};
 };
@@ -126,9 +126,12 @@ void ReportAtExit() {
 // that is due comes back in `due`.
 bool FirstOrDue(const LogEntry& entry, std::vector<LogEntry>& due) {
     auto& rs = Repeats();
-    std::size_t key = std::hash<std::string>{}(entry.condition);
-    key ^= std::hash<std::string>{}(entry.stackTrace) + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
-    key ^= static_cast<std::size_t>(entry.type);
+    std::string key;
+    key.reserve(entry.condition.size() + entry.stackTrace.size() + 2);
+    key += static_cast<char>('0' + static_cast<int>(entry.type));
+    key += entry.condition;
+    key += '\0';
+    key += entry.stackTrace;
     const double now = Now();
     static std::once_flag atExit;
     std::call_once(atExit, [] { std::atexit(&ReportAtExit); });
@@ -153,7 +156,7 @@ bool FirstOrDue(const LogEntry& entry, std::vector<LogEntry>& due) {
     r.type = entry.type;
     r.head = entry.condition.substr(0, entry.condition.find('\n'));
     r.lastReport = now;
-    rs.repeats.emplace(key, std::move(r));
+    rs.repeats.emplace(std::move(key), std::move(r));
     return true;
 }
 
