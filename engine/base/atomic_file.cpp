@@ -117,8 +117,9 @@ void RemoveStaleTemporariesOnce(const fs::path& folder) {
     if (ec) key = given;
     {
         std::lock_guard lock(mutex);
+        const bool first = done.insert(key).second;
         done.insert(given);
-        if (!done.insert(key).second) return;
+        if (!first) return;
     }
     RemoveStaleTemporaries(given);
 }
