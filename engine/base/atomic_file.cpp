@@ -104,15 +104,24 @@ std::size_t RemoveStaleTemporaries(const fs::path& folder) {
 
 void RemoveStaleTemporariesOnce(const fs::path& folder) {
     static std::mutex mutex;
-    static std::set<fs::path> done;
+    static std::set<fs::path> done;  // as given, and canonical
+    const fs::path given = folder.empty() ? fs::path(".") : folder;
+    {
+        // Most writes go to a folder seen before under the same name: no
+        // file system call for those.
+        std::lock_guard lock(mutex);
+        if (done.count(given)) return;
+    }
     std::error_code ec;
-    fs::path key = fs::weakly_canonical(folder.empty() ? fs::path(".") : folder, ec);
-    if (ec) key = folder;
+    fs::path key = fs::weakly_canonical(given, ec);
+    if (ec) key = given;
     {
         std::lock_guard lock(mutex);
-        if (!done.insert(key).second) return;
+        const bool first = done.insert(key).second;
+        done.insert(given);
+        if (!first) return;
     }
-    RemoveStaleTemporaries(folder.empty() ? fs::path(".") : folder);
+    RemoveStaleTemporaries(given);
 }
 
 // ---------------------------------------------------------------- AtomicFile
