@@ -84,6 +84,8 @@ void AudioSystem::Mix(float* out, std::size_t frames) {
     }
     // Every output gets finite samples within -1..1, whatever the sources
     // held: a sum past full scale clips, and NaN (inf - inf, say) is silence.
+    // Without an output (out is null) the sources only advanced.
+    if (!out) return;
     for (float* v = out; v != out + frames * kChannels; ++v) {
         *v = *v >= -1.0f ? (*v <= 1.0f ? *v : 1.0f) : (*v < -1.0f ? -1.0f : 0.0f);
     }
