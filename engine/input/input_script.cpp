@@ -217,10 +217,12 @@ InputScript InputScript::ParseText(std::string_view text, std::string_view sourc
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::exception& e) {
-        // A parse error, or a number too large for any field (2e308): the
-        // parser gives no position for the latter.
+    } catch (const json::parse_error& e) {
         throw InputScriptError(std::string(sourceName) + ": malformed JSON (" + e.what() + ")");
+    } catch (const json::exception& e) {
+        // A number too large for a double (1e400, 2e308) is refused by the
+        // reader, not the syntax, and comes without a position.
+        throw InputScriptError(std::string(sourceName) + ": unreadable JSON (" + e.what() + ")");
     }
     return Parse(doc, sourceName);
 }

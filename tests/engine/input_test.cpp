@@ -150,7 +150,7 @@ TEST(InputScriptTest, ErrorsNameTheSourceTheEventAndTheProblem) {
     const Case cases[] = {
         {"{}", "s.json: must be a list of events"},
         {"[", "s.json: malformed JSON"},
-        {R"([{"frame": 1, "pointer": "down", "x": 2e308, "y": 2}])", "s.json: malformed JSON"},  // found by fuzzing
+        {R"([{"frame": 1, "pointer": "down", "x": 2e308, "y": 2}])", "s.json: unreadable JSON"},  // found by fuzzing
         {"[3]", "s.json: event 0: must be an object"},
         {R"([{"key": "down", "code": "A"}])", "event 0: give exactly one of \"frame\" and \"time\""},
         {R"([{"frame": 1, "time": 1, "key": "down", "code": "A"}])", "exactly one of"},
