@@ -404,7 +404,9 @@ int RunStubs(const StubOptions& o) {
     return 0;
 }
 
-const Command kApi(80, [](CLI::App& cli) -> std::function<int()> {
+}  // namespace
+
+std::function<int()> AddApiCommand(CLI::App& cli) {
     auto* api = cli.add_subcommand("api", "The script surface: bound classes, members and their types");
     api->require_subcommand(1);
     auto list = std::make_shared<ListOptions>();
@@ -418,7 +420,6 @@ const Command kApi(80, [](CLI::App& cli) -> std::function<int()> {
         if (s->parsed()) return RunStubs(*stubs);
         throw UsageError("give an api tool (ardel api --help lists them)");
     };
-});
+}
 
-}  // namespace
 }  // namespace ardel::app

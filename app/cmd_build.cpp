@@ -361,7 +361,9 @@ int Build(const BuildOptions& opt) {
     return 0;
 }
 
-const Command kBuild(30, [](CLI::App& cli) {
+}  // namespace
+
+std::function<int()> AddBuildCommand(CLI::App& cli) {
     auto opt = std::make_shared<BuildOptions>();
     auto* sub = cli.add_subcommand("build", "Prepare a content folder: encrypt its scripts and build its bundles");
     sub->add_option("CONTENT", opt->content, "Content folder (holds app.json, scripts/, BundleSource/, Resources/)")
@@ -377,7 +379,6 @@ const Command kBuild(30, [](CLI::App& cli) {
         "compiled into Resources/Movies/a/b.svga. Outputs whose "
         "inputs did not change are left untouched, so running it again writes nothing.");
     return [opt] { return Build(*opt); };
-});
+}
 
-}  // namespace
 }  // namespace ardel::app

@@ -45,7 +45,9 @@ int List(const BundleOptions& o) {
     return 0;
 }
 
-const Command bundleCommand(50, [](CLI::App& parent) -> std::function<int()> {
+}  // namespace
+
+std::function<int()> AddBundleCommand(CLI::App& parent) {
     auto o = std::make_shared<BundleOptions>();
     auto* cmd = parent.add_subcommand("bundle", "Build asset bundles from a source folder, or list a bundle");
     cmd->require_subcommand(1);
@@ -58,7 +60,6 @@ const Command bundleCommand(50, [](CLI::App& parent) -> std::function<int()> {
     auto* list = cmd->add_subcommand("list", "List a bundle's assets (kind, size) or a manifest's bundles");
     list->add_option("FILE", o->file, "A bundle file")->required();
     return [o, build] { return build->parsed() ? Build(*o) : List(*o); };
-});
+}
 
-}  // namespace
 }  // namespace ardel::app

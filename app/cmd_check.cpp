@@ -156,7 +156,9 @@ int Check(const CheckOptions& opt) {
     return 0;
 }
 
-const Command kCheck(12, [](CLI::App& cli) {
+}  // namespace
+
+std::function<int()> AddCheckCommand(CLI::App& cli) {
     auto opt = std::make_shared<CheckOptions>();
     auto* sub = cli.add_subcommand("check", "Check a content folder without running it: scripts, scenes, app.json");
     sub->add_option("CONTENT", opt->content, "Content folder (holds app.json, Scenes/, scripts/)")->required();
@@ -167,7 +169,6 @@ const Command kCheck(12, [](CLI::App& cli) {
         "names that the bound classes do not have. Prints one line per problem and exits 1 when it found "
         "any; otherwise prints one summary line and exits 0.");
     return [opt] { return Check(*opt); };
-});
+}
 
-}  // namespace
 }  // namespace ardel::app

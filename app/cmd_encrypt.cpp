@@ -94,7 +94,7 @@ int Run(Tool tool, const Options& options) {
     return 0;
 }
 
-Command::Setup MakeSetup(Tool tool, const char* name, const char* help) {
+std::function<std::function<int()>(CLI::App&)> MakeSetup(Tool tool, const char* name, const char* help) {
     return [tool, name, help](CLI::App& parent) -> std::function<int()> {
         auto options = std::make_shared<Options>();
         auto* sub = parent.add_subcommand(name, help);
@@ -118,14 +118,21 @@ Command::Setup MakeSetup(Tool tool, const char* name, const char* help) {
     };
 }
 
-const Command encryptCommand(
-    40, MakeSetup(Tool::Encrypt, "encrypt", "Encrypt in place every file of DIR whose name contains \".lua\""));
-const Command decryptCommand(
-    41, MakeSetup(Tool::Decrypt, "decrypt", "Decrypt in place every file of DIR whose name contains \".lua\""));
-const Command encryptJsonCommand(
-    42, MakeSetup(Tool::EncryptJson, "encrypt-json",
-                  "Write encrypted copies of DIR's JSON files into DIR_e and encrypt the scripts of its sub-folders "
-                  "in place"));
 
 }  // namespace
+
+std::function<int()> AddEncryptCommand(CLI::App& parent) {
+    return MakeSetup(Tool::Encrypt, "encrypt", "Encrypt in place every file of DIR whose name contains \".lua\"")(parent);
+}
+
+std::function<int()> AddDecryptCommand(CLI::App& parent) {
+    return MakeSetup(Tool::Decrypt, "decrypt", "Decrypt in place every file of DIR whose name contains \".lua\"")(parent);
+}
+
+std::function<int()> AddEncryptJsonCommand(CLI::App& parent) {
+    return MakeSetup(Tool::EncryptJson, "encrypt-json",
+                  "Write encrypted copies of DIR's JSON files into DIR_e and encrypt the scripts of its sub-folders "
+                  "in place")(parent);
+}
+
 }  // namespace ardel::app

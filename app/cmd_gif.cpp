@@ -75,7 +75,9 @@ int RunGifInfo(const GifInfoOptions& opts) {
     return 0;
 }
 
-const Command gifCommand(72, [](CLI::App& parent) -> std::function<int()> {
+}  // namespace
+
+std::function<int()> AddGifCommand(CLI::App& parent) {
     auto* gif = parent.add_subcommand("gif", "Tools for GIF images (ardel gif TOOL --help)");
     gif->require_subcommand(1);
     auto opts = std::make_shared<GifInfoOptions>();
@@ -89,7 +91,6 @@ const Command gifCommand(72, [](CLI::App& parent) -> std::function<int()> {
                          std::to_string(engine::GifLimits{}.maxPixels) + ")")
         ->type_name("N");
     return [opts] { return RunGifInfo(*opts); };
-});
+}
 
-}  // namespace
 }  // namespace ardel::app

@@ -329,7 +329,9 @@ int RunLua(const LuaOptions& opt) {
     return code;
 }
 
-const Command kLua(20, [](CLI::App& cli) {
+}  // namespace
+
+std::function<int()> AddLuaCommand(CLI::App& cli) {
     auto opt = std::make_shared<LuaOptions>();
     auto* sub = cli.add_subcommand("lua", "Run a Lua file (or -e CODE, or a prompt) with every module and binding");
     sub->add_option("FILE", opt->file,
@@ -360,9 +362,7 @@ const Command kLua(20, [](CLI::App& cli) {
         "CS.Application.Quit(code) end the run with that code. Without FILE or -e on a terminal, ardel lua "
         "reads and runs one line at a time and prints the results (with --realtime, frames run meanwhile).");
     return [opt] { return RunLua(*opt); };
-});
-
-}  // namespace
+}
 
 int SplitLuaArguments(int argc, char** argv) {
     // argv[1] is "lua". The first word that is neither an option nor an

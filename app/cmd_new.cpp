@@ -261,7 +261,9 @@ int New(const NewOptions& opt) {
     return 0;
 }
 
-const Command kNew(5, [](CLI::App& cli) {
+}  // namespace
+
+std::function<int()> AddNewCommand(CLI::App& cli) {
     auto opt = std::make_shared<NewOptions>();
     auto* sub = cli.add_subcommand("new", "Write a starter content folder that runs at once");
     sub->add_option("DIR", opt->dir, "Folder to create (a new or empty one)")->required();
@@ -272,7 +274,6 @@ const Command kNew(5, [](CLI::App& cli) {
         "Resources/Config/hi.template.json (random, of this project's own), a luacheck configuration "
         ".luacheckrc and README.md. Then: ardel run DIR, ardel check DIR, ardel run DIR --watch.");
     return [opt] { return New(*opt); };
-});
+}
 
-}  // namespace
 }  // namespace ardel::app

@@ -334,7 +334,9 @@ int Run(const RunOptions& opt) {
     return result.exitCode;
 }
 
-const Command kRun(10, [](CLI::App& cli) {
+}  // namespace
+
+std::function<int()> AddRunCommand(CLI::App& cli) {
     auto opt = std::make_shared<RunOptions>();
     auto* sub = cli.add_subcommand("run", "Run a content folder: load its first scene and tick frames");
     sub->add_option("CONTENT", opt->content, "Content folder (holds app.json, Scenes/, Resources/)")->required();
@@ -441,7 +443,6 @@ const Command kRun(10, [](CLI::App& cli) {
         "bottom-left corner (y up); a point (x, y) read off a picture with the origin at the top-left is "
         "(x, HEIGHT - y).");
     return [opt] { return Run(*opt); };
-});
+}
 
-}  // namespace
 }  // namespace ardel::app

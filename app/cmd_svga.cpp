@@ -20,11 +20,6 @@
 namespace ardel::app {
 namespace {
 
-std::vector<CommandEntry>& Tools() {
-    static std::vector<CommandEntry> tools;
-    return tools;
-}
-
 struct ImageFacts {
     std::string format;  // "png", "jpeg" or "unknown", from the bytes
     int width = 0, height = 0;
@@ -151,7 +146,9 @@ int RunInfo(const InfoOptions& opts) {
     return 0;
 }
 
-const SvgaTool infoTool(10, [](CLI::App& parent) -> std::function<int()> {
+}  // namespace
+
+std::function<int()> AddSvgaInfoTool(CLI::App& parent) {
     auto opts = std::make_shared<InfoOptions>();
     auto* cmd = parent.add_subcommand("info",
                                       "Print what a movie holds: version, view box, fps, frames, images (key,\n"
@@ -161,17 +158,17 @@ const SvgaTool infoTool(10, [](CLI::App& parent) -> std::function<int()> {
     AddSvgaCapOption(*cmd, opts->maxInflated);
     AddSvgaBudgetOptions(*cmd, opts->budget);
     return [opts] { return RunInfo(*opts); };
-});
+}
 
-const Command svgaCommand(70, [](CLI::App& parent) -> std::function<int()> {
+std::function<int()> AddSvgaCommand(CLI::App& parent) {
     auto* svga = parent.add_subcommand("svga", "Tools for SVGA movies (ardel svga TOOL --help)");
     svga->require_subcommand(1);
-    auto& tools = Tools();
-    std::sort(tools.begin(), tools.end(), [](const CommandEntry& a, const CommandEntry& b) { return a.order < b.order; });
+    // Every tool, in the order `ardel svga --help` lists them.
+    constexpr AddCommand kTools[] = {AddSvgaInfoTool, AddSvgaRenderTool, AddSvgaEncodeTool};
     auto runners = std::make_shared<std::vector<std::pair<CLI::App*, std::function<int()>>>>();
-    for (auto& tool : tools) {
+    for (AddCommand add : kTools) {
         auto before = svga->get_subcommands({});
-        auto run = tool.setup(*svga);
+        auto run = add(*svga);
         for (auto* sub : svga->get_subcommands({})) {
             if (std::find(before.begin(), before.end(), sub) == before.end()) {
                 runners->emplace_back(sub, std::move(run));
@@ -185,11 +182,7 @@ const Command svgaCommand(70, [](CLI::App& parent) -> std::function<int()> {
         }
         throw UsageError("give an svga tool (ardel svga --help lists them)");
     };
-});
-
-}  // namespace
-
-SvgaTool::SvgaTool(int order, Command::Setup setup) { Tools().push_back({order, std::move(setup)}); }
+}
 
 void AddSvgaCapOption(CLI::App& sub, std::string& value) {
     sub.add_option("--max-inflated-bytes", value,

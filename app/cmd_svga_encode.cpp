@@ -52,7 +52,9 @@ int RunEncode(const EncodeOptions& o) {
     return 0;
 }
 
-const SvgaTool encodeTool(30, [](CLI::App& parent) -> std::function<int()> {
+}  // namespace
+
+std::function<int()> AddSvgaEncodeTool(CLI::App& parent) {
     auto opts = std::make_shared<EncodeOptions>();
     auto* cmd = parent.add_subcommand("encode", "Build a movie file from its text form (protobuf text format)");
     cmd->add_option("MOVIE", opts->in, "The movie as text: a MovieEntity in protobuf text format")->required();
@@ -62,7 +64,5 @@ const SvgaTool encodeTool(30, [](CLI::App& parent) -> std::function<int()> {
                     "(default: the folder beside MOVIE named after it, when there is one)")
         ->type_name("DIR");
     return [opts] { return RunEncode(*opts); };
-});
-
-}  // namespace
+}
 }  // namespace ardel::app

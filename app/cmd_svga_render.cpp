@@ -106,7 +106,9 @@ int Render(const RenderOptions& o) {
     return 0;
 }
 
-const SvgaTool renderTool(20, [](CLI::App& parent) -> std::function<int()> {
+}  // namespace
+
+std::function<int()> AddSvgaRenderTool(CLI::App& parent) {
     auto opts = std::make_shared<RenderOptions>();
     auto* cmd = parent.add_subcommand("render", "Draw a movie's frames as the player does, into PNG files");
     cmd->add_option("FILE", opts->file, "The .svga file")->required();
@@ -119,7 +121,5 @@ const SvgaTool renderTool(20, [](CLI::App& parent) -> std::function<int()> {
     AddSvgaCapOption(*cmd, opts->maxInflated);
     AddSvgaBudgetOptions(*cmd, opts->budget);
     return [opts] { return Render(*opts); };
-});
-
-}  // namespace
+}
 }  // namespace ardel::app

@@ -208,7 +208,9 @@ int RunUnzip(const UnzipOptions& opts) {
     return 0;
 }
 
-const Command zipCommand(60, [](CLI::App& parent) -> std::function<int()> {
+}  // namespace
+
+std::function<int()> AddZipCommand(CLI::App& parent) {
     auto opts = std::make_shared<ZipOptions>();
     auto* cmd = parent.add_subcommand(
         "zip",
@@ -221,9 +223,9 @@ const Command zipCommand(60, [](CLI::App& parent) -> std::function<int()> {
     opts->password.Add(cmd);
     cmd->footer(kPasswordFooter);
     return [opts] { return RunZip(*opts); };
-});
+}
 
-const Command unzipCommand(61, [](CLI::App& parent) -> std::function<int()> {
+std::function<int()> AddUnzipCommand(CLI::App& parent) {
     auto opts = std::make_shared<UnzipOptions>();
     auto* cmd = parent.add_subcommand(
         "unzip",
@@ -236,7 +238,6 @@ const Command unzipCommand(61, [](CLI::App& parent) -> std::function<int()> {
     opts->password.Add(cmd);
     cmd->footer(kPasswordFooter);
     return [opts] { return RunUnzip(*opts); };
-});
+}
 
-}  // namespace
 }  // namespace ardel::app

@@ -1,6 +1,9 @@
 #pragma once
-// Each ardel subcommand lives in its own app/cmd_*.cpp and registers itself
-// with a static Command object; main() builds the command line from them.
+// Each ardel subcommand lives in its own app/cmd_*.cpp and has one entry
+// point, `AddXxxCommand(parent)`: it adds the subcommand to the parent, keeps
+// its options, and returns the function that runs it and gives the exit code.
+// main() calls them from one explicit list (kCommands in app/main.cpp), in
+// the order `ardel --help` shows; no static object registers anything.
 #include <CLI/CLI.hpp>
 
 #include <functional>
@@ -14,18 +17,22 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct Command {
-    // setup adds the subcommand to the parent and stores its options; the
-    // returned function runs it and gives the exit code.
-    using Setup = std::function<std::function<int()>(CLI::App& parent)>;
-    Command(int order, Setup setup);
-};
+using AddCommand = std::function<int()> (*)(CLI::App& parent);
 
-struct CommandEntry {
-    int order;
-    Command::Setup setup;
-};
-std::vector<CommandEntry>& Commands();
+std::function<int()> AddNewCommand(CLI::App& parent);
+std::function<int()> AddRunCommand(CLI::App& parent);
+std::function<int()> AddCheckCommand(CLI::App& parent);
+std::function<int()> AddLuaCommand(CLI::App& parent);
+std::function<int()> AddBuildCommand(CLI::App& parent);
+std::function<int()> AddEncryptCommand(CLI::App& parent);
+std::function<int()> AddDecryptCommand(CLI::App& parent);
+std::function<int()> AddEncryptJsonCommand(CLI::App& parent);
+std::function<int()> AddBundleCommand(CLI::App& parent);
+std::function<int()> AddZipCommand(CLI::App& parent);
+std::function<int()> AddUnzipCommand(CLI::App& parent);
+std::function<int()> AddSvgaCommand(CLI::App& parent);
+std::function<int()> AddGifCommand(CLI::App& parent);
+std::function<int()> AddApiCommand(CLI::App& parent);
 
 // An option whose text becomes a typed value while the command line is read:
 // `parse` turns the text (or, for a repeatable option, all its texts) into

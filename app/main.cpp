@@ -12,18 +12,16 @@
 #define ARDEL_VERSION "unknown"
 #endif
 
-namespace ardel::app {
-
-std::vector<CommandEntry>& Commands() {
-    static std::vector<CommandEntry> commands;
-    return commands;
-}
-
-Command::Command(int order, Setup setup) { Commands().push_back({order, std::move(setup)}); }
-
-}  // namespace ardel::app
-
 namespace {
+
+// Every subcommand, in the order `ardel --help` lists them.
+constexpr ardel::app::AddCommand kCommands[] = {
+    ardel::app::AddNewCommand,     ardel::app::AddRunCommand,     ardel::app::AddCheckCommand,
+    ardel::app::AddLuaCommand,     ardel::app::AddBuildCommand,   ardel::app::AddEncryptCommand,
+    ardel::app::AddDecryptCommand, ardel::app::AddEncryptJsonCommand, ardel::app::AddBundleCommand,
+    ardel::app::AddZipCommand,     ardel::app::AddUnzipCommand,   ardel::app::AddSvgaCommand,
+    ardel::app::AddGifCommand,     ardel::app::AddApiCommand,
+};
 
 int UsageFailure(const std::string& message) {
     std::fflush(stdout);  // what the command printed before comes first
@@ -52,13 +50,10 @@ int main(int argc, char** argv) {
     cli.set_version_flag("--version", "ardel " ARDEL_VERSION);
     cli.footer("Run 'ardel COMMAND --help' for a command's options.");
 
-    auto& entries = Commands();
-    std::sort(entries.begin(), entries.end(),
-              [](const CommandEntry& a, const CommandEntry& b) { return a.order < b.order; });
     std::vector<std::pair<CLI::App*, std::function<int()>>> runners;
-    for (auto& entry : entries) {
+    for (AddCommand add : kCommands) {
         auto before = cli.get_subcommands({});
-        auto run = entry.setup(cli);
+        auto run = add(cli);
         auto after = cli.get_subcommands({});
         for (auto* sub : after) {
             if (std::find(before.begin(), before.end(), sub) == before.end()) {

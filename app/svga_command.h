@@ -1,7 +1,7 @@
 #pragma once
 // `ardel svga ...`: the movie tools. Each tool is a subcommand of "svga"
-// registered with a static SvgaTool object (as the top-level commands are
-// with Command), so a tool can live in a file of its own.
+// with an entry point of its own (as the top-level commands have), so a tool
+// can live in a file of its own; AddSvgaCommand lists them.
 #include <CLI/CLI.hpp>
 
 #include <string>
@@ -10,10 +10,9 @@
 
 namespace ardel::app {
 
-struct SvgaTool {
-    // setup adds the tool's subcommand to "svga" and gives its run function.
-    SvgaTool(int order, Command::Setup setup);
-};
+std::function<int()> AddSvgaInfoTool(CLI::App& svga);
+std::function<int()> AddSvgaRenderTool(CLI::App& svga);
+std::function<int()> AddSvgaEncodeTool(CLI::App& svga);
 
 // --max-inflated-bytes N: the reader's cap on one movie's inflated size.
 void AddSvgaCapOption(CLI::App& sub, std::string& value);
