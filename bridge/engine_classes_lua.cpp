@@ -66,7 +66,7 @@ void RegisterEngineBindings() {
         })
         .Params("name, parent!")
         .Property("name", [](const SceneObject& o) { return o.name(); },
-                  [](SceneObject& o, const std::string& n) { o.set_name(n); })
+                  [](SceneObject& o, const std::string& n) { o.SetName(n); })
         .Property("activeSelf", [](const SceneObject& o) { return o.activeSelf(); })
         .Property("activeInHierarchy", [](const SceneObject& o) { return o.activeInHierarchy(); })
         .Property("parent", [](const SceneObject& o) { return o.parent(); })

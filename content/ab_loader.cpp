@@ -104,14 +104,14 @@ std::shared_ptr<AssetBundle> AbLoader::OpenBundleFile(std::string_view moduleNam
     Log::Info("LoadAssetBundle==" + hot);
     if (!SafeName(moduleName) || !SafeName(name)) return nullptr;
     auto bundle = Open(hot, GetStreamAssetsBundlePath(moduleName, name));
-    if (bundle) bundle->set_name(LowerCopy(name));
+    if (bundle) bundle->SetName(LowerCopy(name));
     return bundle;
 }
 
 std::shared_ptr<AssetBundle> AbLoader::OpenBundleFile(std::string_view name) {
     if (!SafeName(name)) return nullptr;
     auto bundle = Open(GetBundlePath(name), GetStreamAssetsBundlePath(name));
-    if (bundle) bundle->set_name(LowerCopy(name));
+    if (bundle) bundle->SetName(LowerCopy(name));
     return bundle;
 }
 

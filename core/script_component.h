@@ -17,10 +17,10 @@ public:
     virtual ~ILuaComponent() = default;
     virtual const std::string& scriptName() const = 0;
     virtual const lua::LuaTable& luaScriptObj() const = 0;
-    virtual void set_luaScriptObj(lua::LuaTable instance) = 0;
+    virtual void SetLuaScriptObj(lua::LuaTable instance) = 0;
     // The native object hosting the instance; destroying it removes the binding.
     virtual engine::Component* csCompObj() const = 0;
-    virtual void set_csCompObj(engine::Component* host) = 0;
+    virtual void SetCsCompObj(engine::Component* host) = 0;
     virtual bool IsKindOf(const lua::LuaTable& self, const std::string& className) const = 0;
 };
 

@@ -19,7 +19,7 @@ void RegisterFramingBindings() {
         .Field("op", &VeskNet_S_Base::op)
         .Field("errCode", &VeskNet_S_Base::errCode)
         .Property("errMsg", [](const VeskNet_S_Base& r) { return r.errMsg(); },
-                  [](VeskNet_S_Base& r, std::string text) { r.set_errMsg(std::move(text)); })
+                  [](VeskNet_S_Base& r, std::string text) { r.SetErrMsg(std::move(text)); })
         .Field("proto", &VeskNet_S_Base::proto);
 
     lua::Class<VeskNetHelper>("VeskNetHelper")

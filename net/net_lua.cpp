@@ -30,7 +30,7 @@ std::optional<StringMap> MapOf(const NeededMap& table) { return StringMap(table.
 template <class Resp>
 void BindResp(const std::string& name) {
     lua::Class<Resp>(name)
-        .Property("url", [](const Resp& r) { return r.url(); }, [](Resp& r, const std::string& u) { r.url(u); })
+        .Property("url", [](const Resp& r) { return r.url(); }, [](Resp& r, const std::string& u) { r.SetUrl(u); })
         .Property("error", [](const Resp& r) { return r.error(); })
         .Property("isDown", [](const Resp& r) { return r.isDown(); })
         .Property("text", [](Resp& r) { return r.text(); })

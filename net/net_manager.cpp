@@ -51,7 +51,7 @@ void HttpCompletionHandler<Resp>::operator()(engine::HttpRequest&,
     try {
         if (logUrl) engine::Log::Info(url);
         auto wrapper = std::make_shared<Resp>(std::move(response));
-        wrapper->url(url);
+        wrapper->SetUrl(url);
         if (!cb) throw std::runtime_error("the callback is absent");
         cb(wrapper);
     } catch (const std::exception& e) {

@@ -29,7 +29,7 @@ public:
     virtual ~HttpRespBase() = default;
 
     const std::string& url() const { return _url; }
-    void url(std::string value) { _url = std::move(value); }
+    void SetUrl(std::string value) { _url = std::move(value); }
     // "408" without a response; absent for a success; else the status code.
     std::optional<std::string> error() const;
     bool isDown() const { return true; }

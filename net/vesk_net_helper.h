@@ -21,7 +21,7 @@ struct VeskNet_S_Base {
     // proto on first read: most replies are only ever read as bytes, so an
     // unpack costs one copy of the payload.
     const std::string& errMsg() const;
-    void set_errMsg(std::string text) { m_errMsg = std::move(text); }
+    void SetErrMsg(std::string text) { m_errMsg = std::move(text); }
 
 private:
     mutable std::optional<std::string> m_errMsg;

@@ -18,7 +18,7 @@ void LuaComponent::Awake() {
     if (luaScriptName.empty()) {
         luaScriptName = std::exchange(SceneNodeLuaCompExt::g_scripName, std::string());
     }
-    set_csCompObj(this);
+    SetCsCompObj(this);
     if (luaScriptName.empty()) {
         Kiv::Log::Error("Lua script name is empty. gameobject name:" + sceneObject()->name(), "LuaComponent");
         return;

@@ -26,9 +26,9 @@ public:
 
     const std::string& scriptName() const override { return luaScriptName; }
     const lua::LuaTable& luaScriptObj() const override { return m_luaScriptObj; }
-    void set_luaScriptObj(lua::LuaTable instance) override { m_luaScriptObj = std::move(instance); }
+    void SetLuaScriptObj(lua::LuaTable instance) override { m_luaScriptObj = std::move(instance); }
     engine::Component* csCompObj() const override { return m_csCompObj.get(); }
-    void set_csCompObj(engine::Component* host) override { m_csCompObj = engine::Handle<engine::Component>(host); }
+    void SetCsCompObj(engine::Component* host) override { m_csCompObj = engine::Handle<engine::Component>(host); }
     bool IsKindOf(const lua::LuaTable& self, const std::string& className) const override;
 
     // Starts a frame task on this component that waits for `toYield`, then

@@ -39,7 +39,7 @@ void RegisterScrollListBindings();
 namespace Kiv { void RegisterAudioManagerClasses(); }
 void RegisterAudioManagerBindings();
 namespace ui {
-void RegisterUiButtonScaleClass();
+void RegisterUiButtonScaleClasses();
 void RegisterUiButtonScaleBindings();
 }  // namespace ui
 void RegisterLuaTableSerializerBindings();
@@ -65,7 +65,7 @@ void RegisterClasses() {
         RegisterPublicKeyHook();
         RegisterScrollListClasses();
         Kiv::RegisterAudioManagerClasses();
-        ui::RegisterUiButtonScaleClass();
+        ui::RegisterUiButtonScaleClasses();
         gif::RegisterGifClasses();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();

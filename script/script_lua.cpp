@@ -221,9 +221,9 @@ void RegisterScriptBindings() {
         .Property("luaScriptName", [](const LuaComponent& c) { return c.luaScriptName; })
         .Property("scriptName", [](const LuaComponent& c) { return c.scriptName(); })
         .Property("luaScriptObj", [](const LuaComponent& c) { return c.luaScriptObj().Clone(); },
-                  [](LuaComponent& c, lua::LuaTable t) { c.set_luaScriptObj(std::move(t)); })
+                  [](LuaComponent& c, lua::LuaTable t) { c.SetLuaScriptObj(std::move(t)); })
         .Property("csCompObj", [](const LuaComponent& c) { return c.csCompObj(); },
-                  [](LuaComponent& c, engine::Component* host) { c.set_csCompObj(host); })
+                  [](LuaComponent& c, engine::Component* host) { c.SetCsCompObj(host); })
         .Method("IsKindOf", [](const LuaComponent& c, lua::LuaTable self, const std::string& className) {
             return c.IsKindOf(self, className);
         })

@@ -121,7 +121,7 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromBlob(Blob blob, std::string na
     auto view = ZipView::Parse(blob.bytes);
     if (!view) return nullptr;
     std::shared_ptr<AssetBundle> bundle(new AssetBundle());
-    bundle->set_name(std::move(name));
+    bundle->SetName(std::move(name));
     for (const auto& z : view->entries()) {
         if (!z.name.empty() && z.name.back() == '/') continue;  // folder entries
         auto kind = AssetKindOfFile(z.name);

@@ -17,7 +17,7 @@ Object::Object(std::string name)
 
 Object::~Object() { m_control->object = nullptr; }
 
-void Object::set_name(std::string name) {
+void Object::SetName(std::string name) {
     m_name = std::move(name);
     Renamed();
 }

@@ -28,7 +28,7 @@ public:
 
     const std::string& name() const { return m_name; }
     // A scene object's components take its new name with it.
-    void set_name(std::string name);
+    void SetName(std::string name);
     std::int64_t instance_id() const { return m_instanceId; }
 
     // True once the destruction has been carried out; handles read empty from then on.

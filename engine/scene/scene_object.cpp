@@ -23,7 +23,7 @@ SceneObject::SceneObject(Engine& engine, std::string name) : Object(std::move(na
         return registry.Of<Transform>();
     }();
     m_transform->m_class = transformClass;
-    m_transform->set_name(this->name());
+    m_transform->SetName(this->name());
     m_components.push_back(std::move(transform));
     m_engine->Register(*m_transform);
 }
@@ -37,7 +37,7 @@ SceneObject::~SceneObject() {
 void SceneObject::Renamed() {
     // A component is known by its object's name.
     for (const auto& c : m_components) {
-        if (c) c->set_name(name());
+        if (c) c->SetName(name());
     }
 }
 
@@ -208,7 +208,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> component, const Compo
     c.m_owner = this;
     c.m_engine = m_engine;
     c.m_class = cls ? cls : ComponentRegistry::Instance().Of(typeid(c));
-    c.set_name(name());
+    c.SetName(name());
     if (dynamic_cast<Transform*>(&c)) return AttachTransform(std::move(component), c.m_class, fields);
     if (fields) ApplyFields(c, *fields);
     m_components.push_back(std::move(component));

@@ -138,7 +138,7 @@ using NetLuaWithEngine = nettest::NetFixture;
 TEST_F(NetLuaWithEngine, HttpVersionIsAnOperationAndTheResponseUrlIsWritable) {
     lua::LuaEnv env;
     auto resp = std::make_shared<HttpManagerCSResp>(nullptr);
-    resp->url("http://a/");
+    resp->SetUrl("http://a/");
     env.Globals().Set("resp", resp);
     EXPECT_EQ(env.Run<std::string>(R"(
         local m = CS.NetManagerCS()

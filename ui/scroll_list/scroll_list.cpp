@@ -76,7 +76,7 @@ std::int32_t ScrollList::ConstraintCount() { return gridLayoutGroup().constraint
 
 void ScrollList::Awake() {
     if (!luaScriptName.empty()) {
-        set_csCompObj(this);
+        SetCsCompObj(this);
         m_luaScriptObj = core::NewScriptInstance(luaScriptName, this);
         if (m_luaScriptObj.valid()) {
             m_luaScriptObj.SetHolder("ScrollList.luaScriptObj");
@@ -181,7 +181,7 @@ void ScrollList::CreateChildren() {
             engine().DestroyImmediate(item);
             return;
         }
-        item->set_name(obj->name() + "_Item" + std::to_string(i));
+        item->SetName(obj->name() + "_Item" + std::to_string(i));
         item->SetParent(obj);
         item->transform().SetLocalScale({1, 1, 1});
         item->transform().SetLocalPosition({0, 0, 0});

@@ -30,9 +30,9 @@ public:
     // --- ILuaComponent
     const std::string& scriptName() const override { return luaScriptName; }
     const lua::LuaTable& luaScriptObj() const override { return m_luaScriptObj; }
-    void set_luaScriptObj(lua::LuaTable instance) override { m_luaScriptObj = std::move(instance); }
+    void SetLuaScriptObj(lua::LuaTable instance) override { m_luaScriptObj = std::move(instance); }
     engine::Component* csCompObj() const override { return m_csCompObj.get(); }
-    void set_csCompObj(engine::Component* host) override { m_csCompObj = engine::Handle<engine::Component>(host); }
+    void SetCsCompObj(engine::Component* host) override { m_csCompObj = engine::Handle<engine::Component>(host); }
     bool IsKindOf(const lua::LuaTable& self, const std::string& className) const override;
 
     // Joins the list: takes (or adds) the toggle, puts it in `group`, and

@@ -146,9 +146,9 @@ void RegisterScrollListBindings() {
         .Property("luaScriptName", [](const ScrollListItem& c) { return c.luaScriptName; })
         .Property("scriptName", [](const ScrollListItem& c) { return c.scriptName(); })
         .Property("luaScriptObj", [](const ScrollListItem& c) { return c.luaScriptObj().Clone(); },
-                  [](ScrollListItem& c, lua::LuaTable t) { c.set_luaScriptObj(std::move(t)); })
+                  [](ScrollListItem& c, lua::LuaTable t) { c.SetLuaScriptObj(std::move(t)); })
         .Property("csCompObj", [](const ScrollListItem& c) { return c.csCompObj(); },
-                  [](ScrollListItem& c, engine::Component* host) { c.set_csCompObj(host); })
+                  [](ScrollListItem& c, engine::Component* host) { c.SetCsCompObj(host); })
         .Method("IsKindOf", [](const ScrollListItem& c, lua::LuaTable self, const std::string& className) {
             return c.IsKindOf(self, className);
         })
@@ -169,9 +169,9 @@ void RegisterScrollListBindings() {
         .Property("luaScriptName", [](const ScrollList& c) { return c.luaScriptName; })
         .Property("scriptName", [](const ScrollList& c) { return c.scriptName(); })
         .Property("luaScriptObj", [](const ScrollList& c) { return c.luaScriptObj().Clone(); },
-                  [](ScrollList& c, lua::LuaTable t) { c.set_luaScriptObj(std::move(t)); })
+                  [](ScrollList& c, lua::LuaTable t) { c.SetLuaScriptObj(std::move(t)); })
         .Property("csCompObj", [](const ScrollList& c) { return c.csCompObj(); },
-                  [](ScrollList& c, engine::Component* host) { c.set_csCompObj(host); })
+                  [](ScrollList& c, engine::Component* host) { c.SetCsCompObj(host); })
         .Method("IsKindOf", [](const ScrollList& c, lua::LuaTable self, const std::string& className) {
             return c.IsKindOf(self, className);
         })

@@ -26,7 +26,7 @@ void UIButtonScale::OnPointerUp(engine::PointerEventData&) {
     engine::tween::Scale(transform(), m_scale, kReleaseSeconds);
 }
 
-void RegisterUiButtonScaleClass() {
+void RegisterUiButtonScaleClasses() {
     static bool done = false;
     if (done) return;
     done = true;

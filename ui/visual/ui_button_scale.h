@@ -30,6 +30,6 @@ private:
 };
 
 // Registers "UIButtonScale" (field scaleRate) with the component registry.
-void RegisterUiButtonScaleClass();
+void RegisterUiButtonScaleClasses();
 
 }  // namespace ardel::ui
