@@ -294,8 +294,19 @@ TEST_F(WindowRunTest, TheGlWindowMatchesTheSoftwareSnapshots) {
     // run stops with one line.
     ::setenv("MESA_GL_VERSION_OVERRIDE", "3.0", 1);
     ::setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    // Under AddressSanitizer the leak check at exit cannot stop the threads
+    // Mesa leaves behind a refused context (its tracer faults); the leak
+    // check of the GL runs above still covers our own code.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanBefore = asan ? asan : "";
+    ::setenv("ASAN_OPTIONS", (asanBefore + (asanBefore.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
     auto fallback = RunArdel(Run("--frames 2 --window --window-capture 2:" + Path("fallback.png")));
     auto insist = RunArdel(Run("--frames 2 --window --renderer gl"));
+    if (asan) {
+        ::setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
+    } else {
+        ::unsetenv("ASAN_OPTIONS");
+    }
     ::unsetenv("MESA_GL_VERSION_OVERRIDE");
     ::unsetenv("MESA_GLES_VERSION_OVERRIDE");
     EXPECT_EQ(fallback.code, 0) << fallback.output;
