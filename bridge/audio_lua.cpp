@@ -42,27 +42,25 @@ void RegisterAudioBindings() {
     using engine::AudioSource;
     Class<AudioSource>("AudioSource")
         .Base<engine::Component>()
-        .Property("clip", [](const AudioSource& s) { return s.clip(); },
-                  [](AudioSource& s, std::shared_ptr<AudioClip> clip) { s.SetClip(std::move(clip)); })
-        .Property("volume", [](const AudioSource& s) { return s.volume(); }, [](AudioSource& s, float v) { s.SetVolume(v); })
+        .Property("clip", &AudioSource::clip, &AudioSource::SetClip)
+        .Property("volume", &AudioSource::volume, &AudioSource::SetVolume)
         .Field("loop", &AudioSource::loop)
         .Field("mute", &AudioSource::mute)
         .Field("playOnAwake", &AudioSource::playOnAwake)
-        .Property("isPlaying", [](const AudioSource& s) { return s.isPlaying(); })
-        .Property("time", [](const AudioSource& s) { return s.time(); }, [](AudioSource& s, float t) { s.SetTime(t); })
-        .Method("Play", [](AudioSource& s) { s.Play(); })
-        .Method("Pause", [](AudioSource& s) { s.Pause(); })
-        .Method("UnPause", [](AudioSource& s) { s.UnPause(); })
-        .Method("Stop", [](AudioSource& s) { s.Stop(); })
+        .Property("isPlaying", &AudioSource::isPlaying)
+        .Property("time", &AudioSource::time, &AudioSource::SetTime)
+        .Method<&AudioSource::Play>("Play")
+        .Method<&AudioSource::Pause>("Pause")
+        .Method<&AudioSource::UnPause>("UnPause")
+        .Method<&AudioSource::Stop>("Stop")
+        // The scale left out is the member's default.
         .Method("PlayOneShot", [](AudioSource& s, std::shared_ptr<AudioClip> clip) { s.PlayOneShot(std::move(clip)); })
         .Params("clip")
-        .Method("PlayOneShot", [](AudioSource& s, std::shared_ptr<AudioClip> clip, float scale) {
-            s.PlayOneShot(std::move(clip), scale);
-        })
+        .Method<&AudioSource::PlayOneShot>("PlayOneShot")
         .Params("clip, scale");
     Class<AudioListener>("AudioListener")
         .Base<engine::Component>()
-        .StaticProperty("volume", [] { return AudioListener::volume(); }, [](float v) { AudioListener::SetVolume(v); });
+        .StaticProperty("volume", &AudioListener::volume, &AudioListener::SetVolume);
 }
 
 }  // namespace ardel::lua

@@ -49,7 +49,7 @@ void RegisterEngineBindings() {
     RegisterValueBindings();
     RegisterSystemBindings();
     Class<engine::Object>("Object")
-        .Property("name", [](const engine::Object& o) { return o.name(); })
+        .Property("name", &engine::Object::name)
         .Method("GetInstanceID", [](const engine::Object& o) { return static_cast<double>(o.instance_id()); })
         .Static("Destroy", [](engine::Object* o) { Engine::Current().Destroy(o); })
         .Params("o")
@@ -65,16 +65,15 @@ void RegisterEngineBindings() {
             return Engine::Current().CreateObject(name, Live(parent, "SceneObject"));
         })
         .Params("name, parent!")
-        .Property("name", [](const SceneObject& o) { return o.name(); },
-                  [](SceneObject& o, const std::string& n) { o.SetName(n); })
-        .Property("activeSelf", [](const SceneObject& o) { return o.activeSelf(); })
-        .Property("activeInHierarchy", [](const SceneObject& o) { return o.activeInHierarchy(); })
-        .Property("parent", [](const SceneObject& o) { return o.parent(); })
+        .Property("name", &SceneObject::name, &SceneObject::SetName)
+        .Property("activeSelf", &SceneObject::activeSelf)
+        .Property("activeInHierarchy", &SceneObject::activeInHierarchy)
+        .Property("parent", &SceneObject::parent)
         .Property("childCount", [](const SceneObject& o) { return static_cast<double>(o.childCount()); })
-        .Property("path", [](const SceneObject& o) { return o.path(); })
-        .Method("SetActive", [](SceneObject& o, bool active) { o.SetActive(active); })
+        .Property("path", &SceneObject::path)
+        .Method<&SceneObject::SetActive>("SetActive")
         .Params("active")
-        .Method("SetParent", [](SceneObject& o, SceneObject* parent) { o.SetParent(parent); })
+        .Method<&SceneObject::SetParent>("SetParent")
         .Params("parent")
         // 0-based, as the engine counts children.
         .Method("GetChild", [](const SceneObject& o, int index) {
@@ -88,7 +87,7 @@ void RegisterEngineBindings() {
         .Params("className")
         .Method("GetComponent", [](const SceneObject& o, const std::string& className) { return o.GetComponent(className); })
         .Params("className")
-        .Method("GetComponents", [](const SceneObject& o) { return o.components(); })
+        .Method<&SceneObject::components>("GetComponents")
         .Property("transform", [](const SceneObject& o) { return &o.transform(); })
         .Static("Find", [](const std::string& name) { return Engine::Current().Find(name); })
         .Params("name")
@@ -97,16 +96,16 @@ void RegisterEngineBindings() {
 
     Class<Component>("Component")
         .Base<engine::Object>()
-        .Property("sceneObject", [](const Component& c) { return c.sceneObject(); })
-        .Property("enabled", [](const Component& c) { return c.enabled(); }, [](Component& c, bool e) { c.SetEnabled(e); })
-        .Property("isActiveAndEnabled", [](const Component& c) { return c.isActiveAndEnabled(); })
+        .Property("sceneObject", &Component::sceneObject)
+        .Property("enabled", &Component::enabled, &Component::SetEnabled)
+        .Property("isActiveAndEnabled", &Component::isActiveAndEnabled)
         .Property("className", [](const Component& c) { return std::string(c.className()); })
         .Property("transform", [](const Component& c) { return &c.transform(); })
         .Method("GetComponent", [](const Component& c, const std::string& className) {
             return c.sceneObject()->GetComponent(className);
         })
         .Params("className")
-        .Method("StopAllTasks", [](Component& c) { c.StopAllTasks(); })
+        .Method<&Component::StopAllTasks>("StopAllTasks")
         .Method("StopTask", [](Component& c, const std::string& name) { c.StopTask(name); })
         .Params("name");
 
@@ -147,15 +146,15 @@ void RegisterEngineBindings() {
         .Static("Linear", &engine::AnimationCurve::Linear)
         .Static("EaseInOut", &engine::AnimationCurve::EaseInOut)
         .Static("Constant", &engine::AnimationCurve::Constant)
-        .Method("Evaluate", [](const engine::AnimationCurve& c, float t) { return c.Evaluate(t); })
+        .Method<&engine::AnimationCurve::Evaluate>("Evaluate")
         .Params("t")
         .Method("AddKey", [](engine::AnimationCurve& c, float t, float v) { return c.AddKey({t, v, 0, 0}); })
         .Params("t, v")
-        .Method("AddKey", [](engine::AnimationCurve& c, const engine::Keyframe& k) { return c.AddKey(k); })
+        .Method<&engine::AnimationCurve::AddKey>("AddKey")
         .Params("k")
-        .Method("RemoveKey", [](engine::AnimationCurve& c, int index) { c.RemoveKey(index); })
+        .Method<&engine::AnimationCurve::RemoveKey>("RemoveKey")
         .Params("index")
-        .Property("keys", [](const engine::AnimationCurve& c) { return c.keys(); },
+        .Property("keys", &engine::AnimationCurve::keys,
                   [](engine::AnimationCurve& c, std::vector<engine::Keyframe> keys) { c.SetKeys(std::move(keys)); })
         .Property("length", [](const engine::AnimationCurve& c) { return static_cast<int>(c.keys().size()); })
         .Property("preWrapMode", [](const engine::AnimationCurve& c) { return c.preWrapMode; },
@@ -202,11 +201,9 @@ void RegisterEngineBindings() {
         .Base<Component>()
         .Method("Play", [](engine::Animation& a, const std::string& name) { return a.Play(name); })
         .Params("name")
-        .Method("Stop", [](engine::Animation& a) { a.Stop(); })
-        .Property("isPlaying", [](const engine::Animation& a) { return a.isPlaying(); })
-        .Method("AddClip", [](engine::Animation& a, const std::string& name, float length, bool loop) {
-            a.AddClip(name, length, loop);
-        })
+        .Method<&engine::Animation::Stop>("Stop")
+        .Property("isPlaying", &engine::Animation::isPlaying)
+        .Method<&engine::Animation::AddClip>("AddClip")
         .Params("name, length, loop")
         .Method("GetState", [](engine::Animation& a, const std::string& name) { return AnimationStateRef::Of(&a, name); })
         .Params("name");

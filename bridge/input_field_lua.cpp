@@ -36,41 +36,33 @@ void RegisterInputFieldBindings() {
 
     Class<InputField>("InputField")
         .Base<Selectable>()
-        .Property("text", [](const InputField& f) { return f.text(); }, [](InputField& f, const std::string& s) { f.SetText(s); })
-        .Property("characterLimit", [](const InputField& f) { return f.characterLimit(); },
-                  [](InputField& f, int n) { f.SetCharacterLimit(n); })
+        .Property("text", &InputField::text, &InputField::SetText)
+        .Property("characterLimit", &InputField::characterLimit, &InputField::SetCharacterLimit)
         .Property("contentType", [](const InputField& f) { return static_cast<int>(f.contentType()); },
                   [](InputField& f, int v) { f.SetContentType(static_cast<InputField::ContentType>(v)); })
         .Property("lineType", [](const InputField& f) { return static_cast<int>(f.lineType()); },
                   [](InputField& f, int v) { f.SetLineType(static_cast<InputField::LineType>(v)); })
-        .Property("multiLine", [](const InputField& f) { return f.multiLine(); })
-        .Property("readOnly", [](const InputField& f) { return f.readOnly(); }, [](InputField& f, bool on) { f.SetReadOnly(on); })
-        .Property("caretBlinkRate", [](const InputField& f) { return f.caretBlinkRate(); },
-                  [](InputField& f, float v) { f.SetCaretBlinkRate(v); })
-        .Property("caretWidth", [](const InputField& f) { return f.caretWidth(); }, [](InputField& f, int v) { f.SetCaretWidth(v); })
-        .Property("caretColor", [](const InputField& f) { return f.caretColor(); },
-                  [](InputField& f, const Color& c) { f.SetCaretColor(c); })
-        .Property("selectionColor", [](const InputField& f) { return f.selectionColor(); },
-                  [](InputField& f, const Color& c) { f.SetSelectionColor(c); })
-        .Property("textComponent", [](const InputField& f) { return f.textComponent(); },
-                  [](InputField& f, Text* t) { f.SetTextComponent(t); })
-        .Property("placeholder", [](const InputField& f) { return f.placeholder(); },
-                  [](InputField& f, Graphic* g) { f.SetPlaceholder(g); })
-        .Property("isFocused", [](const InputField& f) { return f.isFocused(); })
-        .Property("caretPosition", [](const InputField& f) { return f.caretPosition(); },
-                  [](InputField& f, int p) { f.SetCaretPosition(p); })
-        .Property("selectionAnchorPosition", [](const InputField& f) { return f.selectionAnchorPosition(); },
-                  [](InputField& f, int p) { f.SetSelectionAnchorPosition(p); })
-        .Property("selectionFocusPosition", [](const InputField& f) { return f.selectionFocusPosition(); },
-                  [](InputField& f, int p) { f.SetSelectionFocusPosition(p); })
-        .Property("caretVisible", [](const InputField& f) { return f.caretVisible(); })
-        .Method("ActivateInputField", [](InputField& f) { f.ActivateInputField(); })
-        .Method("DeactivateInputField", [](InputField& f) { f.DeactivateInputField(); })
-        .Method("SelectAll", [](InputField& f) { f.SelectAll(); })
-        .Method("SetTextWithoutNotify", [](InputField& f, const std::string& s) { f.SetTextWithoutNotify(s); })
-        .Method("Append", [](InputField& f, const std::string& s) { f.Append(s); })
-        .Method("EndEdit", [](InputField& f) { f.EndEdit(); })
-        .Method("ForceLabelUpdate", [](InputField& f) { f.ForceLabelUpdate(); })
+        .Property("multiLine", &InputField::multiLine)
+        .Property("readOnly", &InputField::readOnly, &InputField::SetReadOnly)
+        .Property("caretBlinkRate", &InputField::caretBlinkRate, &InputField::SetCaretBlinkRate)
+        .Property("caretWidth", &InputField::caretWidth, &InputField::SetCaretWidth)
+        .Property("caretColor", &InputField::caretColor, &InputField::SetCaretColor)
+        .Property("selectionColor", &InputField::selectionColor, &InputField::SetSelectionColor)
+        .Property("textComponent", &InputField::textComponent, &InputField::SetTextComponent)
+        .Property("placeholder", &InputField::placeholder, &InputField::SetPlaceholder)
+        .Property("isFocused", &InputField::isFocused)
+        .Property("caretPosition", &InputField::caretPosition, &InputField::SetCaretPosition)
+        .Property("selectionAnchorPosition", &InputField::selectionAnchorPosition,
+                  &InputField::SetSelectionAnchorPosition)
+        .Property("selectionFocusPosition", &InputField::selectionFocusPosition, &InputField::SetSelectionFocusPosition)
+        .Property("caretVisible", &InputField::caretVisible)
+        .Method<&InputField::ActivateInputField>("ActivateInputField")
+        .Method<&InputField::DeactivateInputField>("DeactivateInputField")
+        .Method<&InputField::SelectAll>("SelectAll")
+        .Method<&InputField::SetTextWithoutNotify>("SetTextWithoutNotify")
+        .Method<&InputField::Append>("Append")
+        .Method<&InputField::EndEdit>("EndEdit")
+        .Method<&InputField::ForceLabelUpdate>("ForceLabelUpdate")
         .Property("onValueChanged", [](InputField& w) {
             return EventOf<InputField, decltype(InputField::onValueChanged), &InputField::onValueChanged>(w);
         })

@@ -7,9 +7,9 @@ namespace ardel::lua {
 void RegisterJavaBindings() {
     using engine::java::JavaObject;
     Class<JavaObject>("JavaObject")
-        .Property("isClass", [](const JavaObject& o) { return o.isClass(); })
-        .Property("className", [](const JavaObject& o) { return o.className(); })
-        .Method("ToString", [](const JavaObject& o) { return o.ToString(); });
+        .Property("isClass", &JavaObject::isClass)
+        .Property("className", &JavaObject::className)
+        .Method<&JavaObject::ToString>("ToString");
 }
 
 }  // namespace ardel::lua

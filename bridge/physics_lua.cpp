@@ -16,7 +16,7 @@ void RegisterPhysicsBindings() {
         .Base<Component>()
         .Field("isTrigger", &Collider2D::isTrigger)
         .Field("offset", &Collider2D::offset)
-        .Method("OverlapPoint", [](const Collider2D& c, const Vector2& world) { return c.OverlapPoint(world); })
+        .Method<&Collider2D::OverlapPoint>("OverlapPoint")
         .Params("world");
     Class<BoxCollider2D>("BoxCollider2D").Base<Collider2D>().Field("size", &BoxCollider2D::size);
     Class<CircleCollider2D>("CircleCollider2D").Base<Collider2D>().Field("radius", &CircleCollider2D::radius);

@@ -274,7 +274,7 @@ void RegisterTweenBindings() {
 
     using tw::Tween;
     Class<Tween>("Tween")
-        .Property("tweenType", [](const Tween& t) { return t.tweenType(); })
+        .Property("tweenType", &Tween::tweenType)
         .Property("id", [](const Tween& t) -> std::optional<std::string> {
             if (auto* s = std::get_if<std::string>(&t.id())) return *s;
             if (auto* d = std::get_if<double>(&t.id())) {
@@ -288,14 +288,14 @@ void RegisterTweenBindings() {
             }
             return std::nullopt;
         })
-        .Property("target", [](const Tween& t) { return t.target(); })
-        .Property("isNested", [](const Tween& t) { return t.IsNested(); })
-        .Property("loopType", [](const Tween& t) { return t.loopType(); })
-        .Property("ease", [](const Tween& t) { return t.ease(); })
-        .Property("updateType", [](const Tween& t) { return t.updateType(); })
+        .Property("target", &Tween::target)
+        .Property("isNested", &Tween::IsNested)
+        .Property("loopType", &Tween::loopType)
+        .Property("ease", &Tween::ease)
+        .Property("updateType", &Tween::updateType)
         .Property("autoKill", [](const Tween& t) { return t.autoKill(); },
                   [](Tween& t, bool on) { t.SetAutoKill(on); })
-        .Property("timeScale", [](const Tween& t) { return t.timeScale(); },
+        .Property("timeScale", &Tween::timeScale,
                   [](Tween& t, float s) { t.SetTimeScale(s); })
         .Method("SetEase", [](Tween& t, tw::Ease e) { return Self(t.SetEase(e)); })
         .Params("e")
@@ -354,49 +354,49 @@ void RegisterTweenBindings() {
         .Params("f")
         .Method("Play", [](Tween& t) { t.Play(); return Self(t); })
         .Method("Pause", [](Tween& t) { t.Pause(); return Self(t); })
-        .Method("TogglePause", [](Tween& t) { t.TogglePause(); })
+        .Method<&Tween::TogglePause>("TogglePause")
         .Method("Restart", [](Tween& t) { t.Restart(); })
-        .Method("Restart", [](Tween& t, bool includeDelay) { t.Restart(includeDelay); })
+        .Method<&Tween::Restart>("Restart")
         .Params("includeDelay")
         .Method("Rewind", [](Tween& t) { t.Rewind(); })
-        .Method("Rewind", [](Tween& t, bool includeDelay) { t.Rewind(includeDelay); })
+        .Method<&Tween::Rewind>("Rewind")
         .Params("includeDelay")
         .Method("Goto", [](Tween& t, float s) { t.Goto(s); })
         .Params("s")
-        .Method("Goto", [](Tween& t, float s, bool andPlay) { t.Goto(s, andPlay); })
+        .Method<&Tween::Goto>("Goto")
         .Params("s, andPlay")
         .Method("Kill", [](Tween& t) { t.Kill(); })
-        .Method("Kill", [](Tween& t, bool complete) { t.Kill(complete); })
+        .Method<&Tween::Kill>("Kill")
         .Params("complete")
-        .Method("Complete", [](Tween& t) { t.Complete(); })
-        .Method("IsActive", [](const Tween& t) { return t.IsActive(); })
-        .Method("IsPlaying", [](const Tween& t) { return t.IsPlaying(); })
-        .Method("IsComplete", [](const Tween& t) { return t.IsComplete(); })
-        .Method("IsInitialized", [](const Tween& t) { return t.IsInitialized(); })
+        .Method<&Tween::Complete>("Complete")
+        .Method<&Tween::IsActive>("IsActive")
+        .Method<&Tween::IsPlaying>("IsPlaying")
+        .Method<&Tween::IsComplete>("IsComplete")
+        .Method<&Tween::IsInitialized>("IsInitialized")
         .Method("Duration", [](const Tween& t) { return t.Duration(); })
-        .Method("Duration", [](const Tween& t, bool includeLoops) { return t.Duration(includeLoops); })
+        .Method<&Tween::Duration>("Duration")
         .Params("includeLoops")
         .Method("Elapsed", [](const Tween& t) { return t.Elapsed(); })
-        .Method("Elapsed", [](const Tween& t, bool includeLoops) { return t.Elapsed(includeLoops); })
+        .Method<&Tween::Elapsed>("Elapsed")
         .Params("includeLoops")
         .Method("ElapsedPercentage", [](const Tween& t) { return t.ElapsedPercentage(); })
-        .Method("ElapsedPercentage", [](const Tween& t, bool includeLoops) { return t.ElapsedPercentage(includeLoops); })
+        .Method<&Tween::ElapsedPercentage>("ElapsedPercentage")
         .Params("includeLoops")
-        .Method("ElapsedDelay", [](const Tween& t) { return t.ElapsedDelay(); })
-        .Method("CompletedLoops", [](const Tween& t) { return t.CompletedLoops(); })
-        .Method("Loops", [](const Tween& t) { return t.Loops(); })
-        .Method("Delay", [](const Tween& t) { return t.Delay(); });
+        .Method<&Tween::ElapsedDelay>("ElapsedDelay")
+        .Method<&Tween::CompletedLoops>("CompletedLoops")
+        .Method<&Tween::Loops>("Loops")
+        .Method<&Tween::Delay>("Delay");
 
     Class<tw::Tweener>("Tweener")
         .Base<Tween>()
-        .Property("propertyKey", [](const tw::Tweener& t) { return t.propertyKey(); })
+        .Property("propertyKey", &tw::Tweener::propertyKey)
         .Method("From", [](tw::Tweener& t) { return Self(t.From()); })
         .Method("From", [](tw::Tweener& t, bool relative) { return Self(t.From(relative)); })
         .Params("relative");
 
     auto core = Class<tw::TweenerCore>("TweenerCore");
     core.Base<tw::Tweener>()
-        .Property("components", [](const tw::TweenerCore& t) { return t.components(); })
+        .Property("components", &tw::TweenerCore::components)
         .Property("startValue", [](const tw::TweenerCore& t) { return Components(t, t.startValue()); })
         .Property("endValue", [](const tw::TweenerCore& t) { return Components(t, t.endValue()); })
         .Method("SetAxisConstraint", [](tw::TweenerCore& t, tw::AxisConstraint a) { return Self(t.SetAxisConstraint(a)); })
@@ -410,7 +410,7 @@ void RegisterTweenBindings() {
 
     Class<tw::PathTweener>("PathTweener")
         .Base<tw::Tweener>()
-        .Method("PointAt", [](const tw::PathTweener& t, float progress) { return t.PointAt(progress); })
+        .Method<&tw::PathTweener::PointAt>("PointAt")
         .Params("progress");
 
     using tw::Sequence;

@@ -19,17 +19,12 @@ using namespace engine;
 void RegisterUiCoreBindings() {
     Class<Transform>("Transform")
         .Base<Component>()
-        .Property("localPosition", [](const Transform& t) { return t.localPosition(); },
-                  [](Transform& t, const Vector3& v) { t.SetLocalPosition(v); })
-        .Property("position", [](const Transform& t) { return t.position(); },
-                  [](Transform& t, const Vector3& v) { t.SetPosition(v); })
-        .Property("localRotation", [](const Transform& t) { return t.localRotation(); },
-                  [](Transform& t, const Quaternion& q) { t.SetLocalRotation(q); })
-        .Property("localEulerAngles", [](const Transform& t) { return t.localEulerAngles(); },
-                  [](Transform& t, const Vector3& v) { t.SetLocalEulerAngles(v); })
-        .Property("localScale", [](const Transform& t) { return t.localScale(); },
-                  [](Transform& t, const Vector3& v) { t.SetLocalScale(v); })
-        .Property("parent", [](const Transform& t) { return t.parent(); })
+        .Property("localPosition", &Transform::localPosition, &Transform::SetLocalPosition)
+        .Property("position", &Transform::position, &Transform::SetPosition)
+        .Property("localRotation", &Transform::localRotation, &Transform::SetLocalRotation)
+        .Property("localEulerAngles", &Transform::localEulerAngles, &Transform::SetLocalEulerAngles)
+        .Property("localScale", &Transform::localScale, &Transform::SetLocalScale)
+        .Property("parent", &Transform::parent)
         .Property("childCount", [](const Transform& t) { return static_cast<double>(t.childCount()); })
         .Method("GetChild", [](const Transform& t, int index) {
             return index < 0 ? static_cast<Transform*>(nullptr) : t.GetChild(static_cast<std::size_t>(index));
@@ -37,32 +32,26 @@ void RegisterUiCoreBindings() {
         .Params("index")
         .Method("SetParent", [](Transform& t, Transform* parent) { t.SetParent(parent, false); })
         .Params("parent")
-        .Method("SetParent", [](Transform& t, Transform* parent, bool worldPositionStays) {
-            t.SetParent(parent, worldPositionStays);
-        })
+        .Method<&Transform::SetParent>("SetParent")
         .Params("parent, worldPositionStays")
-        .Method("TransformPoint", [](const Transform& t, const Vector3& p) { return t.TransformPoint(p); })
+        .Method<&Transform::TransformPoint>("TransformPoint")
         .Params("p")
-        .Method("InverseTransformPoint", [](const Transform& t, const Vector3& p) { return t.InverseTransformPoint(p); })
+        .Method<&Transform::InverseTransformPoint>("InverseTransformPoint")
         .Params("p")
-        .Method("GetSiblingIndex", [](const Transform& t) { return t.GetSiblingIndex(); })
-        .Method("SetSiblingIndex", [](Transform& t, int index) { t.SetSiblingIndex(index); })
+        .Method<&Transform::GetSiblingIndex>("GetSiblingIndex")
+        .Method<&Transform::SetSiblingIndex>("SetSiblingIndex")
         .Params("index")
-        .Method("SetAsFirstSibling", [](Transform& t) { t.SetAsFirstSibling(); })
-        .Method("SetAsLastSibling", [](Transform& t) { t.SetAsLastSibling(); });
+        .Method<&Transform::SetAsFirstSibling>("SetAsFirstSibling")
+        .Method<&Transform::SetAsLastSibling>("SetAsLastSibling");
 
     Class<RectNode>("RectNode")
         .Base<Transform>()
-        .Property("anchorMin", [](const RectNode& r) { return r.anchorMin(); },
-                  [](RectNode& r, const Vector2& v) { r.SetAnchorMin(v); })
-        .Property("anchorMax", [](const RectNode& r) { return r.anchorMax(); },
-                  [](RectNode& r, const Vector2& v) { r.SetAnchorMax(v); })
-        .Property("pivot", [](const RectNode& r) { return r.pivot(); }, [](RectNode& r, const Vector2& v) { r.SetPivot(v); })
-        .Property("anchoredPosition", [](const RectNode& r) { return r.anchoredPosition(); },
-                  [](RectNode& r, const Vector2& v) { r.SetAnchoredPosition(v); })
-        .Property("sizeDelta", [](const RectNode& r) { return r.sizeDelta(); },
-                  [](RectNode& r, const Vector2& v) { r.SetSizeDelta(v); })
-        .Property("rect", [](const RectNode& r) { return r.rect(); })
+        .Property("anchorMin", &RectNode::anchorMin, &RectNode::SetAnchorMin)
+        .Property("anchorMax", &RectNode::anchorMax, &RectNode::SetAnchorMax)
+        .Property("pivot", &RectNode::pivot, &RectNode::SetPivot)
+        .Property("anchoredPosition", &RectNode::anchoredPosition, &RectNode::SetAnchoredPosition)
+        .Property("sizeDelta", &RectNode::sizeDelta, &RectNode::SetSizeDelta)
+        .Property("rect", &RectNode::rect)
         .Property("drivenProperties", [](const RectNode& r) { return static_cast<double>(r.drivenProperties()); })
         // axis: 0 horizontal, 1 vertical
         .Method("SetSizeWithCurrentAnchors", [](RectNode& r, int axis, float size) {
@@ -85,18 +74,15 @@ void RegisterUiCoreBindings() {
             const auto c = r.GetLocalCorners();
             return std::vector<Vector3>(c.begin(), c.end());
         })
-        .Method("ContainsWorldPoint", [](const RectNode& r, const Vector3& p) { return r.ContainsWorldPoint(p); })
+        .Method<&RectNode::ContainsWorldPoint>("ContainsWorldPoint")
         .Params("p");
 
     Class<Canvas>("Canvas")
         .Base<Component>()
         .Field("sortingOrder", &Canvas::sortingOrder)
-        .Property("scaleFactor", [](const Canvas& c) { return c.scaleFactor(); },
-                  [](Canvas& c, float f) { c.SetScaleFactor(f); })
-        .Property("isRootCanvas", [](const Canvas& c) { return c.isRootCanvas(); })
-        .Method("ScreenPointToLocal", [](const Canvas& c, const RectNode& node, const Vector2& screen) {
-            return c.ScreenPointToLocal(node, screen);
-        })
+        .Property("scaleFactor", &Canvas::scaleFactor, &Canvas::SetScaleFactor)
+        .Property("isRootCanvas", &Canvas::isRootCanvas)
+        .Method<&Canvas::ScreenPointToLocal>("ScreenPointToLocal")
         .Params("node, screen");
     Class<CanvasScaler>("CanvasScaler")
         .Base<Component>()
@@ -110,19 +96,18 @@ void RegisterUiCoreBindings() {
         .Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight);
     Class<Graphic>("Graphic")
         .Base<Component>()
-        .Property("color", [](const Graphic& g) { return g.color(); }, [](Graphic& g, const Color& c) { g.SetColor(c); })
-        .Property("raycastTarget", [](const Graphic& g) { return g.raycastTarget(); },
-                  [](Graphic& g, bool on) { g.SetRaycastTarget(on); })
-        .Property("material", [](const Graphic& g) { return g.material(); },
+        .Property("color", &Graphic::color, &Graphic::SetColor)
+        .Property("raycastTarget", &Graphic::raycastTarget, &Graphic::SetRaycastTarget)
+        .Property("material", &Graphic::material,
                   [](Graphic& g, std::shared_ptr<Material> m) { g.SetMaterial(std::move(m)); })
-        .Property("canvas", [](const Graphic& g) { return g.canvas(); })
-        .Property("depth", [](const Graphic& g) { return g.depth(); })
-        .Property("rectNode", [](const Graphic& g) { return g.rectNode(); })
-        .Method("SetAllDirty", [](Graphic& g) { g.SetAllDirty(); })
-        .Method("SetVerticesDirty", [](Graphic& g) { g.SetVerticesDirty(); })
-        .Method("SetMaterialDirty", [](Graphic& g) { g.SetMaterialDirty(); })
-        .Method("SetLayoutDirty", [](Graphic& g) { g.SetLayoutDirty(); })
-        .Method("Raycast", [](const Graphic& g, const Vector2& screen) { return g.Raycast(screen); })
+        .Property("canvas", &Graphic::canvas)
+        .Property("depth", &Graphic::depth)
+        .Property("rectNode", &Graphic::rectNode)
+        .Method<&Graphic::SetAllDirty>("SetAllDirty")
+        .Method<&Graphic::SetVerticesDirty>("SetVerticesDirty")
+        .Method<&Graphic::SetMaterialDirty>("SetMaterialDirty")
+        .Method<&Graphic::SetLayoutDirty>("SetLayoutDirty")
+        .Method<&Graphic::Raycast>("Raycast")
         .Params("screen");
 
     Class<Engine>("Screen")

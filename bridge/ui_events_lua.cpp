@@ -158,12 +158,12 @@ void RegisterUiEventBindings() {
         .Field("depth", &RaycastResult::depth)
         .Field("sortingOrder", &RaycastResult::sortingOrder)
         .Field("screenPosition", &RaycastResult::screenPosition)
-        .Property("isValid", [](const RaycastResult& r) { return r.isValid(); });
+        .Property("isValid", &RaycastResult::isValid);
 
     Class<BaseEventData>("BaseEventData")
         .Constructor([] { return std::make_shared<BaseEventData>(); })
         .Field("used", &BaseEventData::used)
-        .Method("Use", [](BaseEventData& d) { d.Use(); });
+        .Method<&BaseEventData::Use>("Use");
     Class<PointerEventData>("PointerEventData")
         .Base<BaseEventData>()
         .Constructor([] { return std::make_shared<PointerEventData>(); })

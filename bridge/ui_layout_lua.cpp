@@ -29,26 +29,22 @@ using namespace engine;
 void RegisterUiLayoutBindings() {
     Class<LayoutGroup>("LayoutGroup")
         .Base<Component>()
-        .Property("paddingLeft", [](const LayoutGroup& g) { return g.paddingLeft(); },
-                  [](LayoutGroup& g, float v) { g.SetPaddingLeft(v); })
-        .Property("paddingRight", [](const LayoutGroup& g) { return g.paddingRight(); },
-                  [](LayoutGroup& g, float v) { g.SetPaddingRight(v); })
-        .Property("paddingTop", [](const LayoutGroup& g) { return g.paddingTop(); },
-                  [](LayoutGroup& g, float v) { g.SetPaddingTop(v); })
-        .Property("paddingBottom", [](const LayoutGroup& g) { return g.paddingBottom(); },
-                  [](LayoutGroup& g, float v) { g.SetPaddingBottom(v); })
+        .Property("paddingLeft", &LayoutGroup::paddingLeft, &LayoutGroup::SetPaddingLeft)
+        .Property("paddingRight", &LayoutGroup::paddingRight, &LayoutGroup::SetPaddingRight)
+        .Property("paddingTop", &LayoutGroup::paddingTop, &LayoutGroup::SetPaddingTop)
+        .Property("paddingBottom", &LayoutGroup::paddingBottom, &LayoutGroup::SetPaddingBottom)
         .Property("childAlignment", [](const LayoutGroup& g) { return static_cast<int>(g.childAlignment()); },
                   [](LayoutGroup& g, int v) { g.SetChildAlignment(static_cast<TextAnchor>(v)); })
-        .Property("minWidth", [](const LayoutGroup& g) { return g.minWidth(); })
-        .Property("preferredWidth", [](const LayoutGroup& g) { return g.preferredWidth(); })
-        .Property("flexibleWidth", [](const LayoutGroup& g) { return g.flexibleWidth(); })
-        .Property("minHeight", [](const LayoutGroup& g) { return g.minHeight(); })
-        .Property("preferredHeight", [](const LayoutGroup& g) { return g.preferredHeight(); })
-        .Property("flexibleHeight", [](const LayoutGroup& g) { return g.flexibleHeight(); })
-        .Method("CalculateLayoutInputHorizontal", [](LayoutGroup& g) { g.CalculateLayoutInputHorizontal(); })
-        .Method("CalculateLayoutInputVertical", [](LayoutGroup& g) { g.CalculateLayoutInputVertical(); })
-        .Method("SetLayoutHorizontal", [](LayoutGroup& g) { g.SetLayoutHorizontal(); })
-        .Method("SetLayoutVertical", [](LayoutGroup& g) { g.SetLayoutVertical(); });
+        .Property("minWidth", &LayoutGroup::minWidth)
+        .Property("preferredWidth", &LayoutGroup::preferredWidth)
+        .Property("flexibleWidth", &LayoutGroup::flexibleWidth)
+        .Property("minHeight", &LayoutGroup::minHeight)
+        .Property("preferredHeight", &LayoutGroup::preferredHeight)
+        .Property("flexibleHeight", &LayoutGroup::flexibleHeight)
+        .Method<&LayoutGroup::CalculateLayoutInputHorizontal>("CalculateLayoutInputHorizontal")
+        .Method<&LayoutGroup::CalculateLayoutInputVertical>("CalculateLayoutInputVertical")
+        .Method<&LayoutGroup::SetLayoutHorizontal>("SetLayoutHorizontal")
+        .Method<&LayoutGroup::SetLayoutVertical>("SetLayoutVertical");
 
     Class<GridLayoutGroup>("GridLayoutGroup")
         .Base<LayoutGroup>()
@@ -56,29 +52,21 @@ void RegisterUiLayoutBindings() {
                   [](GridLayoutGroup& g, int v) { g.SetStartCorner(static_cast<GridLayoutGroup::Corner>(v)); })
         .Property("startAxis", [](const GridLayoutGroup& g) { return static_cast<int>(g.startAxis()); },
                   [](GridLayoutGroup& g, int v) { g.SetStartAxis(static_cast<GridLayoutGroup::Axis>(v)); })
-        .Property("cellSize", [](const GridLayoutGroup& g) { return g.cellSize(); },
-                  [](GridLayoutGroup& g, const Vector2& v) { g.SetCellSize(v); })
-        .Property("spacing", [](const GridLayoutGroup& g) { return g.spacing(); },
-                  [](GridLayoutGroup& g, const Vector2& v) { g.SetSpacing(v); })
+        .Property("cellSize", &GridLayoutGroup::cellSize, &GridLayoutGroup::SetCellSize)
+        .Property("spacing", &GridLayoutGroup::spacing, &GridLayoutGroup::SetSpacing)
         .Property("constraint", [](const GridLayoutGroup& g) { return static_cast<int>(g.constraint()); },
                   [](GridLayoutGroup& g, int v) { g.SetConstraint(static_cast<GridLayoutGroup::Constraint>(v)); })
-        .Property("constraintCount", [](const GridLayoutGroup& g) { return g.constraintCount(); },
-                  [](GridLayoutGroup& g, int v) { g.SetConstraintCount(v); });
+        .Property("constraintCount", &GridLayoutGroup::constraintCount, &GridLayoutGroup::SetConstraintCount);
 
     using HV = HorizontalOrVerticalLayoutGroup;
     Class<HV>("HorizontalOrVerticalLayoutGroup")
         .Base<LayoutGroup>()
-        .Property("spacing", [](const HV& g) { return g.spacing(); }, [](HV& g, float v) { g.SetSpacing(v); })
-        .Property("childControlWidth", [](const HV& g) { return g.childControlWidth(); },
-                  [](HV& g, bool v) { g.SetChildControlWidth(v); })
-        .Property("childControlHeight", [](const HV& g) { return g.childControlHeight(); },
-                  [](HV& g, bool v) { g.SetChildControlHeight(v); })
-        .Property("childForceExpandWidth", [](const HV& g) { return g.childForceExpandWidth(); },
-                  [](HV& g, bool v) { g.SetChildForceExpandWidth(v); })
-        .Property("childForceExpandHeight", [](const HV& g) { return g.childForceExpandHeight(); },
-                  [](HV& g, bool v) { g.SetChildForceExpandHeight(v); })
-        .Property("reverseArrangement", [](const HV& g) { return g.reverseArrangement(); },
-                  [](HV& g, bool v) { g.SetReverseArrangement(v); });
+        .Property("spacing", &HV::spacing, &HV::SetSpacing)
+        .Property("childControlWidth", &HV::childControlWidth, &HV::SetChildControlWidth)
+        .Property("childControlHeight", &HV::childControlHeight, &HV::SetChildControlHeight)
+        .Property("childForceExpandWidth", &HV::childForceExpandWidth, &HV::SetChildForceExpandWidth)
+        .Property("childForceExpandHeight", &HV::childForceExpandHeight, &HV::SetChildForceExpandHeight)
+        .Property("reverseArrangement", &HV::reverseArrangement, &HV::SetReverseArrangement);
     Class<HorizontalLayoutGroup>("HorizontalLayoutGroup").Base<HV>();
     Class<VerticalLayoutGroup>("VerticalLayoutGroup").Base<HV>();
 
@@ -88,34 +76,29 @@ void RegisterUiLayoutBindings() {
                   [](ContentSizeFitter& f, int v) { f.SetHorizontalFit(static_cast<ContentSizeFitter::FitMode>(v)); })
         .Property("verticalFit", [](const ContentSizeFitter& f) { return static_cast<int>(f.verticalFit()); },
                   [](ContentSizeFitter& f, int v) { f.SetVerticalFit(static_cast<ContentSizeFitter::FitMode>(v)); })
-        .Method("SetLayoutHorizontal", [](ContentSizeFitter& f) { f.SetLayoutHorizontal(); })
-        .Method("SetLayoutVertical", [](ContentSizeFitter& f) { f.SetLayoutVertical(); });
+        .Method<&ContentSizeFitter::SetLayoutHorizontal>("SetLayoutHorizontal")
+        .Method<&ContentSizeFitter::SetLayoutVertical>("SetLayoutVertical");
 
     Class<AspectRatioFitter>("AspectRatioFitter")
         .Base<Component>()
         .Property("aspectMode", [](const AspectRatioFitter& f) { return static_cast<int>(f.aspectMode()); },
                   [](AspectRatioFitter& f, int v) { f.SetAspectMode(static_cast<AspectRatioFitter::AspectMode>(v)); })
-        .Property("aspectRatio", [](const AspectRatioFitter& f) { return f.aspectRatio(); },
-                  [](AspectRatioFitter& f, float v) { f.SetAspectRatio(v); })
-        .Method("Fit", [](AspectRatioFitter& f, float width, float height) { f.Fit(width, height); })
+        .Property("aspectRatio", &AspectRatioFitter::aspectRatio, &AspectRatioFitter::SetAspectRatio)
+        .Method<&AspectRatioFitter::Fit>("Fit")
         .Params("width, height")
-        .Method("SetLayoutHorizontal", [](AspectRatioFitter& f) { f.SetLayoutHorizontal(); })
-        .Method("SetLayoutVertical", [](AspectRatioFitter& f) { f.SetLayoutVertical(); });
+        .Method<&AspectRatioFitter::SetLayoutHorizontal>("SetLayoutHorizontal")
+        .Method<&AspectRatioFitter::SetLayoutVertical>("SetLayoutVertical");
 
     using LE = LayoutElementOverride;
     Class<LE>("LayoutElement")
         .Base<Component>()
-        .Property("minWidth", [](const LE& e) { return e.minWidth(); }, [](LE& e, float v) { e.SetMinWidth(v); })
-        .Property("minHeight", [](const LE& e) { return e.minHeight(); }, [](LE& e, float v) { e.SetMinHeight(v); })
-        .Property("preferredWidth", [](const LE& e) { return e.preferredWidth(); },
-                  [](LE& e, float v) { e.SetPreferredWidth(v); })
-        .Property("preferredHeight", [](const LE& e) { return e.preferredHeight(); },
-                  [](LE& e, float v) { e.SetPreferredHeight(v); })
-        .Property("flexibleWidth", [](const LE& e) { return e.flexibleWidth(); },
-                  [](LE& e, float v) { e.SetFlexibleWidth(v); })
-        .Property("flexibleHeight", [](const LE& e) { return e.flexibleHeight(); },
-                  [](LE& e, float v) { e.SetFlexibleHeight(v); })
-        .Property("ignoreLayout", [](const LE& e) { return e.ignoreLayout(); }, [](LE& e, bool v) { e.SetIgnoreLayout(v); });
+        .Property("minWidth", &LE::minWidth, &LE::SetMinWidth)
+        .Property("minHeight", &LE::minHeight, &LE::SetMinHeight)
+        .Property("preferredWidth", &LE::preferredWidth, &LE::SetPreferredWidth)
+        .Property("preferredHeight", &LE::preferredHeight, &LE::SetPreferredHeight)
+        .Property("flexibleWidth", &LE::flexibleWidth, &LE::SetFlexibleWidth)
+        .Property("flexibleHeight", &LE::flexibleHeight, &LE::SetFlexibleHeight)
+        .Property("ignoreLayout", &LE::ignoreLayout, &LE::SetIgnoreLayout);
 
     Class<LayoutRebuilder>("LayoutRebuilder").Static("ForceRebuildLayoutImmediate", [](RectNode* rect) {
         if (!rect) throw std::invalid_argument("ForceRebuildLayoutImmediate: the rect is absent or destroyed");

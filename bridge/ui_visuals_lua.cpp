@@ -26,9 +26,9 @@ namespace {
 
 template <class T>
 Class<T>& MeshAccess(Class<T>& cls) {
-    cls.Method("Rebuild", [](T& g) { g.Rebuild(); })
+    cls.template Method<&T::Rebuild>("Rebuild")
         .Property("vertexCount", [](const T& g) { return static_cast<double>(g.mesh().vertices.size()); })
-        .Property("mainTexture", [](const T& g) { return g.mainTexture(); })
+        .Property("mainTexture", &T::mainTexture)
         // 0-based: {x, y, u, v, r, g, b, a} with colour channels 0..255.
         .Method("GetVertex", [](const T& g, int index) {
             const auto& verts = g.mesh().vertices;
@@ -53,13 +53,13 @@ void RegisterUiVisualBindings() {
     // Read-only; the content bindings may bind these again with more members.
     Class<Sprite>("Sprite")
         .Base<engine::Object>()
-        .Property("texture", [](const Sprite& s) { return s.texture(); })
-        .Property("pixelsPerUnit", [](const Sprite& s) { return s.pixelsPerUnit(); })
+        .Property("texture", &Sprite::texture)
+        .Property("pixelsPerUnit", &Sprite::pixelsPerUnit)
         .Property("rect", [](const Sprite& s) { return RectTable(s.rect()); })
-        .Property("pivot", [](const Sprite& s) { return s.pivot(); });
+        .Property("pivot", &Sprite::pivot);
     Class<SpriteAtlas>("SpriteAtlas")
         .Base<engine::Object>()
-        .Property("tag", [](const SpriteAtlas& a) { return a.tag(); })
+        .Property("tag", &SpriteAtlas::tag)
         .Property("spriteCount", [](const SpriteAtlas& a) { return static_cast<double>(a.spriteCount()); })
         .Method("GetSprite", [](const SpriteAtlas& a, const std::string& name) { return a.GetSprite(name); })
         .Params("name");
@@ -80,26 +80,23 @@ void RegisterUiVisualBindings() {
 
     auto image = Class<Image>("Image");
     image.Base<Graphic>()
-        .Property("sprite", [](const Image& i) { return i.sprite(); },
+        .Property("sprite", &Image::sprite,
                   [](Image& i, std::shared_ptr<Sprite> s) { i.SetSprite(std::move(s)); })
-        .Property("preserveAspect", [](const Image& i) { return i.preserveAspect(); },
-                  [](Image& i, bool on) { i.SetPreserveAspect(on); })
-        .Property("awaitingSprite", [](const Image& i) { return i.awaitingSprite(); })
-        .Property("preferredWidth", [](const Image& i) { return i.preferredWidth(); })
-        .Property("preferredHeight", [](const Image& i) { return i.preferredHeight(); })
-        .Method("SetNativeSize", [](Image& i) { i.SetNativeSize(); })
-        .Method("SetSpriteFromAtlas", [](Image& i, const std::string& tag, const std::string& name) {
-            return i.SetSpriteFromAtlas(tag, name);
-        })
+        .Property("preserveAspect", &Image::preserveAspect, &Image::SetPreserveAspect)
+        .Property("awaitingSprite", &Image::awaitingSprite)
+        .Property("preferredWidth", &Image::preferredWidth)
+        .Property("preferredHeight", &Image::preferredHeight)
+        .Method<&Image::SetNativeSize>("SetNativeSize")
+        .Method<&Image::SetSpriteFromAtlas>("SetSpriteFromAtlas")
         .Params("tag, name");
     MeshAccess(image);
 
     auto raw = Class<RawImage>("RawImage");
     raw.Base<Graphic>()
-        .Property("texture", [](const RawImage& r) { return r.texture(); },
+        .Property("texture", &RawImage::texture,
                   [](RawImage& r, std::shared_ptr<Texture> t) { r.SetTexture(std::move(t)); })
-        .Property("uvRect", [](const RawImage& r) { return r.uvRect(); }, [](RawImage& r, const Rect& uv) { r.SetUVRect(uv); })
-        .Method("SetNativeSize", [](RawImage& r) { r.SetNativeSize(); });
+        .Property("uvRect", &RawImage::uvRect, &RawImage::SetUVRect)
+        .Method<&RawImage::SetNativeSize>("SetNativeSize");
     MeshAccess(raw);
 
     auto anchors = Enum<TextAnchor>("TextAnchor");
@@ -109,26 +106,26 @@ void RegisterUiVisualBindings() {
     }
     auto text = Class<Text>("Text");
     text.Base<Graphic>()
-        .Property("text", [](const Text& t) { return t.text; }, [](Text& t, const std::string& s) { t.SetText(s); })
-        .Property("fontSize", [](const Text& t) { return t.fontSize; }, [](Text& t, int s) { t.SetFontSize(s); })
-        .Property("font", [](const Text& t) { return t.font(); }, [](Text& t, const std::string& f) { t.SetFont(f); })
+        .Property("text", [](const Text& t) { return t.text; }, &Text::SetText)
+        .Property("fontSize", [](const Text& t) { return t.fontSize; }, &Text::SetFontSize)
+        .Property("font", &Text::font, &Text::SetFont)
         // CS.TextAnchor.UpperLeft (0) ... CS.TextAnchor.LowerRight (8)
         .Property("alignment", [](const Text& t) { return static_cast<int>(t.alignment()); },
                   [](Text& t, int a) {
                       if (a < 0 || a > 8) throw std::invalid_argument("alignment is 0..8 (CS.TextAnchor)");
                       t.SetAlignment(static_cast<TextAnchor>(a));
                   })
-        .Property("richText", [](const Text& t) { return t.richText(); }, [](Text& t, bool on) { t.SetRichText(on); })
-        .Property("preferredWidth", [](const Text& t) { return t.preferredWidth(); })
-        .Property("preferredHeight", [](const Text& t) { return t.preferredHeight(); });
+        .Property("richText", &Text::richText, &Text::SetRichText)
+        .Property("preferredWidth", &Text::preferredWidth)
+        .Property("preferredHeight", &Text::preferredHeight);
     MeshAccess(text);
 
     RegisterInputFieldBindings();
 
     Class<RectMask>("RectMask")
         .Base<Component>()
-        .Property("clipRect", [](const RectMask& m) { return m.clipRect(); })
-        .Method("IsRaycastLocationValid", [](const RectMask& m, const Vector2& p) { return m.IsRaycastLocationValid(p); })
+        .Property("clipRect", &RectMask::clipRect)
+        .Method<&RectMask::IsRaycastLocationValid>("IsRaycastLocationValid")
         .Params("p")
         // nil when no live mask is above the graphic.
         .Static("ClipRectFor", [](const Graphic& g) { return RectMask::ClipRectFor(g); })

@@ -57,19 +57,16 @@ void RegisterUiWidgetBindings() {
     // 0 normal, 1 highlighted, 2 pressed, 3 selected, 4 disabled.
     Class<Selectable>("Selectable")
         .Base<Component>()
-        .Property("interactable", [](const Selectable& s) { return s.interactable(); },
-                  [](Selectable& s, bool on) { s.SetInteractable(on); })
-        .Method("IsInteractable", [](const Selectable& s) { return s.IsInteractable(); })
+        .Property("interactable", &Selectable::interactable, &Selectable::SetInteractable)
+        .Method<&Selectable::IsInteractable>("IsInteractable")
         .Property("transition", [](const Selectable& s) { return static_cast<int>(s.transition()); },
                   [](Selectable& s, int v) { s.SetTransition(EnumArg<Selectable::Transition>(v, 3, "transition")); })
-        .Property("targetGraphic", [](const Selectable& s) { return s.targetGraphic(); },
-                  [](Selectable& s, Graphic* g) { s.SetTargetGraphic(g); })
-        .Property("colors", [](const Selectable& s) { return s.colors(); },
-                  [](Selectable& s, const ColorBlock& c) { s.SetColors(c); })
+        .Property("targetGraphic", &Selectable::targetGraphic, &Selectable::SetTargetGraphic)
+        .Property("colors", &Selectable::colors, &Selectable::SetColors)
         .Property("currentSelectionState", [](const Selectable& s) { return static_cast<int>(s.currentSelectionState()); })
-        .Property("isPointerDown", [](const Selectable& s) { return s.isPointerDown(); })
-        .Property("isPointerInside", [](const Selectable& s) { return s.isPointerInside(); })
-        .Property("hasSelection", [](const Selectable& s) { return s.hasSelection(); })
+        .Property("isPointerDown", &Selectable::isPointerDown)
+        .Property("isPointerInside", &Selectable::isPointerInside)
+        .Property("hasSelection", &Selectable::hasSelection)
         // The sprite swap's sprites; nil shows the target's own sprite in that state.
         .Property("highlightedSprite", [](const Selectable& s) { return s.spriteState().highlightedSprite; },
                   [](Selectable& s, std::shared_ptr<Sprite> v) { SetSprite(s, &SpriteState::highlightedSprite, std::move(v)); })
@@ -89,13 +86,13 @@ void RegisterUiWidgetBindings() {
     // toggleTransition: 0 none, 1 fade.
     Class<Toggle>("Toggle")
         .Base<Selectable>()
-        .Property("isOn", [](const Toggle& t) { return t.isOn(); }, [](Toggle& t, bool on) { t.SetIsOn(on); })
-        .Method("SetIsOnWithoutNotify", [](Toggle& t, bool on) { t.SetIsOnWithoutNotify(on); })
+        .Property("isOn", &Toggle::isOn, &Toggle::SetIsOn)
+        .Method<&Toggle::SetIsOnWithoutNotify>("SetIsOnWithoutNotify")
         .Params("on")
         .Property("toggleTransition", [](const Toggle& t) { return static_cast<int>(t.toggleTransition); },
                   [](Toggle& t, int v) { t.toggleTransition = EnumArg<Toggle::ToggleTransition>(v, 2, "toggleTransition"); })
-        .Property("graphic", [](const Toggle& t) { return t.graphic(); }, [](Toggle& t, Graphic* g) { t.SetGraphic(g); })
-        .Property("group", [](const Toggle& t) { return t.group(); }, [](Toggle& t, ToggleGroup* g) { t.SetGroup(g); })
+        .Property("graphic", &Toggle::graphic, &Toggle::SetGraphic)
+        .Property("group", &Toggle::group, &Toggle::SetGroup)
         .Property("onValueChanged", [](Toggle& w) {
             return EventOf<Toggle, decltype(Toggle::onValueChanged), &Toggle::onValueChanged>(w);
         });
@@ -105,37 +102,34 @@ void RegisterUiWidgetBindings() {
         .Field("allowSwitchOff", &ToggleGroup::allowSwitchOff)
         .Method("NotifyToggleOn", [](ToggleGroup& g, Toggle& t) { g.NotifyToggleOn(t); })
         .Params("t")
-        .Method("NotifyToggleOn", [](ToggleGroup& g, Toggle& t, bool notify) { g.NotifyToggleOn(t, notify); })
+        .Method<&ToggleGroup::NotifyToggleOn>("NotifyToggleOn")
         .Params("t, notify")
-        .Method("AnyTogglesOn", [](const ToggleGroup& g) { return g.AnyTogglesOn(); })
-        .Method("ActiveToggles", [](const ToggleGroup& g) { return g.ActiveToggles(); })
-        .Method("GetFirstActiveToggle", [](const ToggleGroup& g) { return g.GetFirstActiveToggle(); })
+        .Method<&ToggleGroup::AnyTogglesOn>("AnyTogglesOn")
+        .Method<&ToggleGroup::ActiveToggles>("ActiveToggles")
+        .Method<&ToggleGroup::GetFirstActiveToggle>("GetFirstActiveToggle")
         .Method("SetAllTogglesOff", [](ToggleGroup& g) { g.SetAllTogglesOff(); })
-        .Method("SetAllTogglesOff", [](ToggleGroup& g, bool notify) { g.SetAllTogglesOff(notify); })
+        .Method<&ToggleGroup::SetAllTogglesOff>("SetAllTogglesOff")
         .Params("notify")
-        .Method("RegisterToggle", [](ToggleGroup& g, Toggle& t) { g.RegisterToggle(t); })
+        .Method<&ToggleGroup::RegisterToggle>("RegisterToggle")
         .Params("t")
-        .Method("UnregisterToggle", [](ToggleGroup& g, Toggle& t) { g.UnregisterToggle(t); })
+        .Method<&ToggleGroup::UnregisterToggle>("UnregisterToggle")
         .Params("t")
-        .Method("EnsureValidState", [](ToggleGroup& g) { g.EnsureValidState(); });
+        .Method<&ToggleGroup::EnsureValidState>("EnsureValidState");
 
     // direction: 0 left to right, 1 right to left, 2 bottom to top, 3 top to bottom.
     Class<Slider>("Slider")
         .Base<Selectable>()
-        .Property("minValue", [](const Slider& s) { return s.minValue(); }, [](Slider& s, float v) { s.SetMinValue(v); })
-        .Property("maxValue", [](const Slider& s) { return s.maxValue(); }, [](Slider& s, float v) { s.SetMaxValue(v); })
-        .Property("wholeNumbers", [](const Slider& s) { return s.wholeNumbers(); },
-                  [](Slider& s, bool on) { s.SetWholeNumbers(on); })
-        .Property("value", [](const Slider& s) { return s.value(); }, [](Slider& s, float v) { s.SetValue(v); })
-        .Method("SetValueWithoutNotify", [](Slider& s, float v) { s.SetValueWithoutNotify(v); })
+        .Property("minValue", &Slider::minValue, &Slider::SetMinValue)
+        .Property("maxValue", &Slider::maxValue, &Slider::SetMaxValue)
+        .Property("wholeNumbers", &Slider::wholeNumbers, &Slider::SetWholeNumbers)
+        .Property("value", &Slider::value, &Slider::SetValue)
+        .Method<&Slider::SetValueWithoutNotify>("SetValueWithoutNotify")
         .Params("v")
-        .Property("normalizedValue", [](const Slider& s) { return s.normalizedValue(); },
-                  [](Slider& s, float v) { s.SetNormalizedValue(v); })
+        .Property("normalizedValue", &Slider::normalizedValue, &Slider::SetNormalizedValue)
         .Property("direction", [](const Slider& s) { return static_cast<int>(s.direction()); },
                   [](Slider& s, int v) { s.SetDirection(EnumArg<Slider::Direction>(v, 4, "direction")); })
-        .Property("fillRect", [](const Slider& s) { return s.fillRect(); }, [](Slider& s, RectNode* r) { s.SetFillRect(r); })
-        .Property("handleRect", [](const Slider& s) { return s.handleRect(); },
-                  [](Slider& s, RectNode* r) { s.SetHandleRect(r); })
+        .Property("fillRect", &Slider::fillRect, &Slider::SetFillRect)
+        .Property("handleRect", &Slider::handleRect, &Slider::SetHandleRect)
         .Property("onValueChanged", [](Slider& w) {
             return EventOf<Slider, decltype(Slider::onValueChanged), &Slider::onValueChanged>(w);
         });
@@ -143,10 +137,8 @@ void RegisterUiWidgetBindings() {
     // movementType: 0 unrestricted, 1 elastic, 2 clamped.
     Class<ScrollView>("ScrollView")
         .Base<Component>()
-        .Property("content", [](const ScrollView& s) { return s.content(); },
-                  [](ScrollView& s, RectNode* r) { s.SetContent(r); })
-        .Property("viewport", [](const ScrollView& s) { return s.viewport(); },
-                  [](ScrollView& s, RectNode* r) { s.SetViewport(r); })
+        .Property("content", &ScrollView::content, &ScrollView::SetContent)
+        .Property("viewport", &ScrollView::viewport, &ScrollView::SetViewport)
         .Field("horizontal", &ScrollView::horizontal)
         .Field("vertical", &ScrollView::vertical)
         .Property("movementType", [](const ScrollView& s) { return static_cast<int>(s.movementType); },
@@ -155,16 +147,15 @@ void RegisterUiWidgetBindings() {
         .Field("inertia", &ScrollView::inertia)
         .Field("decelerationRate", &ScrollView::decelerationRate)
         .Field("scrollSensitivity", &ScrollView::scrollSensitivity)
-        .Property("velocity", [](const ScrollView& s) { return s.velocity(); },
-                  [](ScrollView& s, const Vector2& v) { s.SetVelocity(v); })
-        .Property("dragging", [](const ScrollView& s) { return s.dragging(); })
-        .Property("normalizedPosition", [](const ScrollView& s) { return s.normalizedPosition(); },
+        .Property("velocity", &ScrollView::velocity, &ScrollView::SetVelocity)
+        .Property("dragging", &ScrollView::dragging)
+        .Property("normalizedPosition", &ScrollView::normalizedPosition,
                   [](ScrollView& s, const Vector2& v) { s.SetNormalizedPosition(v); })
-        .Property("horizontalNormalizedPosition", [](const ScrollView& s) { return s.horizontalNormalizedPosition(); },
-                  [](ScrollView& s, float v) { s.SetHorizontalNormalizedPosition(v); })
-        .Property("verticalNormalizedPosition", [](const ScrollView& s) { return s.verticalNormalizedPosition(); },
-                  [](ScrollView& s, float v) { s.SetVerticalNormalizedPosition(v); })
-        .Method("StopMovement", [](ScrollView& s) { s.StopMovement(); })
+        .Property("horizontalNormalizedPosition", &ScrollView::horizontalNormalizedPosition,
+                  &ScrollView::SetHorizontalNormalizedPosition)
+        .Property("verticalNormalizedPosition", &ScrollView::verticalNormalizedPosition,
+                  &ScrollView::SetVerticalNormalizedPosition)
+        .Method<&ScrollView::StopMovement>("StopMovement")
         .Property("onValueChanged", [](ScrollView& w) {
             return EventOf<ScrollView, decltype(ScrollView::onValueChanged), &ScrollView::onValueChanged>(w);
         });

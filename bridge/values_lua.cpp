@@ -113,10 +113,10 @@ void RegisterValueBindings() {
         .Field("y", &Rect::y)
         .Field("width", &Rect::width)
         .Field("height", &Rect::height)
-        .Property("xMax", [](const Rect& r) { return r.xMax(); })
-        .Property("yMax", [](const Rect& r) { return r.yMax(); })
-        .Property("center", [](const Rect& r) { return r.center(); })
-        .Method("Contains", [](const Rect& r, const Vector2& p) { return r.Contains(p); })
+        .Property("xMax", &Rect::xMax)
+        .Property("yMax", &Rect::yMax)
+        .Property("center", &Rect::center)
+        .Method<&Rect::Contains>("Contains")
         .Params("p")
         .Meta("__eq", [](const Rect& a, const Rect& b) { return a == b; })
         .Meta("__tostring", [](const Rect& r) {
@@ -186,7 +186,7 @@ void RegisterValueBindings() {
         .Property("origin", [](const Ray& r) { return r.origin; }, [](Ray& r, const Vector3& o) { r.origin = o; })
         .Property("direction", [](const Ray& r) { return r.direction; },
                   [](Ray& r, const Vector3& d) { r.direction = Normalized(d); })
-        .Method("GetPoint", [](const Ray& r, float distance) { return r.GetPoint(distance); })
+        .Method<&Ray::GetPoint>("GetPoint")
         .Params("distance");
 
     Class<Ray2D>("Ray2D")
@@ -195,7 +195,7 @@ void RegisterValueBindings() {
         .Property("origin", [](const Ray2D& r) { return r.origin; }, [](Ray2D& r, const Vector2& o) { r.origin = o; })
         .Property("direction", [](const Ray2D& r) { return r.direction; },
                   [](Ray2D& r, const Vector2& d) { r.direction = Normalized(d); })
-        .Method("GetPoint", [](const Ray2D& r, float distance) { return r.GetPoint(distance); })
+        .Method<&Ray2D::GetPoint>("GetPoint")
         .Params("distance");
 
     Class<Bounds>("Bounds")
@@ -203,20 +203,20 @@ void RegisterValueBindings() {
         .Params("center, size")
         .Property("center", [](const Bounds& b) { return b.center; }, [](Bounds& b, const Vector3& c) { b.center = c; })
         .Property("extents", [](const Bounds& b) { return b.extents; }, [](Bounds& b, const Vector3& e) { b.extents = e; })
-        .Property("size", [](const Bounds& b) { return b.size(); }, [](Bounds& b, const Vector3& s) { b.extents = s * 0.5f; })
-        .Property("min", [](const Bounds& b) { return b.min(); })
-        .Property("max", [](const Bounds& b) { return b.max(); })
-        .Method("SetMinMax", [](Bounds& b, const Vector3& lo, const Vector3& hi) { b.SetMinMax(lo, hi); })
+        .Property("size", &Bounds::size, [](Bounds& b, const Vector3& s) { b.extents = s * 0.5f; })
+        .Property("min", &Bounds::min)
+        .Property("max", &Bounds::max)
+        .Method<&Bounds::SetMinMax>("SetMinMax")
         .Params("lo, hi")
-        .Method("Contains", [](const Bounds& b, const Vector3& p) { return b.Contains(p); })
+        .Method<&Bounds::Contains>("Contains")
         .Params("p")
         .Method("Encapsulate", [](Bounds& b, const Vector3& p) { b.Encapsulate(p); })
         .Params("p")
         .Method("Encapsulate", [](Bounds& b, const Bounds& other) { b.Encapsulate(other); })
         .Params("other")
-        .Method("Expand", [](Bounds& b, float amount) { b.Expand(amount); })
+        .Method<&Bounds::Expand>("Expand")
         .Params("amount")
-        .Method("Intersects", [](const Bounds& b, const Bounds& other) { return b.Intersects(other); })
+        .Method<&Bounds::Intersects>("Intersects")
         .Params("other")
         // hit, distance
         .Method("IntersectRay", [](const Bounds& b, const Ray& ray) {
@@ -225,7 +225,7 @@ void RegisterValueBindings() {
             return std::make_tuple(hit, hit ? distance : 0.0f);
         })
         .Params("ray")
-        .Method("ClosestPoint", [](const Bounds& b, const Vector3& p) { return b.ClosestPoint(p); })
+        .Method<&Bounds::ClosestPoint>("ClosestPoint")
         .Params("p")
         .Meta("__eq", [](const Bounds& a, const Bounds& b) { return a == b; })
         .Meta("__tostring", [](const Bounds& b) {

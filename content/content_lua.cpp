@@ -24,13 +24,13 @@ void RegisterContentBindings() {
     lua::Class<Asset>("Asset").Base<engine::Object>();
     lua::Class<engine::TextAsset>("TextAsset")
         .Base<Asset>()
-        .Property("text", [](const engine::TextAsset& t) { return t.text(); })
-        .Property("bytes", [](const engine::TextAsset& t) { return t.bytes(); });
+        .Property("text", &engine::TextAsset::text)
+        .Property("bytes", &engine::TextAsset::bytes);
     lua::Class<engine::Template>("Template").Base<Asset>();
     lua::Class<engine::Texture>("Texture")
         .Base<Asset>()
-        .Property("width", [](const engine::Texture& t) { return t.width(); })
-        .Property("height", [](const engine::Texture& t) { return t.height(); });
+        .Property("width", &engine::Texture::width)
+        .Property("height", &engine::Texture::height);
     lua::Class<engine::Texture2D>("Texture2D")
         .Base<engine::Texture>()
         .Property("filterMode", [](const engine::Texture2D& t) { return static_cast<int>(t.filterMode()); },
@@ -57,40 +57,40 @@ void RegisterContentBindings() {
         .Params("x, y, color");
     lua::Class<engine::Sprite>("Sprite")
         .Base<Asset>()
-        .Property("texture", [](const engine::Sprite& s) { return s.texture(); })
-        .Property("pixelsPerUnit", [](const engine::Sprite& s) { return s.pixelsPerUnit(); })
-        .Property("pivot", [](const engine::Sprite& s) { return s.pivot(); })
+        .Property("texture", &engine::Sprite::texture)
+        .Property("pixelsPerUnit", &engine::Sprite::pixelsPerUnit)
+        .Property("pivot", &engine::Sprite::pivot)
         .Property("rect", [](const engine::Sprite& s) {
             const auto& r = s.rect();
             return std::vector<double>{r.x, r.y, r.width, r.height};
         });
     lua::Class<engine::SpriteAtlas>("SpriteAtlas")
         .Base<Asset>()
-        .Property("tag", [](const engine::SpriteAtlas& a) { return a.tag(); })
+        .Property("tag", &engine::SpriteAtlas::tag)
         .Property("spriteCount", [](const engine::SpriteAtlas& a) { return static_cast<double>(a.spriteCount()); })
         .Method("GetSprite", [](const engine::SpriteAtlas& a, const std::string& name) { return a.GetSprite(name); });
     lua::Class<engine::Material>("Material")
         .Base<Asset>()
-        .Property("shader", [](const engine::Material& m) { return m.shader(); })
+        .Property("shader", &engine::Material::shader)
         .Method("HasProperty", [](const engine::Material& m, const std::string& n) { return m.HasProperty(n); })
         .Method("GetFloat", [](const engine::Material& m, const std::string& n) { return m.GetFloat(n); })
-        .Method("GetPropertyNames", [](const engine::Material& m) { return m.GetPropertyNames(); });
+        .Method<&engine::Material::GetPropertyNames>("GetPropertyNames");
     lua::Class<engine::AnimationClip>("AnimationClip")
         .Base<Asset>()
-        .Property("length", [](const engine::AnimationClip& c) { return c.length(); })
-        .Property("frameRate", [](const engine::AnimationClip& c) { return c.frameRate(); })
-        .Property("loop", [](const engine::AnimationClip& c) { return c.loop(); });
+        .Property("length", &engine::AnimationClip::length)
+        .Property("frameRate", &engine::AnimationClip::frameRate)
+        .Property("loop", &engine::AnimationClip::loop);
     lua::Class<engine::RuntimeAnimatorController>("RuntimeAnimatorController").Base<Asset>();
     lua::Class<engine::AudioClip>("AudioClip")
         .Base<Asset>()
-        .Property("channels", [](const engine::AudioClip& c) { return c.channels(); })
-        .Property("frequency", [](const engine::AudioClip& c) { return c.frequency(); })
+        .Property("channels", &engine::AudioClip::channels)
+        .Property("frequency", &engine::AudioClip::frequency)
         .Property("samples", [](const engine::AudioClip& c) { return static_cast<double>(c.samples()); })
-        .Property("length", [](const engine::AudioClip& c) { return c.length(); });
+        .Property("length", &engine::AudioClip::length);
     lua::Class<engine::Font> font("Font");
     font.Base<Asset>()
-        .Property("fontSize", [](const engine::Font& f) { return f.fontSize(); })
-        .Property("fontNames", [](const engine::Font& f) { return f.fontNames(); });
+        .Property("fontSize", &engine::Font::fontSize)
+        .Property("fontNames", &engine::Font::fontNames);
     lua::AddFontFaceMembers(font);  // lineHeight, metrics, Load, Default
 
     // ResManager's script loading is bound with the script host; these are its loads.
@@ -113,10 +113,10 @@ void RegisterContentBindings() {
         .Method("LoadLua", [](ResManager& r, const std::string& name) { return r.LoadLua(name); })
         .Method("GetLuaFile", [](ResManager& r, const std::string& name) { return r.GetLuaFile(name); })
         .Method("LoadEncryptJson", [](ResManager& r, const std::string& bytes) { return r.LoadEncryptJson(bytes); })
-        .Method("LoadModuleRes", [](ResManager& r, const std::string& module) { r.LoadModuleRes(module); })
-        .Method("SetCurrentModule", [](ResManager& r, const std::string& module) { r.SetCurrentModule(module); })
+        .Method<&ResManager::LoadModuleRes>("LoadModuleRes")
+        .Method<&ResManager::SetCurrentModule>("SetCurrentModule")
         .Method("OnAtlas", [](ResManager& r, std::function<void(const std::string&)> fn) { r.OnAtlas(std::move(fn)); })
-        .Method("UnloadUnusedAssets", [](ResManager& r) { r.UnloadUnusedAssets(); });
+        .Method<&ResManager::UnloadUnusedAssets>("UnloadUnusedAssets");
 
     lua::Class<AbLoaderStatics>("AbLoader")
         .StaticProperty("CurrentModule", [] { return AbLoader::CurrentModule(); },

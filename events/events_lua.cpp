@@ -217,7 +217,7 @@ void BindAction(const std::string& name) {
     };
     lua::Class<A>(name)
         .template Constructor<>()
-        .Method("RemoveAllListeners", [](A& a) { a.RemoveAllListeners(); })
+        .template Method<&A::RemoveAllListeners>("RemoveAllListeners")
         .Method("RemoveAllListenersByObj", [](A& a, lua::LuaRef target) { a.RemoveAllListenersByObj(target.pointer()); })
         .RawMethod("On", on)
         .RawMethod("Once", once)
@@ -309,13 +309,13 @@ void RegisterEventBindings() {
         "name: string, shape: string, fn: function, target?: any";
     lua::Class<IEventEmitter>("IEventEmitter")
         .Constructor<>()
-        .Method("RemoveAllListeners", [](IEventEmitter& e, const std::string& name) { e.RemoveAllListeners(name); })
+        .Method<&IEventEmitter::RemoveAllListeners>("RemoveAllListeners")
         .Params("name")
         .Method("RemoveAllListenersByObj", [](IEventEmitter& e, lua::LuaRef target) {
             e.RemoveAllListenersByObj(target.pointer());
         })
         .Params("target")
-        .Method("Clear", [](IEventEmitter& e) { e.Clear(); })
+        .Method<&IEventEmitter::Clear>("Clear")
         // shape: what the listener is called with ("void", "int", "string",
         // "params", "sceneObject" or "json"); target: the table the function
         // is bound to, passed as its first argument.

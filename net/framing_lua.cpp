@@ -18,7 +18,7 @@ void RegisterFramingBindings() {
         .Field("flag", &VeskNet_S_Base::flag)
         .Field("op", &VeskNet_S_Base::op)
         .Field("errCode", &VeskNet_S_Base::errCode)
-        .Property("errMsg", [](const VeskNet_S_Base& r) { return r.errMsg(); },
+        .Property("errMsg", &VeskNet_S_Base::errMsg,
                   [](VeskNet_S_Base& r, std::string text) { r.SetErrMsg(std::move(text)); })
         .Field("proto", &VeskNet_S_Base::proto);
 

@@ -31,20 +31,20 @@ template <class Resp>
 void BindResp(const std::string& name) {
     lua::Class<Resp>(name)
         .Property("url", [](const Resp& r) { return r.url(); }, [](Resp& r, const std::string& u) { r.SetUrl(u); })
-        .Property("error", [](const Resp& r) { return r.error(); })
-        .Property("isDown", [](const Resp& r) { return r.isDown(); })
-        .Property("text", [](Resp& r) { return r.text(); })
-        .Property("texture", [](Resp& r) { return r.texture(); })
+        .Property("error", &Resp::error)
+        .Property("isDown", &Resp::isDown)
+        .Property("text", &Resp::text)
+        .Property("texture", &Resp::texture)
         // Pushed from the response's own buffer: no copy besides Lua's string.
-        .Property("bytes", [](const Resp& r) { return r.bytes(); })
-        .Property("bytesDownloaded", [](const Resp& r) { return r.bytesDownloaded(); })
+        .Property("bytes", &Resp::bytes)
+        .Property("bytesDownloaded", &Resp::bytesDownloaded)
         .Property("responseCode", [](const Resp& r) { return r.resp ? static_cast<double>(r.resp->status) : 0.0; });
 }
 
 template <class T>
 auto SocketMethods(lua::Class<T>& cls) -> lua::Class<T>& {
-    return cls.Method("Open", [](T& s, const std::string& url) { s.Open(url); })
-        .Method("Close", [](T& s) { s.Close(); })
+    return cls.template Method<&T::Open>("Open")
+        .template Method<&T::Close>("Close")
         .Method("Send", [](T& s, const std::string& data) { s.Send(std::string_view(data)); })
         .Method("Send", [](T& s, std::int32_t msgId, std::optional<std::string> data) { s.Send(msgId, View(data)); })
         .Method("Send", [](T& s, std::optional<std::string> head, std::optional<std::string> data) {
@@ -62,12 +62,12 @@ auto SocketMethods(lua::Class<T>& cls) -> lua::Class<T>& {
 
 void RegisterNetBindings() {
     lua::Class<engine::HttpRequest>("HttpRequest")
-        .Property("url", [](const engine::HttpRequest& r) { return r.url(); })
-        .Property("errorText", [](const engine::HttpRequest& r) { return r.errorText(); })
-        .Method("SetHeader", [](engine::HttpRequest& r, const std::string& n, const std::string& v) { r.SetHeader(n, v); })
-        .Method("SetTimeout", [](engine::HttpRequest& r, double s) { r.SetTimeout(s); })
-        .Method("Send", [](engine::HttpRequest& r) { r.Send(); })
-        .Method("Abort", [](engine::HttpRequest& r) { r.Abort(); });
+        .Property("url", &engine::HttpRequest::url)
+        .Property("errorText", &engine::HttpRequest::errorText)
+        .Method<&engine::HttpRequest::SetHeader>("SetHeader")
+        .Method<&engine::HttpRequest::SetTimeout>("SetTimeout")
+        .Method<&engine::HttpRequest::Send>("Send")
+        .Method<&engine::HttpRequest::Abort>("Abort");
 
     BindResp<NetManagerCSResp>("NetManagerCSResp");
     BindResp<HttpManagerCSResp>("HttpManagerCSResp");
@@ -76,13 +76,13 @@ void RegisterNetBindings() {
     comp.Base<engine::Component>().Static("CreateSocket", [] { return NetWebSocketComp::CreateSocket(); });
     SocketMethods(comp);
     auto plain = lua::Class<NetWebSocket>("NetWebSocket");
-    plain.Constructor<>().Property("component", [](const NetWebSocket& s) { return s.component(); });
+    plain.Constructor<>().Property("component", &NetWebSocket::component);
     SocketMethods(plain);
 
     lua::Class<NetManagerTaskRunner>("NetManagerTaskRunner").Base<engine::Component>();
     lua::Class<NetManagerCS>("NetManagerCS")
         .Constructor<>()
-        .Method("IsNewHttpVer", [](const NetManagerCS& m) { return m.IsNewHttpVer(); })
+        .Method<&NetManagerCS::IsNewHttpVer>("IsNewHttpVer")
         .Method("_HttpGetRequest", [](NetManagerCS& m, const std::string& url, const NeededMap& headers, NetRespCallback cb) {
             return m._HttpGetRequest(url, MapOf(headers), std::move(cb));
         })

@@ -208,9 +208,7 @@ void RegisterScriptBindings() {
     Class<CSLuaEnvComponent>("CSLuaEnvComponent")
         .Base<engine::Component>()
         .Static("Create", [] { return CSLuaEnvComponent::Create(); })
-        .Method("ResetLuaEnvAndLoadScene", [](CSLuaEnvComponent& c, const std::string& scene, const std::string& param) {
-            c.ResetLuaEnvAndLoadScene(scene, param);
-        })
+        .Method<&CSLuaEnvComponent::ResetLuaEnvAndLoadScene>("ResetLuaEnvAndLoadScene")
         .Params("scene, param")
         .Field("param", &CSLuaEnvComponent::param)
         .StaticProperty("gcInterval", [] { return CSLuaEnvComponent::gcInterval; },
@@ -219,16 +217,13 @@ void RegisterScriptBindings() {
     Class<LuaComponent>("LuaComponent")
         .Base<engine::Component>()
         .Property("luaScriptName", [](const LuaComponent& c) { return c.luaScriptName; })
-        .Property("scriptName", [](const LuaComponent& c) { return c.scriptName(); })
+        .Property("scriptName", &LuaComponent::scriptName)
         .Property("luaScriptObj", [](const LuaComponent& c) { return c.luaScriptObj().Clone(); },
                   [](LuaComponent& c, lua::LuaTable t) { c.SetLuaScriptObj(std::move(t)); })
-        .Property("csCompObj", [](const LuaComponent& c) { return c.csCompObj(); },
-                  [](LuaComponent& c, engine::Component* host) { c.SetCsCompObj(host); })
-        .Method("IsKindOf", [](const LuaComponent& c, lua::LuaTable self, const std::string& className) {
-            return c.IsKindOf(self, className);
-        })
+        .Property("csCompObj", &LuaComponent::csCompObj, &LuaComponent::SetCsCompObj)
+        .Method<&LuaComponent::IsKindOf>("IsKindOf")
         .Params("self, className")
-        .Method("Dispose", [](LuaComponent& c) { c.Dispose(); })
+        .Method<&LuaComponent::Dispose>("Dispose")
         .Method("YieldAndCallback", &YieldAndCallback);
 
     Class<LuaStateMachineComp>("LuaStateMachineComp")

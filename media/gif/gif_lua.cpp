@@ -71,9 +71,7 @@ void RegisterGifBindings() {
 
     lua::Class<GifraImage>("GifraImage")
         .Base<engine::Component>()
-        .Method("SetGifOrPngFromUrl", [](GifraImage& g, const std::string& url, bool autoPlay, bool loadReward) {
-            g.SetGifOrPngFromUrl(url, autoPlay, loadReward);
-        })
+        .Method<&GifraImage::SetGifOrPngFromUrl>("SetGifOrPngFromUrl")
         .Method("SetUrlParams", [](GifraImage& g, std::optional<std::string> urlParam, std::optional<std::string> saveParam) {
             g.SetUrlParams(std::move(urlParam), std::move(saveParam));
         })
@@ -81,26 +79,26 @@ void RegisterGifBindings() {
             if (!callback) return g.OnLoadedEnd({});
             g.OnLoadedEnd([callback](const std::string& text) { callback(text); });
         })
-        .Method("Play", [](GifraImage& g) { g.Play(); })
-        .Method("Pause", [](GifraImage& g) { g.Pause(); })
-        .Method("Resume", [](GifraImage& g) { g.Resume(); })
-        .Method("Stop", [](GifraImage& g) { g.Stop(); })
-        .Method("Clear", [](GifraImage& g, bool resetState) { g.Clear(resetState); })
-        .Method("GetLocalFilename", [](const GifraImage& g, const std::string& url) { return g.LocalFile(url); })
+        .Method<&GifraImage::Play>("Play")
+        .Method<&GifraImage::Pause>("Pause")
+        .Method<&GifraImage::Resume>("Resume")
+        .Method<&GifraImage::Stop>("Stop")
+        .Method<&GifraImage::Clear>("Clear")
+        .Method<&GifraImage::LocalFile>("GetLocalFilename")
         .Method("GetFrameTexture", [](const GifraImage& g, int i) { return FrameAt(g.m_gifTextureList, i).texture; })
         .Method("GetFrameDelay", [](const GifraImage& g, int i) { return FrameAt(g.m_gifTextureList, i).delay; })
         .Static("UnLoadCache", [] { GifraImage::UnLoadCache(); })
         .StaticProperty("cacheImgFileCount", [] { return static_cast<int>(GifraImage::cacheImgFile().size()); })
         .StaticProperty("cacheFirstTexureFileCount", [] { return static_cast<int>(GifraImage::cacheFirstTexureFile().size()); })
         .StaticProperty("cachePngTexureFileCount", [] { return static_cast<int>(GifraImage::cachePngTexureFile().size()); })
-        .Property("RImage", [](const GifraImage& g) { return g.RImage(); },
+        .Property("RImage", &GifraImage::RImage,
                   [](GifraImage& g, engine::RawImage* raw) { g.m_rawImage.Set(raw); })
-        .Property("m_imgAspectCtrl", [](const GifraImage& g) { return g.AspectFitter(); },
+        .Property("m_imgAspectCtrl", &GifraImage::AspectFitter,
                   [](GifraImage& g, engine::AspectRatioFitter* f) { g.m_imgAspectCtrl.Set(f); })
-        .Property("nowState", [](const GifraImage& g) { return g.nowState(); })
-        .Property("loopCount", [](const GifraImage& g) { return g.loopCount(); })
-        .Property("width", [](const GifraImage& g) { return g.width(); })
-        .Property("height", [](const GifraImage& g) { return g.height(); })
+        .Property("nowState", &GifraImage::nowState)
+        .Property("loopCount", &GifraImage::loopCount)
+        .Property("width", &GifraImage::width)
+        .Property("height", &GifraImage::height)
         .Property("frameCount", [](const GifraImage& g) { return static_cast<int>(g.m_gifTextureList.size()); })
         .Property("m_gifTextureIndex", [](const GifraImage& g) { return g.m_gifTextureIndex; })
         .Property("m_nowLoopCount", [](const GifraImage& g) { return g.m_nowLoopCount; })

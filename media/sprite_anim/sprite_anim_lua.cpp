@@ -30,15 +30,15 @@ void RegisterSpriteAnimBindings() {
                   [](SpriteAnimation& a, std::int32_t r) { a.frameRate = r; })
         .Property("isLoop", [](const SpriteAnimation& a) { return a.isLoop; }, [](SpriteAnimation& a, bool on) { a.isLoop = on; })
         .Property("isSnap", [](const SpriteAnimation& a) { return a.isSnap; }, [](SpriteAnimation& a, bool on) { a.isSnap = on; })
-        .Property("isPlaying", [](const SpriteAnimation& a) { return a.isPlaying(); })
+        .Property("isPlaying", &SpriteAnimation::isPlaying)
         // 0-based, as the component counts.
-        .Property("curIndex", [](const SpriteAnimation& a) { return a.curIndex(); })
+        .Property("curIndex", &SpriteAnimation::curIndex)
         .Method("Init", [](SpriteAnimation& a, SpriteList sprites) { a.Init(std::move(sprites)); })
-        .Method("Play", [](SpriteAnimation& a) { a.Play(); })
-        .Method("PlayReverse", [](SpriteAnimation& a) { a.PlayReverse(); })
-        .Method("Pause", [](SpriteAnimation& a) { a.Pause(); })
-        .Method("Resume", [](SpriteAnimation& a) { a.Resume(); })
-        .Method("Stop", [](SpriteAnimation& a) { a.Stop(); });
+        .Method<&SpriteAnimation::Play>("Play")
+        .Method<&SpriteAnimation::PlayReverse>("PlayReverse")
+        .Method<&SpriteAnimation::Pause>("Pause")
+        .Method<&SpriteAnimation::Resume>("Resume")
+        .Method<&SpriteAnimation::Stop>("Stop");
 
     lua::Class<UISpriteAnimation>("UISpriteAnimation")
         .Base<engine::Component>()
@@ -51,14 +51,14 @@ void RegisterSpriteAnimBindings() {
         .Property("AutoPlay", [](const UISpriteAnimation& a) { return a.AutoPlay; },
                   [](UISpriteAnimation& a, bool on) { a.AutoPlay = on; })
         .Property("Loop", [](const UISpriteAnimation& a) { return a.Loop; }, [](UISpriteAnimation& a, bool on) { a.Loop = on; })
-        .Property("FrameCount", [](const UISpriteAnimation& a) { return a.FrameCount(); })
-        .Property("curFrame", [](const UISpriteAnimation& a) { return a.curFrame(); })
-        .Method("Play", [](UISpriteAnimation& a) { a.Play(); })
-        .Method("PlayReverse", [](UISpriteAnimation& a) { a.PlayReverse(); })
-        .Method("Pause", [](UISpriteAnimation& a) { a.Pause(); })
-        .Method("Resume", [](UISpriteAnimation& a) { a.Resume(); })
-        .Method("Stop", [](UISpriteAnimation& a) { a.Stop(); })
-        .Method("Rewind", [](UISpriteAnimation& a) { a.Rewind(); });
+        .Property("FrameCount", &UISpriteAnimation::FrameCount)
+        .Property("curFrame", &UISpriteAnimation::curFrame)
+        .Method<&UISpriteAnimation::Play>("Play")
+        .Method<&UISpriteAnimation::PlayReverse>("PlayReverse")
+        .Method<&UISpriteAnimation::Pause>("Pause")
+        .Method<&UISpriteAnimation::Resume>("Resume")
+        .Method<&UISpriteAnimation::Stop>("Stop")
+        .Method<&UISpriteAnimation::Rewind>("Rewind");
 
     lua::Class<AtlasAsset>("Components.AtlasAsset")
         .Base<engine::Component>()

@@ -51,7 +51,7 @@ void RegisterMediaBindings() {
         .Property("_matrix32", [](const ShaderPropertyController& c) {
             return std::vector<float>(c._matrix32.begin(), c._matrix32.end());
         })
-        .Method("DrawFrame", [](ShaderPropertyController& c, int frame) { c.DrawFrame(frame); });
+        .Method<&ShaderPropertyController::DrawFrame>("DrawFrame");
 
     lua::Class<SvgaPlayer>("Svga.SvgaPlayer")
         .Base<engine::Component>()
@@ -63,27 +63,27 @@ void RegisterMediaBindings() {
         .Params("times, callback")
         .Method("Play", [](SvgaPlayer& p, std::int32_t times) { p.Play(times, {}); })
         .Params("times")
-        .Method("Pause", [](SvgaPlayer& p) { p.Pause(); })
-        .Method("DrawFrame", [](SvgaPlayer& p, int frame) { p.DrawFrame(frame); })
+        .Method<&SvgaPlayer::Pause>("Pause")
+        .Method<&SvgaPlayer::DrawFrame>("DrawFrame")
         .Params("frame")
         .Property("_currentFrame", [](const SvgaPlayer& p) { return p._currentFrame; },
                   [](SvgaPlayer& p, std::int32_t f) { p._currentFrame = f; })
         .Property("_isPlaying", [](const SvgaPlayer& p) { return p._isPlaying; },
                   [](SvgaPlayer& p, bool on) { p._isPlaying = on; })
-        .Property("PlayedCount", [](const SvgaPlayer& p) { return p.PlayedCount(); })
-        .Property("LoopCount", [](const SvgaPlayer& p) { return p.LoopCount(); })
-        .Property("TotalFrame", [](const SvgaPlayer& p) { return p.TotalFrame(); })
+        .Property("PlayedCount", &SvgaPlayer::PlayedCount)
+        .Property("LoopCount", &SvgaPlayer::LoopCount)
+        .Property("TotalFrame", &SvgaPlayer::TotalFrame)
         .Property("layerCount", [](const SvgaPlayer& p) { return static_cast<double>(p._subSpritesList.size()); })
         .Property("m", [](const SvgaPlayer& p) { return p.m; },
                   [](SvgaPlayer& p, std::shared_ptr<engine::Material> mat) { p.m = std::move(mat); });
 
     lua::Class<SvgaExample>("Svga.SvgaExample")
         .Base<engine::Component>()
-        .Property("Player", [](const SvgaExample& e) { return e.player(); },
+        .Property("Player", &SvgaExample::player,
                   [](SvgaExample& e, SvgaPlayer* p) { e.Player.Set(p); })
-        .Method("Play", [](SvgaExample& e) { e.Play(); })
-        .Method("Pause", [](SvgaExample& e) { e.Pause(); })
-        .Method("Load", [](SvgaExample& e, const std::string& name) { e.Load(name); });
+        .Method<&SvgaExample::Play>("Play")
+        .Method<&SvgaExample::Pause>("Pause")
+        .Method<&SvgaExample::Load>("Load");
 }
 
 }  // namespace ardel

@@ -26,44 +26,43 @@ void RegisterPlatformBindings() {
     using P = AndroidPlatform;
     lua::Class<P>("AndroidPlatform")
         .Constructor<>()
-        .Method("GetJavaClass", [](const P& p, const std::string& name) { return p.GetJavaClass(name); })
-        .Method("GetJavaStaticObject",
-                [](const P& p, Handle jc, const std::string& name) { return p.GetJavaStaticObject(jc, name); })
-        .Method("GetJavaObject", [](const P& p, Handle jc, const std::string& name) { return p.GetJavaObject(jc, name); })
+        .Method<&P::GetJavaClass>("GetJavaClass")
+        .Method<&P::GetJavaStaticObject>("GetJavaStaticObject")
+        .Method<&P::GetJavaObject>("GetJavaObject")
         .Method("CallVoidApi", [](const P& p, const std::string& cls, const std::string& fn,
                                   Args args) { p.CallVoidApi(cls, fn, Or(args)); })
         .Method("CallStringApi", [](const P& p, const std::string& cls, const std::string& fn,
                                     Args args) { return p.CallStringApi(cls, fn, Or(args)); })
-        .Method("GetCurrentJavaObject", [](const P& p) { return p.GetCurrentJavaObject(); })
+        .Method<&P::GetCurrentJavaObject>("GetCurrentJavaObject")
         .Method("CallSdkApi", [](const P& p, const std::string& api, Args args) { p.CallSdkApi(api, Or(args)); })
         .Method("FlutterCallStringApi",
                 [](const P& p, const std::string& fn, Args args) { return p.FlutterCallStringApi(fn, Or(args)); })
-        .Method("GetApkVersion", [](const P& p) { return p.GetApkVersion(); })
-        .Method("GetOAID", [](const P& p) { return p.GetOAID(); })
-        .Method("GetMac", [](const P& p) { return p.GetMac(); })
-        .Method("GetSystemModel", [](const P& p) { return p.GetSystemModel(); })
-        .Method("GetWebViewUA", [](const P& p) { return p.GetWebViewUA(); })
-        .Method("GetIpAddress", [](const P& p) { return p.GetIpAddress(); })
+        .Method<&P::GetApkVersion>("GetApkVersion")
+        .Method<&P::GetOAID>("GetOAID")
+        .Method<&P::GetMac>("GetMac")
+        .Method<&P::GetSystemModel>("GetSystemModel")
+        .Method<&P::GetWebViewUA>("GetWebViewUA")
+        .Method<&P::GetIpAddress>("GetIpAddress")
         .Method("ShareURLToWX", [](const P& p, const std::string& title, const std::string& description,
                                    const std::string& url, const std::string& icon) {
             p.ShareURLToWX(title, description, url, icon);
         })
-        .Method("WXInstalled", [](const P& p) { return p.WXInstalled(); })
-        .Method("HasWebViewPlugin", [](const P& p) { return p.HasWebViewPlugin(); })
-        .Method("CanWXDraw", [](const P& p) { return p.CanWXDraw(); })
-        .Method("CanXLTrack", [](const P& p) { return p.CanXLTrack(); });
+        .Method<&P::WXInstalled>("WXInstalled")
+        .Method<&P::HasWebViewPlugin>("HasWebViewPlugin")
+        .Method<&P::CanWXDraw>("CanWXDraw")
+        .Method<&P::CanXLTrack>("CanXLTrack");
 
     lua::Class<IosPlatform>("IosPlatform").Constructor<>();
 
     lua::Class<PlatformManager>("PlatformManager")
         .Static("GetInstance", [] { return PlatformManager::GetInstance(); })
-        .Method("GetVersion", [](const PlatformManager& m) { return m.GetVersion(); });
+        .Method<&PlatformManager::GetVersion>("GetVersion");
 
     lua::Class<PlatformResponse>("PlatformResponse")
         .Base<engine::Component>()
         .Method("OnReceiveMessage",
                 [](PlatformResponse& r, PlatformResponse::MessageCallback cb) { r.OnReceiveMessage(std::move(cb)); })
-        .Method("OnMessage", [](PlatformResponse& r, std::optional<std::string> msg) { r.OnMessage(msg); });
+        .Method<&PlatformResponse::OnMessage>("OnMessage");
 }
 
 }  // namespace ardel

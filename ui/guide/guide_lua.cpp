@@ -17,17 +17,16 @@ void RegisterGuideBindings() {
     using ui::GuideHighlightMask;
     lua::Class<GuideHighlightMask> cls("GuideHighlightMask");
     cls.Base<engine::Graphic>()
-        .Property("arrow", [](const GuideHighlightMask& m) { return m.target(); },
-                  [](GuideHighlightMask& m, engine::RectNode* t) { m.SetTarget(t); })
+        .Property("arrow", &GuideHighlightMask::target, &GuideHighlightMask::SetTarget)
         .Field("center", &GuideHighlightMask::center)
         .Field("size", &GuideHighlightMask::size)
-        .Method("DoUpdate", [](GuideHighlightMask& m) { m.DoUpdate(); })
+        .Method<&GuideHighlightMask::DoUpdate>("DoUpdate")
         .Method("OnClickCallback",
                 [](GuideHighlightMask& m, lua::LuaRef fn) {
                     m.OnClickCallback(ui::lua_glue::FromScript<void, bool>(std::move(fn), "OnClickCallback"));
                 })
         // The drawn hole in the mask's local space (for tools and tests).
-        .Property("holeRect", [](const GuideHighlightMask& m) { return m.HoleRect(); });
+        .Property("holeRect", &GuideHighlightMask::HoleRect);
     auto [get, set] = ui::lua_glue::HandlerProperty(&GuideHighlightMask::m_onMessage, "m_onMessage");
     cls.Property("m_onMessage", get, set);
 }

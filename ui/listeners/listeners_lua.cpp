@@ -118,16 +118,16 @@ void RegisterUiListenerBindings() {
             .Static("Get", [](SceneObject* go) { return UIEventListener::Get(go); })
             .Static("Get", [](SceneObject* go, std::int32_t i) { return UIEventListener::Get(go, i); })
             .Static("Get", [](SceneObject* go, const std::string& name) { return UIEventListener::Get(go, name); })
-            .Method("OnPointerClick", [](UIEventListener& l, PointerEventData& d) { l.OnPointerClick(d); })
-            .Method("OnPointerDown", [](UIEventListener& l, PointerEventData& d) { l.OnPointerDown(d); })
-            .Method("OnPointerUp", [](UIEventListener& l, PointerEventData& d) { l.OnPointerUp(d); })
-            .Method("OnPointerEnter", [](UIEventListener& l, PointerEventData& d) { l.OnPointerEnter(d); })
-            .Method("OnPointerExit", [](UIEventListener& l, PointerEventData& d) { l.OnPointerExit(d); })
-            .Method("OnSelect", [](UIEventListener& l, BaseEventData& d) { l.OnSelect(d); })
-            .Method("OnUpdateSelected", [](UIEventListener& l, BaseEventData& d) { l.OnUpdateSelected(d); })
-            .Method("OnBeginDrag", [](UIEventListener& l, PointerEventData& d) { l.OnBeginDrag(d); })
-            .Method("OnDrag", [](UIEventListener& l, PointerEventData& d) { l.OnDrag(d); })
-            .Method("OnEndDrag", [](UIEventListener& l, PointerEventData& d) { l.OnEndDrag(d); })
+            .Method<&UIEventListener::OnPointerClick>("OnPointerClick")
+            .Method<&UIEventListener::OnPointerDown>("OnPointerDown")
+            .Method<&UIEventListener::OnPointerUp>("OnPointerUp")
+            .Method<&UIEventListener::OnPointerEnter>("OnPointerEnter")
+            .Method<&UIEventListener::OnPointerExit>("OnPointerExit")
+            .Method<&UIEventListener::OnSelect>("OnSelect")
+            .Method<&UIEventListener::OnUpdateSelected>("OnUpdateSelected")
+            .Method<&UIEventListener::OnBeginDrag>("OnBeginDrag")
+            .Method<&UIEventListener::OnDrag>("OnDrag")
+            .Method<&UIEventListener::OnEndDrag>("OnEndDrag")
             .StaticProperty("clickSound", [] { return UIEventListener::clickSound; },
                             [](const std::string& s) { UIEventListener::clickSound = s; })
             .StaticProperty("soundVolume", [] { return UIEventListener::soundVolume; },
@@ -150,9 +150,9 @@ void RegisterUiListenerBindings() {
         lua::Class<UIDrap> cls("Kiv.UIDrap");
         cls.template Base<Component>()
             .Field("dragRect", &UIDrap::dragRect)
-            .Method("OnBeginDrag", [](UIDrap& c, PointerEventData& d) { c.OnBeginDrag(d); })
-            .Method("OnDrag", [](UIDrap& c, PointerEventData& d) { c.OnDrag(d); })
-            .Method("OnEndDrag", [](UIDrap& c, PointerEventData& d) { c.OnEndDrag(d); })
+            .Method<&UIDrap::OnBeginDrag>("OnBeginDrag")
+            .Method<&UIDrap::OnDrag>("OnDrag")
+            .Method<&UIDrap::OnEndDrag>("OnEndDrag")
             .Method("BeginDragCall",
                     [](UIDrap& c, lua::LuaRef fn) {
                         const std::string text = TextForm(fn);

@@ -133,72 +133,59 @@ void RegisterScrollListBindings() {
 
     lua::Class<TransformDriver>("Components.Driver.TransformDriver")
         .Base<engine::Component>()
-        .Method("StartChange", [](TransformDriver& d) { d.StartChange(); })
-        .Method("OnChange", [](TransformDriver& d) { d.OnChange(); })
-        .Property("isChanging", [](const TransformDriver& d) { return d.isChanging(); });
+        .Method<&TransformDriver::StartChange>("StartChange")
+        .Method<&TransformDriver::OnChange>("OnChange")
+        .Property("isChanging", &TransformDriver::isChanging);
 
     lua::Class<ScrollListDriver>("Components.Driver.ScrollListDriver")
         .Base<TransformDriver>()
-        .Property("scrollList", [](ScrollListDriver& d) { return d.scrollList(); });
+        .Property("scrollList", &ScrollListDriver::scrollList);
 
     lua::Class<ScrollListItem>("Assets.Scripts.Components.ScrollListItem")
         .Base<engine::Component>()
         .Property("luaScriptName", [](const ScrollListItem& c) { return c.luaScriptName; })
-        .Property("scriptName", [](const ScrollListItem& c) { return c.scriptName(); })
+        .Property("scriptName", &ScrollListItem::scriptName)
         .Property("luaScriptObj", [](const ScrollListItem& c) { return c.luaScriptObj().Clone(); },
                   [](ScrollListItem& c, lua::LuaTable t) { c.SetLuaScriptObj(std::move(t)); })
-        .Property("csCompObj", [](const ScrollListItem& c) { return c.csCompObj(); },
-                  [](ScrollListItem& c, engine::Component* host) { c.SetCsCompObj(host); })
-        .Method("IsKindOf", [](const ScrollListItem& c, lua::LuaTable self, const std::string& className) {
-            return c.IsKindOf(self, className);
-        })
+        .Property("csCompObj", &ScrollListItem::csCompObj, &ScrollListItem::SetCsCompObj)
+        .Method<&ScrollListItem::IsKindOf>("IsKindOf")
         .Method("Initialize", [](ScrollListItem& c, engine::ToggleGroup* group, std::function<void(std::int32_t)> onChange) {
             c.Initialize(group, std::move(onChange));
         })
-        .Property("Index", [](const ScrollListItem& c) { return c.Index(); },
-                  [](ScrollListItem& c, std::int32_t index) { c.SetIndex(index); })
+        .Property("Index", &ScrollListItem::Index, &ScrollListItem::SetIndex)
         .Property("Data", [](const ScrollListItem& c) { return c.Data().Clone(); },
                   [](ScrollListItem& c, lua::LuaRef data) { c.SetData(Kept(std::move(data))); })
-        .Property("IsSelected", [](const ScrollListItem& c) { return c.IsSelected(); },
-                  [](ScrollListItem& c, bool selected) { c.SetIsSelected(selected); })
-        .Property("toggle", [](const ScrollListItem& c) { return c.toggle(); })
-        .Property("toggleGroup", [](const ScrollListItem& c) { return c.toggleGroup(); });
+        .Property("IsSelected", &ScrollListItem::IsSelected, &ScrollListItem::SetIsSelected)
+        .Property("toggle", &ScrollListItem::toggle)
+        .Property("toggleGroup", &ScrollListItem::toggleGroup);
 
     lua::Class<ScrollList>("Components.ScrollList")
         .Base<engine::Component>()
         .Property("luaScriptName", [](const ScrollList& c) { return c.luaScriptName; })
-        .Property("scriptName", [](const ScrollList& c) { return c.scriptName(); })
+        .Property("scriptName", &ScrollList::scriptName)
         .Property("luaScriptObj", [](const ScrollList& c) { return c.luaScriptObj().Clone(); },
                   [](ScrollList& c, lua::LuaTable t) { c.SetLuaScriptObj(std::move(t)); })
-        .Property("csCompObj", [](const ScrollList& c) { return c.csCompObj(); },
-                  [](ScrollList& c, engine::Component* host) { c.SetCsCompObj(host); })
-        .Method("IsKindOf", [](const ScrollList& c, lua::LuaTable self, const std::string& className) {
-            return c.IsKindOf(self, className);
-        })
-        .Property("ItemRender", [](const ScrollList& c) { return c.ItemRender(); },
+        .Property("csCompObj", &ScrollList::csCompObj, &ScrollList::SetCsCompObj)
+        .Method<&ScrollList::IsKindOf>("IsKindOf")
+        .Property("ItemRender", &ScrollList::ItemRender,
                   [](ScrollList& c, std::shared_ptr<engine::Template> t) { c.SetItemRender(std::move(t)); })
-        .Property("ViewRowOrCol", [](const ScrollList& c) { return c.ViewRowOrCol(); },
-                  [](ScrollList& c, std::int32_t n) { c.SetViewRowOrCol(n); })
-        .Property("DefaultViewRowOrCol", [](const ScrollList& c) { return c.DefaultViewRowOrCol(); },
-                  [](ScrollList& c, std::int32_t n) { c.SetDefaultViewRowOrCol(n); })
-        .Property("ItemCount", [](const ScrollList& c) { return c.ItemCount(); },
-                  [](ScrollList& c, std::int32_t n) { c.SetItemCount(n); })
+        .Property("ViewRowOrCol", &ScrollList::ViewRowOrCol, &ScrollList::SetViewRowOrCol)
+        .Property("DefaultViewRowOrCol", &ScrollList::DefaultViewRowOrCol, &ScrollList::SetDefaultViewRowOrCol)
+        .Property("ItemCount", &ScrollList::ItemCount, &ScrollList::SetItemCount)
         .Property("DataProvider", [](const ScrollList& c) { return c.DataProvider().Clone(); },
                   [](ScrollList& c, lua::LuaRef data) { c.ShareDataProvider(TableOrEmpty(std::move(data), "DataProvider")); })
-        .Property("SelectedIndex", [](const ScrollList& c) { return c.SelectedIndex(); },
-                  [](ScrollList& c, std::int32_t index) { c.SetSelectedIndex(index); })
-        .Property("SelectedItem", [](const ScrollList& c) { return c.SelectedItem(); },
-                  [](ScrollList& c, lua::LuaRef value) { c.SetSelectedItem(value); })
-        .Property("ContentSize", [](const ScrollList& c) { return c.ContentSize(); })
-        .Property("ScrollSize", [](const ScrollList& c) { return c.ScrollSize(); })
+        .Property("SelectedIndex", &ScrollList::SelectedIndex, &ScrollList::SetSelectedIndex)
+        .Property("SelectedItem", &ScrollList::SelectedItem, &ScrollList::SetSelectedItem)
+        .Property("ContentSize", &ScrollList::ContentSize)
+        .Property("ScrollSize", &ScrollList::ScrollSize)
         .Property("OnChange", [](ScrollList& c) { return std::make_shared<ListChangeEvent>(ListChangeEvent{&c}); })
-        .Method("SetDataProvider", [](ScrollList& c, lua::LuaTable source) { c.SetDataProvider(source); })
-        .Method("StartDoInitChildren", [](ScrollList& c) { c.StartDoInitChildren(); })
-        .Method("ResetAll", [](ScrollList& c) { c.ResetAll(); })
+        .Method<&ScrollList::SetDataProvider>("SetDataProvider")
+        .Method<&ScrollList::StartDoInitChildren>("StartDoInitChildren")
+        .Method<&ScrollList::ResetAll>("ResetAll")
         // What the list stands at, for tools and tests.
-        .Property("viewCount", [](const ScrollList& c) { return c.viewCount(); })
-        .Property("realIndex", [](const ScrollList& c) { return c.realIndex(); })
-        .Property("hasInit", [](const ScrollList& c) { return c.hasInit(); })
+        .Property("viewCount", &ScrollList::viewCount)
+        .Property("realIndex", &ScrollList::realIndex)
+        .Property("hasInit", &ScrollList::hasInit)
         .Property("recyclingSteps", [](const ScrollList& c) { return static_cast<double>(c.recyclingSteps()); });
 }
 

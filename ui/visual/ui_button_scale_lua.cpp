@@ -18,12 +18,12 @@ void RegisterUiButtonScaleBindings() {
             PointerEventData data;
             s.OnPointerDown(data);
         })
-        .Method("OnPointerDown", [](UIButtonScale& s, PointerEventData& data) { s.OnPointerDown(data); })
+        .Method<&UIButtonScale::OnPointerDown>("OnPointerDown")
         .Method("OnPointerUp", [](UIButtonScale& s) {
             PointerEventData data;
             s.OnPointerUp(data);
         })
-        .Method("OnPointerUp", [](UIButtonScale& s, PointerEventData& data) { s.OnPointerUp(data); });
+        .Method<&UIButtonScale::OnPointerUp>("OnPointerUp");
 }
 
 }  // namespace ardel::ui

@@ -90,21 +90,21 @@ void RegisterVisualHelperBindings() {
 
     lua::Class<ui::UICanHideInputField>("UICanHideInputField")
         .Base<engine::InputField>()
-        .Method("DoUpdateLabel", [](ui::UICanHideInputField& f) { f.DoUpdateLabel(); });
+        .Method<&ui::UICanHideInputField::DoUpdateLabel>("DoUpdateLabel");
 
     lua::Class<ui::ButtonEffect>("ButtonEffect")
         .Base<engine::Component>()
         // Writing the field alone does not change the texts; SetLabel does.
         .Property("label", [](const ui::ButtonEffect& e) { return e.label; },
                   [](ui::ButtonEffect& e, const std::string& s) { e.label = s; })
-        .Property("m_isInteractable", [](const ui::ButtonEffect& e) { return e.isInteractable(); })
-        .Method("SetLabel", [](ui::ButtonEffect& e, const std::string& s) { e.SetLabel(s); })
-        .Method("SetInteractable", [](ui::ButtonEffect& e, bool on) { e.SetInteractable(on); })
-        .Method("SetColor", [](ui::ButtonEffect& e, const std::string& state) { e.SetColor(state); });
+        .Property("m_isInteractable", &ui::ButtonEffect::isInteractable)
+        .Method<&ui::ButtonEffect::SetLabel>("SetLabel")
+        .Method<&ui::ButtonEffect::SetInteractable>("SetInteractable")
+        .Method<&ui::ButtonEffect::SetColor>("SetColor");
 
     lua::Class<PageView>("PageView")
         .Base<engine::Component>()
-        .Property("rect", [](const PageView& p) { return p.rect(); })
+        .Property("rect", &PageView::rect)
         .Property("targethorizontal", [](const PageView& p) { return p.targethorizontal; },
                   [](PageView& p, float v) { p.targethorizontal = v; })
         .Property("isDrag", [](const PageView& p) { return p.isDrag; })
@@ -119,8 +119,8 @@ void RegisterVisualHelperBindings() {
                   [](PageView& p, float v) { p.sensitivity = v; })
         .Property("startTime", [](const PageView& p) { return p.startTime; })
         .Property("startDragHorizontal", [](const PageView& p) { return p.startDragHorizontal; })
-        .Method("pageTo", [](PageView& p, std::int32_t index) { p.pageTo(index); })
-        .Method("SetPageIndex", [](PageView& p, std::int32_t index) { p.SetPageIndex(index); });
+        .Method<&PageView::pageTo>("pageTo")
+        .Method<&PageView::SetPageIndex>("SetPageIndex");
 }
 
 }  // namespace ardel
