@@ -80,6 +80,74 @@ std::string ErrnoText(std::string_view what, const fs::path& path, int error) {
 
 std::string ArchiveErrorText(zip_t* archive) { return zip_strerror(archive); }
 
+// ---- results -----------------------------------------------------------------
+
+// Which failure a step met. The public operations decide from it how their
+// caller learns of it: a log line, OnFinished(false), the result, an exception.
+enum class ZipFault {
+    kMissingPath,   // a listed path is neither a file nor a folder
+    kSkippedName,   // a listed file is one never packed (.meta, .DS_Store)
+    kCannotCreate,  // the output archive cannot be created or opened
+    kFile,          // the file step
+    kFolder,        // the folder step
+    kArchive,       // the archive cannot be finished
+    kArchiveFile,   // the archive file to unpack cannot be opened
+    kEntry,         // an entry cannot be unpacked (its name, its target)
+    kReader,        // the archive reader: damage, a missing or wrong password
+};
+
+struct ZipFailure {
+    ZipFault fault;
+    std::string message;
+};
+
+// What every internal step answers: done, or the failure it met. Errors that
+// are not the steps' own (a handler's, the file system's, allocation) stay
+// exceptions until a guard below turns them into a failure.
+class [[nodiscard]] ZipResult {
+public:
+    static ZipResult Ok() { return ZipResult(); }
+    static ZipResult Fail(ZipFault fault, std::string message) {
+        ZipResult result;
+        result.m_failure = ZipFailure{fault, std::move(message)};
+        return result;
+    }
+    bool ok() const { return !m_failure; }
+    explicit operator bool() const { return ok(); }
+    const ZipFailure& failure() const { return *m_failure; }
+
+private:
+    std::optional<ZipFailure> m_failure;
+};
+
+// The tag of a failure's error line: the step that met it.
+const char* LogTag(ZipFault fault) {
+    switch (fault) {
+        case ZipFault::kFile: return "[ZipUtility.ZipFile]: ";
+        case ZipFault::kFolder: return "[ZipUtility.ZipDirectory]: ";
+        case ZipFault::kMissingPath:
+        case ZipFault::kSkippedName:
+        case ZipFault::kCannotCreate:
+        case ZipFault::kArchive: return "[ZipUtility.Zip]: ";
+        case ZipFault::kArchiveFile:
+        case ZipFault::kEntry:
+        case ZipFault::kReader: return "[ZipUtility.UnzipFile]: ";
+    }
+    return "[ZipUtility]: ";
+}
+
+void LogFailure(const ZipFailure& failure) { Log::Error(LogTag(failure.fault) + failure.message); }
+
+// Runs a step; an exception from within it counts as the step's failure `fault`.
+template <class Step>
+ZipResult Guarded(ZipFault fault, Step&& step) {
+    try {
+        return std::forward<Step>(step)();
+    } catch (const std::exception& e) {
+        return ZipResult::Fail(fault, e.what());
+    }
+}
+
 struct ArchiveCloser {
     void operator()(zip_t* archive) const {
         if (archive) zip_discard(archive);
@@ -217,6 +285,12 @@ struct BufferSource {
     }
 };
 
+struct FreeDeleter {
+    void operator()(char* data) const { std::free(data); }
+};
+// A buffer for libzip to take over, which frees it with free().
+using MallocBuffer = std::unique_ptr<char, FreeDeleter>;
+
 struct Packer {
     zip_t* archive;
     const std::string& password;
@@ -226,89 +300,116 @@ struct Packer {
     // folder link that points back into them would never end.
     std::vector<fs::path> openFolders;
 
-    void ApplyEntrySettings(zip_int64_t index, bool compress) {
-        if (compress && zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
-                                                 ZIP_CM_DEFLATE, 6) != 0)
-            throw std::runtime_error(ArchiveErrorText(archive));
-        if (zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), entryTime, 0) != 0)
-            throw std::runtime_error(ArchiveErrorText(archive));
-        if (!password.empty() &&
-            zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_TRAD_PKWARE,
-                                    password.c_str()) != 0)
-            throw std::runtime_error(ArchiveErrorText(archive));
+    ZipResult ArchiveError(ZipFault fault) const { return ZipResult::Fail(fault, ArchiveErrorText(archive)); }
+
+    ZipResult ApplyEntrySettings(zip_int64_t index, bool compress, ZipFault fault) {
+        const auto at = static_cast<zip_uint64_t>(index);
+        if (compress && zip_set_file_compression(archive, at, ZIP_CM_DEFLATE, 6) != 0) return ArchiveError(fault);
+        if (zip_file_set_mtime(archive, at, entryTime, 0) != 0) return ArchiveError(fault);
+        if (!password.empty() && zip_file_set_encryption(archive, at, ZIP_EM_TRAD_PKWARE, password.c_str()) != 0)
+            return ArchiveError(fault);
+        return ZipResult::Ok();
     }
 
-    static void* ReadWhole(const fs::path& path, std::size_t& length) {
+    static ZipResult ReadWhole(const fs::path& path, MallocBuffer& data, std::size_t& length) {
         // Non-blocking so that a named pipe is refused below instead of waiting
         // for a writer; it changes nothing for regular files.
         Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        if (fd.get() < 0) throw std::runtime_error(ErrnoText("cannot open", path, errno));
+        if (fd.get() < 0) return ZipResult::Fail(ZipFault::kFile, ErrnoText("cannot open", path, errno));
         struct stat st {};
-        if (::fstat(fd.get(), &st) != 0)
-            throw std::runtime_error(ErrnoText("cannot read", path, errno));
-        if (!S_ISREG(st.st_mode)) throw std::runtime_error(ErrnoText("cannot read", path, EINVAL));
+        if (::fstat(fd.get(), &st) != 0) return ZipResult::Fail(ZipFault::kFile, ErrnoText("cannot read", path, errno));
+        if (!S_ISREG(st.st_mode)) return ZipResult::Fail(ZipFault::kFile, ErrnoText("cannot read", path, EINVAL));
         std::size_t capacity = static_cast<std::size_t>(st.st_size);
-        // libzip takes the buffer over and frees it with free().
-        auto* data = static_cast<char*>(std::malloc(capacity ? capacity : 1));
+        data.reset(static_cast<char*>(std::malloc(capacity ? capacity : 1)));
         if (!data) throw std::bad_alloc();
         std::size_t used = 0;
         for (;;) {
             if (used == capacity) {
                 // The file grew while being read: keep reading to its end.
                 std::size_t bigger = capacity ? capacity * 2 : 65536;
-                auto* grown = static_cast<char*>(std::realloc(data, bigger));
-                if (!grown) {
-                    std::free(data);
-                    throw std::bad_alloc();
-                }
-                data = grown;
+                auto* grown = static_cast<char*>(std::realloc(data.get(), bigger));
+                if (!grown) throw std::bad_alloc();
+                (void)data.release();  // realloc moved it
+                data.reset(grown);
                 capacity = bigger;
             }
-            ssize_t n = ::read(fd.get(), data + used, capacity - used);
+            ssize_t n = ::read(fd.get(), data.get() + used, capacity - used);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                int error = errno;
-                std::free(data);
-                throw std::runtime_error(ErrnoText("cannot read", path, error));
+                return ZipResult::Fail(ZipFault::kFile, ErrnoText("cannot read", path, errno));
             }
             if (n == 0) break;
             used += static_cast<std::size_t>(n);
         }
         length = used;
-        return data;
+        return ZipResult::Ok();
     }
 
-    bool ZipFile(const fs::path& _filePathName, const std::string& _parentRelPath) {
+    // Reads the file and adds it under the entry's name.
+    ZipResult AddFile(const fs::path& path, ArchiveEntry& entry) {
+        MallocBuffer data;
+        std::size_t length = 0;
+        if (ZipResult read = ReadWhole(path, data, length); !read) return read;
+        entry.size = static_cast<std::int64_t>(length);
+        zip_source_t* source = BufferSource::Create(archive, data.release(), length, entryTime);
+        if (!source) return ArchiveError(ZipFault::kFile);
+        zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_GUESS);
+        if (index < 0) {
+            zip_source_free(source);
+            return ArchiveError(ZipFault::kFile);
+        }
+        return ApplyEntrySettings(index, true, ZipFault::kFile);
+    }
+
+    // Adds the folder's own entry.
+    ZipResult AddFolder(const ArchiveEntry& entry) {
+        // Added like a file (not zip_dir_add) so the entry source carries the
+        // fixed time too; the attributes mark it as a folder.
+        zip_source_t* source = BufferSource::Create(archive, nullptr, 0, entryTime);
+        if (!source) return ArchiveError(ZipFault::kFolder);
+        zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_GUESS);
+        if (index < 0) {
+            zip_source_free(source);
+            return ArchiveError(ZipFault::kFolder);
+        }
+        if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0 ||
+            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                             0040777u << 16) != 0)
+            return ArchiveError(ZipFault::kFolder);
+        return ApplyEntrySettings(index, false, ZipFault::kFolder);
+    }
+
+    // The file step. What fails up to the written entry, a pre-entry
+    // handler's error too, is the file's failure. OnPostZip is told outside
+    // that guard: its handler's error is no failure of the file; it fails the
+    // folder step around it, or at the top level leaves Zip as it is.
+    ZipResult ZipFile(const fs::path& _filePathName, const std::string& _parentRelPath) {
         ArchiveEntry entry;
-        try {
+        bool taken = true;
+        ZipResult added = Guarded(ZipFault::kFile, [&] {
             entry.name = JoinRel(_parentRelPath, _filePathName.filename().string());
             entry.dateTime = entryTime;
-            if (callback && !callback->OnPreZip(entry)) return true;
-
-            std::size_t length = 0;
-            void* data = ReadWhole(_filePathName, length);
-            entry.size = static_cast<std::int64_t>(length);
-            zip_source_t* source = BufferSource::Create(archive, static_cast<char*>(data), length, entryTime);
-            if (!source) throw std::runtime_error(ArchiveErrorText(archive));
-            zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_GUESS);
-            if (index < 0) {
-                zip_source_free(source);
-                throw std::runtime_error(ArchiveErrorText(archive));
+            if (callback && !callback->OnPreZip(entry)) {
+                taken = false;
+                return ZipResult::Ok();
             }
-            ApplyEntrySettings(index, true);
-        } catch (const std::exception& e) {
-            Log::Error(std::string("[ZipUtility.ZipFile]: ") + e.what());
-            return false;
-        }
+            return AddFile(_filePathName, entry);
+        });
+        if (!added || !taken) return added;
         if (callback) callback->OnPostZip(entry);
-        return true;
+        return ZipResult::Ok();
     }
 
-    bool ZipDirectory(const fs::path& _path, const std::string& _parentRelPath) {
+    // The folder step. Its entry and files are guarded as one: any error
+    // there, a file's OnPostZip handler's too, is the folder's failure. The
+    // sub-folders and this folder's OnPostZip come after that guard, so a
+    // handler's error there leaves Zip as it is.
+    ZipResult ZipDirectory(const fs::path& _path, const std::string& _parentRelPath) {
         ArchiveEntry entry;
         std::vector<fs::path> folders;
         std::string relPath;
-        try {
+        bool taken = true;
+        ZipResult packed = Guarded(ZipFault::kFolder, [&] {
             const std::string ownName = OwnName(_path);
             relPath = JoinRel(_parentRelPath, ownName);
             entry.name = relPath + "/";
@@ -318,24 +419,14 @@ struct Packer {
 
             fs::path canonical = fs::canonical(_path);
             if (std::find(openFolders.begin(), openFolders.end(), canonical) != openFolders.end())
-                throw std::runtime_error("'" + _path.string() + "' leads back into a folder being packed");
+                return ZipResult::Fail(ZipFault::kFolder,
+                                       "'" + _path.string() + "' leads back into a folder being packed");
 
-            if (callback && !callback->OnPreZip(entry)) return true;
-
-            // Added like a file (not zip_dir_add) so the entry source carries the
-            // fixed time too; the attributes mark it as a folder.
-            zip_source_t* source = BufferSource::Create(archive, nullptr, 0, entryTime);
-            if (!source) throw std::runtime_error(ArchiveErrorText(archive));
-            zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_GUESS);
-            if (index < 0) {
-                zip_source_free(source);
-                throw std::runtime_error(ArchiveErrorText(archive));
+            if (callback && !callback->OnPreZip(entry)) {
+                taken = false;
+                return ZipResult::Ok();
             }
-            if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0 ||
-                zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                                 0040777u << 16) != 0)
-                throw std::runtime_error(ArchiveErrorText(archive));
-            ApplyEntrySettings(index, false);
+            if (ZipResult added = AddFolder(entry); !added) return added;
 
             openFolders.push_back(std::move(canonical));
             std::vector<fs::path> files;
@@ -348,18 +439,18 @@ struct Packer {
             }
             for (const fs::path& file : files) {
                 if (EndsWithSkipped(file.native())) continue;
-                ZipFile(file, relPath);  // a failed file is logged and left out
+                // A failed file is logged and left out; the folder goes on.
+                if (ZipResult packedFile = ZipFile(file, relPath); !packedFile) LogFailure(packedFile.failure());
             }
-        } catch (const std::exception& e) {
-            Log::Error(std::string("[ZipUtility.ZipDirectory]: ") + e.what());
-            return false;
-        }
+            return ZipResult::Ok();
+        });
+        if (!packed || !taken) return packed;
         for (const fs::path& folder : folders) {
-            if (!ZipDirectory(folder, relPath)) return false;
+            if (ZipResult sub = ZipDirectory(folder, relPath); !sub) return sub;
         }
         openFolders.pop_back();
         if (callback) callback->OnPostZip(entry);
-        return true;
+        return ZipResult::Ok();
     }
 };
 
@@ -368,6 +459,50 @@ struct Packer {
 bool WriteEmptyArchive(const std::string& path) {
     const char record[22] = {0x50, 0x4b, 0x05, 0x06};
     return engine::WriteFileAtomically(path, std::string_view(record, sizeof record));
+}
+
+// Packs the list into a new archive at outputPathName. OnFinished is left to
+// Zip, which also turns the failure into what its caller sees.
+ZipResult PackArchive(const std::vector<std::string>& items, const std::string& outputPathName,
+                      const std::string& password, ZipUtility::ZipCallback* callback) {
+    // Replace any old file now, so a failed run leaves no stale archive behind.
+    {
+        std::ofstream create(outputPathName, std::ios::binary | std::ios::trunc);
+        if (!create) return ZipResult::Fail(ZipFault::kCannotCreate, ErrnoText("cannot create", outputPathName, errno));
+    }
+    int error = 0;
+    ArchivePtr archive(zip_open(outputPathName.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+    if (!archive) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, error);
+        std::string text = zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        return ZipResult::Fail(ZipFault::kCannotCreate, "cannot create '" + outputPathName + "': " + text);
+    }
+
+    Packer packer{archive.get(), password, callback, ZipUtility::FixedEntryTime(), {}};
+    for (const std::string& item : items) {
+        const fs::path path(item);
+        std::error_code ec;
+        if (fs::is_directory(path, ec)) {
+            if (ZipResult packed = packer.ZipDirectory(path, ""); !packed) return packed;
+        } else if (fs::exists(path, ec)) {
+            if (EndsWithSkipped(item)) return ZipResult::Fail(ZipFault::kSkippedName, "'" + item + "' is never packed");
+            if (ZipResult packed = packer.ZipFile(path, ""); !packed) return packed;
+        } else {
+            return ZipResult::Fail(ZipFault::kMissingPath, "no such file or folder: '" + item + "'");
+        }
+    }
+
+    if (zip_get_num_entries(archive.get(), 0) == 0) {
+        archive.reset();
+        if (!WriteEmptyArchive(outputPathName))
+            return ZipResult::Fail(ZipFault::kArchive, ErrnoText("cannot write", outputPathName, errno));
+        return ZipResult::Ok();
+    }
+    if (zip_close(archive.get()) != 0) return ZipResult::Fail(ZipFault::kArchive, ArchiveErrorText(archive.get()));
+    archive.release();  // zip_close freed it
+    return ZipResult::Ok();
 }
 
 // ---- unpacking ---------------------------------------------------------------
@@ -478,8 +613,8 @@ struct StreamSource {
     }
 };
 
-ArchivePtr OpenReader(std::unique_ptr<std::istream> stream) {
-    auto* ctx = new StreamSource;
+ZipResult OpenReader(std::unique_ptr<std::istream> stream, ArchivePtr& archive) {
+    auto ctx = std::make_unique<StreamSource>();
     ctx->stream = std::move(stream);
     zip_error_init(&ctx->error);
     std::istream& in = *ctx->stream;
@@ -488,42 +623,43 @@ ArchivePtr OpenReader(std::unique_ptr<std::istream> stream) {
     in.seekg(0, std::ios::beg);
     if (end < 0 || !in) {
         zip_error_fini(&ctx->error);
-        delete ctx;
-        throw ZipReaderError("the archive stream cannot seek");
+        return ZipResult::Fail(ZipFault::kReader, "the archive stream cannot seek");
     }
     ctx->size = static_cast<zip_uint64_t>(end);
 
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_function_create(&StreamSource::Callback, ctx, &error);
+    zip_source_t* source = zip_source_function_create(&StreamSource::Callback, ctx.get(), &error);
     if (!source) {
         std::string text = zip_error_strerror(&error);
         zip_error_fini(&error);
         zip_error_fini(&ctx->error);
-        delete ctx;
-        throw ZipReaderError(text);
+        return ZipResult::Fail(ZipFault::kReader, text);
     }
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-    if (!archive) {
+    (void)ctx.release();  // the source owns it now
+    zip_t* opened = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!opened) {
         std::string text = zip_error_strerror(&error);
         zip_error_fini(&error);
         zip_source_free(source);  // frees ctx and the stream
-        throw ZipReaderError(text);
+        return ZipResult::Fail(ZipFault::kReader, text);
     }
     zip_error_fini(&error);
-    return ArchivePtr(archive);
+    archive.reset(opened);
+    return ZipResult::Ok();
 }
 
-// Where an entry lands below the output folder, or an error when its name
+// Where an entry lands below the output folder, or a failure when its name
 // would put it anywhere else.
-fs::path TargetPath(const fs::path& outputPath, const std::string& name) {
+ZipResult TargetPath(const fs::path& outputPath, const std::string& name, fs::path& target) {
     fs::path rel(name);
     if (rel.has_root_name() || rel.has_root_directory())
-        throw std::runtime_error("entry '" + name + "' has an absolute name");
+        return ZipResult::Fail(ZipFault::kEntry, "entry '" + name + "' has an absolute name");
     fs::path normal = rel.lexically_normal();
     if (!normal.empty() && *normal.begin() == "..")
-        throw std::runtime_error("entry '" + name + "' lies outside the output folder");
-    return outputPath / normal;
+        return ZipResult::Fail(ZipFault::kEntry, "entry '" + name + "' lies outside the output folder");
+    target = outputPath / normal;
+    return ZipResult::Ok();
 }
 
 constexpr std::size_t kCopyBufferSize = 1 << 20;
@@ -533,30 +669,88 @@ constexpr std::size_t kCopyBufferSize = 1 << 20;
 // CRC comes last), so a damaged entry leaves no partial file behind. An
 // entry that inflates to more than the size it declares (`declared`, when
 // the directory gives one) is refused once one byte past it has been read:
-// a matching CRC is no proof of a sane size. Errors of the reader come out
-// as ZipReaderError, errors of the target as std::system_error.
-void WriteEntry(zip_t* archive, zip_uint64_t index, const std::string& name, std::optional<zip_uint64_t> declared,
-                const fs::path& target, std::vector<char>& buffer) {
+// a matching CRC is no proof of a sane size. What the reader refuses is a
+// reader failure, what the target refuses an entry failure.
+ZipResult WriteEntry(zip_t* archive, zip_uint64_t index, const std::string& name,
+                     std::optional<zip_uint64_t> declared, const fs::path& target, std::vector<char>& buffer) {
     EntryFilePtr in(zip_fopen_index(archive, index, 0));
-    if (!in) throw ZipReaderError(ArchiveErrorText(archive));
+    if (!in) return ZipResult::Fail(ZipFault::kReader, ArchiveErrorText(archive));
     // A temporary beside the target (a killed run's is removed by the next).
     AtomicFile out(target);
-    if (!out.ok()) throw std::runtime_error(out.error());
+    if (!out.ok()) return ZipResult::Fail(ZipFault::kEntry, out.error());
     zip_uint64_t written = 0;
     for (;;) {
         zip_uint64_t want = buffer.size();
         if (declared) want = std::min<zip_uint64_t>(want, *declared - std::min(written, *declared) + 1);
         zip_int64_t got = zip_fread(in.get(), buffer.data(), want);
-        if (got < 0) throw ZipReaderError(zip_file_strerror(in.get()));
+        if (got < 0) return ZipResult::Fail(ZipFault::kReader, zip_file_strerror(in.get()));
         if (got == 0) break;
         written += static_cast<zip_uint64_t>(got);
         if (declared && written > *declared) {
-            throw ZipReaderError("entry '" + name + "' holds more than the " + std::to_string(*declared) +
-                                 " bytes it declares");
+            return ZipResult::Fail(ZipFault::kReader, "entry '" + name + "' holds more than the " +
+                                                          std::to_string(*declared) + " bytes it declares");
         }
-        if (!out.Write(buffer.data(), static_cast<std::size_t>(got))) throw std::runtime_error(out.error());
+        if (!out.Write(buffer.data(), static_cast<std::size_t>(got)))
+            return ZipResult::Fail(ZipFault::kEntry, out.error());
     }
-    if (!out.Commit()) throw std::runtime_error(out.error());
+    if (!out.Commit()) return ZipResult::Fail(ZipFault::kEntry, out.error());
+    return ZipResult::Ok();
+}
+
+// Unpacks every entry of the stream's archive below outputPath. OnFinished
+// is left to the public operation, which also turns the failure into what its
+// caller sees. The handlers' errors pass through as they are.
+ZipResult UnzipEntries(std::unique_ptr<std::istream> stream, const std::string& outputPath,
+                       const std::string& password, ZipUtility::UnzipCallback* callback) {
+    const fs::path output(outputPath);
+    fs::create_directories(output);
+
+    ArchivePtr archive;
+    if (ZipResult opened = OpenReader(std::move(stream), archive); !opened) return opened;
+    if (!password.empty()) zip_set_default_password(archive.get(), password.c_str());
+
+    std::vector<char> buffer(kCopyBufferSize);
+    zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        zip_stat_t st;
+        if (zip_stat_index(archive.get(), index, 0, &st) != 0)
+            return ZipResult::Fail(ZipFault::kReader, ArchiveErrorText(archive.get()));
+        ArchiveEntry entry;
+        entry.name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "";
+        if (entry.name.empty()) continue;
+        entry.isDirectory = entry.name.back() == '/';
+        entry.size = (st.valid & ZIP_STAT_SIZE) ? static_cast<std::int64_t>(st.size) : -1;
+        entry.dateTime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
+        if (callback && !callback->OnPreUnzip(entry)) continue;
+        // Refused here rather than by zip_fopen_index, which leaks its
+        // sources when it refuses an entry (libzip 1.7).
+        if (!entry.isDirectory) {
+            if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
+                !zip_encryption_method_supported(st.encryption_method, 0))
+                return ZipResult::Fail(ZipFault::kReader,
+                                       "entry '" + entry.name + "': encryption method not supported");
+            if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
+                return ZipResult::Fail(ZipFault::kReader,
+                                       "entry '" + entry.name + "': compression method not supported");
+        }
+
+        ZipResult unpacked = Guarded(ZipFault::kEntry, [&] {
+            fs::path target;
+            if (ZipResult placed = TargetPath(output, entry.name, target); !placed) return placed;
+            if (entry.isDirectory) {
+                fs::create_directories(target);
+                return ZipResult::Ok();
+            }
+            const std::optional<zip_uint64_t> declared =
+                (st.valid & ZIP_STAT_SIZE) ? std::optional<zip_uint64_t>(st.size) : std::nullopt;
+            return WriteEntry(archive.get(), index, entry.name, declared, target, buffer);
+        });
+        if (!unpacked) return unpacked;
+        // Folder entries are not told to OnPostUnzip; only files are.
+        if (!entry.isDirectory && callback) callback->OnPostUnzip(entry);
+    }
+    return ZipResult::Ok();
 }
 
 // Calls OnFinished at most once, whichever exit reports it.
@@ -570,65 +764,33 @@ struct UnzipFinisher {
     }
 };
 
-bool UnzipStream(std::unique_ptr<std::istream> stream, const std::string& outputPath,
-                 const std::string& password, UnzipFinisher& finish) {
-    ZipUtility::UnzipCallback* callback = finish.callback;
-    if (!stream || outputPath.empty()) {
-        finish(false);
-        return false;
+// The stream and bytes forms: the reader's failures are the caller's. The
+// errors UnzipEntries lets through (a handler's, the file system's while the
+// output folder is made, the lazy library's) leave as they are, without
+// OnFinished, and so does an error of OnFinished's own handler.
+bool UnzipReported(std::unique_ptr<std::istream> stream, const std::string& outputPath,
+                   const std::string& password, ZipUtility::UnzipCallback* callback) {
+    const ZipResult result = UnzipEntries(std::move(stream), outputPath, password, callback);
+    if (!result) {
+        const ZipFailure& failure = result.failure();
+        // No OnFinished on purpose: a reader error (a damaged archive, a
+        // wrong password) is raised to the caller, who is to handle it; the
+        // file form catches it and reports it as a failure instead.
+        if (failure.fault == ZipFault::kReader) throw ZipReaderError(failure.message);
+        LogFailure(failure);
     }
-    const fs::path output(outputPath);
-    fs::create_directories(output);
+    if (callback) callback->OnFinished(result.ok());
+    return result.ok();
+}
 
-    ArchivePtr archive = OpenReader(std::move(stream));
-    if (!password.empty()) zip_set_default_password(archive.get(), password.c_str());
-
-    std::vector<char> buffer(kCopyBufferSize);
-    zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
-        zip_stat_t st;
-        if (zip_stat_index(archive.get(), index, 0, &st) != 0)
-            throw ZipReaderError(ArchiveErrorText(archive.get()));
-        ArchiveEntry entry;
-        entry.name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "";
-        if (entry.name.empty()) continue;
-        entry.isDirectory = entry.name.back() == '/';
-        entry.size = (st.valid & ZIP_STAT_SIZE) ? static_cast<std::int64_t>(st.size) : -1;
-        entry.dateTime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
-        if (callback && !callback->OnPreUnzip(entry)) continue;
-        // Refused here rather than by zip_fopen_index, which leaks its
-        // sources when it refuses an entry (libzip 1.7).
-        if (!entry.isDirectory) {
-            if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
-                !zip_encryption_method_supported(st.encryption_method, 0))
-                throw ZipReaderError("entry '" + entry.name + "': encryption method not supported");
-            if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
-                throw ZipReaderError("entry '" + entry.name + "': compression method not supported");
-        }
-
-        try {
-            fs::path target = TargetPath(output, entry.name);
-            if (entry.isDirectory) {
-                fs::create_directories(target);
-                continue;
-            }
-            const std::optional<zip_uint64_t> declared =
-                (st.valid & ZIP_STAT_SIZE) ? std::optional<zip_uint64_t>(st.size) : std::nullopt;
-            WriteEntry(archive.get(), index, entry.name, declared, target, buffer);
-        } catch (const ZipReaderError&) {
-            throw;
-        } catch (const std::exception& e) {
-            Log::Error(std::string("[ZipUtility.UnzipFile]: ") + e.what());
-            archive.reset();
-            finish(false);
-            return false;
-        }
-        if (callback) callback->OnPostUnzip(entry);
-    }
-    archive.reset();
-    finish(true);
-    return true;
+// The file form: everything that fails, the reader's errors too, is logged
+// and told as a failure.
+ZipResult UnzipArchiveFile(const std::string& filePathName, const std::string& outputPath,
+                           const std::string& password, ZipUtility::UnzipCallback* callback) {
+    auto file = std::make_unique<std::ifstream>();
+    file->open(filePathName, std::ios::binary);
+    if (!*file) return ZipResult::Fail(ZipFault::kArchiveFile, ErrnoText("cannot open", filePathName, errno));
+    return UnzipEntries(std::move(file), outputPath, password, callback);
 }
 
 }  // namespace
@@ -644,56 +806,39 @@ bool ZipUtility::Zip(const std::vector<std::string>* _fileOrDirectoryArray,
     };
     if (!_fileOrDirectoryArray || _outputPathName.empty()) return finish(false);
 
-    // Replace any old file now, so a failed run leaves no stale archive behind.
-    {
-        std::ofstream create(_outputPathName, std::ios::binary | std::ios::trunc);
-        if (!create)
-            throw std::runtime_error(ErrnoText("cannot create", _outputPathName, errno));
-    }
-    int error = 0;
-    ArchivePtr archive(zip_open(_outputPathName.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error));
-    if (!archive) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, error);
-        std::string text = zip_error_strerror(&ze);
-        zip_error_fini(&ze);
-        throw std::runtime_error("cannot create '" + _outputPathName + "': " + text);
-    }
-
-    Packer packer{archive.get(), _password, _zipCallback, FixedEntryTime(), {}};
-    for (const std::string& item : *_fileOrDirectoryArray) {
-        const fs::path path(item);
-        std::error_code ec;
-        if (fs::is_directory(path, ec)) {
-            if (!packer.ZipDirectory(path, "")) return finish(false);
-        } else if (fs::exists(path, ec)) {
-            if (EndsWithSkipped(item)) return false;
-            if (!packer.ZipFile(path, "")) return finish(false);
-        } else {
+    // What PackArchive lets through (a handler's error past the step guards,
+    // the lazy library's) leaves here as it is, without OnFinished, and so
+    // does an error of OnFinished's own handler.
+    const ZipResult result = PackArchive(*_fileOrDirectoryArray, _outputPathName, _password, _zipCallback);
+    if (result) return finish(true);
+    const ZipFailure& failure = result.failure();
+    switch (failure.fault) {
+        case ZipFault::kCannotCreate:
+            // No OnFinished: the output cannot be had at all, and the caller
+            // learns of it from the exception before any entry was asked about.
+            throw std::runtime_error(failure.message);
+        case ZipFault::kSkippedName:
+            // No OnFinished on purpose: a listed .meta or .DS_Store file ends
+            // the call at once, and the caller learns of it only from the
+            // result. Scripts see the framework behave so; do not add the callback.
+            return false;
+        case ZipFault::kMissingPath:
+            // Told, not logged.
             return finish(false);
-        }
-    }
-
-    if (zip_get_num_entries(archive.get(), 0) == 0) {
-        archive.reset();
-        if (!WriteEmptyArchive(_outputPathName)) {
-            Log::Error("[ZipUtility.Zip]: " + ErrnoText("cannot write", _outputPathName, errno));
+        default:
+            // The file, folder and archive failures: logged, then told.
+            LogFailure(failure);
             return finish(false);
-        }
-        return finish(true);
     }
-    if (zip_close(archive.get()) != 0) {
-        Log::Error("[ZipUtility.Zip]: " + ArchiveErrorText(archive.get()));
-        return finish(false);
-    }
-    archive.release();  // zip_close freed it
-    return finish(true);
 }
 
 bool ZipUtility::UnzipFile(std::unique_ptr<std::istream> _inputStream, const std::string& _outputPath,
                            const std::string& _password, UnzipCallback* _unzipCallback) {
-    UnzipFinisher finish{_unzipCallback};
-    return UnzipStream(std::move(_inputStream), _outputPath, _password, finish);
+    if (!_inputStream || _outputPath.empty()) {
+        if (_unzipCallback) _unzipCallback->OnFinished(false);
+        return false;
+    }
+    return UnzipReported(std::move(_inputStream), _outputPath, _password, _unzipCallback);
 }
 
 bool ZipUtility::UnzipFile(const std::string& _filePathName, const std::string& _outputPath,
@@ -704,11 +849,14 @@ bool ZipUtility::UnzipFile(const std::string& _filePathName, const std::string& 
         return false;
     }
     try {
-        auto file = std::make_unique<std::ifstream>();
-        file->open(_filePathName, std::ios::binary);
-        if (!*file) throw std::runtime_error(ErrnoText("cannot open", _filePathName, errno));
-        return UnzipStream(std::move(file), _outputPath, _password, finish);
+        const ZipResult result = UnzipArchiveFile(_filePathName, _outputPath, _password, _unzipCallback);
+        if (!result) LogFailure(result.failure());
+        finish(result.ok());
+        return result.ok();
     } catch (const std::exception& e) {
+        // A handler's error, the file system's or the lazy library's: logged
+        // and told like any failure. When OnFinished's own handler failed it
+        // is not told again.
         Log::Error(std::string("[ZipUtility.UnzipFile]: ") + e.what());
         finish(false);
         return false;
@@ -717,13 +865,12 @@ bool ZipUtility::UnzipFile(const std::string& _filePathName, const std::string& 
 
 bool ZipUtility::UnzipFile(const std::vector<std::uint8_t>* _fileBytes, const std::string& _outputPath,
                            const std::string& _password, UnzipCallback* _unzipCallback) {
-    UnzipFinisher finish{_unzipCallback};
     if (!_fileBytes || _outputPath.empty()) {
-        finish(false);
+        if (_unzipCallback) _unzipCallback->OnFinished(false);
         return false;
     }
-    return UnzipStream(std::make_unique<MemoryStream>(_fileBytes->data(), _fileBytes->size()),
-                       _outputPath, _password, finish);
+    return UnzipReported(std::make_unique<MemoryStream>(_fileBytes->data(), _fileBytes->size()), _outputPath,
+                         _password, _unzipCallback);
 }
 
 }  // namespace ardel

@@ -92,7 +92,9 @@ public:
     static std::time_t FixedEntryTime();
 
     // Packs the files and folders of the list, in order, into a new archive at
-    // _outputPathName (replacing it). A null list is a failure.
+    // _outputPathName (replacing it). A null list is a failure. A listed .meta
+    // or .DS_Store file returns false at once, without OnFinished; an output
+    // that cannot be created is raised as std::runtime_error, before any callback.
     static bool Zip(const std::vector<std::string>* _fileOrDirectoryArray,
                     const std::string& _outputPathName, const std::string& _password,
                     ZipCallback* _zipCallback);

@@ -6,6 +6,10 @@
 //   CS.ZipUtility.UnzipFileByLua(path, outDir, "", cb)
 // Lua strings are both paths and byte buffers, so the in-memory form has a
 // name of its own: UnzipBytesByLua(bytes, outDir, password, cb).
+// Failures reach scripts in the forms the C++ operations give them: false
+// (with OnFinished(false) where they tell it), or a Lua error for what they
+// raise (the reader's errors from bytes, an output that cannot be created),
+// which the binder makes of the exception.
 #include "bridge/binding.h"
 #include "bridge/callback.h"
 #include "content/zip_utility.h"

@@ -19,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,32 +102,40 @@ struct Recorder {
     std::string skip;  // an entry name to answer false for
 };
 
+// Records the event, then fails like a broken handler when it is `raise`.
+void Record(Recorder& r, const std::string& raise, std::string event) {
+    r.events.push_back(event);
+    if (event == raise) throw std::runtime_error("handler failed at " + event);
+}
+
 class RecordingZipCallback : public ZipUtility::ZipCallback {
 public:
-    explicit RecordingZipCallback(Recorder& r) : m_r(r) {}
+    explicit RecordingZipCallback(Recorder& r, std::string raise = {}) : m_r(r), m_raise(std::move(raise)) {}
     bool OnPreZip(const ArchiveEntry& e) override {
-        m_r.events.push_back("pre " + e.name);
+        Record(m_r, m_raise, "pre " + e.name);
         return e.name != m_r.skip;
     }
-    void OnPostZip(const ArchiveEntry& e) override { m_r.events.push_back("post " + e.name); }
-    void OnFinished(bool result) override { m_r.events.push_back(result ? "finished true" : "finished false"); }
+    void OnPostZip(const ArchiveEntry& e) override { Record(m_r, m_raise, "post " + e.name); }
+    void OnFinished(bool result) override { Record(m_r, m_raise, result ? "finished true" : "finished false"); }
 
 private:
     Recorder& m_r;
+    std::string m_raise;
 };
 
 class RecordingUnzipCallback : public ZipUtility::UnzipCallback {
 public:
-    explicit RecordingUnzipCallback(Recorder& r) : m_r(r) {}
+    explicit RecordingUnzipCallback(Recorder& r, std::string raise = {}) : m_r(r), m_raise(std::move(raise)) {}
     bool OnPreUnzip(const ArchiveEntry& e) override {
-        m_r.events.push_back("pre " + e.name);
+        Record(m_r, m_raise, "pre " + e.name);
         return e.name != m_r.skip;
     }
-    void OnPostUnzip(const ArchiveEntry& e) override { m_r.events.push_back("post " + e.name); }
-    void OnFinished(bool result) override { m_r.events.push_back(result ? "finished true" : "finished false"); }
+    void OnPostUnzip(const ArchiveEntry& e) override { Record(m_r, m_raise, "post " + e.name); }
+    void OnFinished(bool result) override { Record(m_r, m_raise, result ? "finished true" : "finished false"); }
 
 private:
     Recorder& m_r;
+    std::string m_raise;
 };
 
 class ZipUtilityTest : public ::testing::Test {
@@ -630,6 +639,202 @@ TEST_F(ZipUtilityTest, FinishedIsToldOnceEvenWhenItsHandlerFails) {
     EXPECT_THAT(told, ElementsAre(true));
     ASSERT_EQ(m_log.size(), 1u);
     EXPECT_THAT(m_log[0], HasSubstr("script error in OnFinished"));
+}
+
+// ---- errors of handlers, of the output and of streams ---------------------------
+
+// A handler's error fails the step it interrupts where that step guards its
+// work; past those guards it leaves Zip as it is and nothing more is told.
+TEST_F(ZipUtilityTest, ZipHandlerErrorsFailTheStepTheyInterrupt) {
+    fs::path dir = MakeTree();
+    WriteText(m_root / "notes.txt", "n");
+    const std::vector<std::string> paths{(m_root / "notes.txt").string(), dir.string()};
+    auto finished = [](const Recorder& r) {
+        return std::count_if(r.events.begin(), r.events.end(),
+                             [](const std::string& e) { return e.starts_with("finished"); });
+    };
+    struct Case {
+        std::string raise;   // the event whose handler fails
+        bool reachesCaller;  // the handler's error leaves Zip
+        bool result;         // otherwise, what Zip answers
+        const char* logged;  // prefix of the one error line, or empty
+    } cases[] = {
+        {"pre notes.txt", false, false, "[ZipUtility.ZipFile]: "},
+        {"pre dir/", false, false, "[ZipUtility.ZipDirectory]: "},
+        // Inside a folder a failed file is logged and left out; the run goes on.
+        {"pre dir/x.lua", false, true, "[ZipUtility.ZipFile]: "},
+        {"post dir/x.lua", false, false, "[ZipUtility.ZipDirectory]: "},
+        {"post dir/sub/y.txt", false, false, "[ZipUtility.ZipDirectory]: "},
+        {"post notes.txt", true, false, ""},
+        {"post dir/sub/", true, false, ""},
+        {"post dir/", true, false, ""},
+        {"finished true", true, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raise);
+        m_log.clear();
+        Recorder r;
+        RecordingZipCallback cb(r, c.raise);
+        const fs::path out = m_root / "a.zip";
+        if (c.reachesCaller) {
+            try {
+                ZipUtility::Zip(&paths, out.string(), "", &cb);
+                ADD_FAILURE() << "no error";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), "handler failed at " + c.raise);
+            }
+            EXPECT_EQ(r.events.back(), c.raise);
+            EXPECT_EQ(finished(r), c.raise == "finished true" ? 1 : 0);
+        } else {
+            EXPECT_EQ(ZipUtility::Zip(&paths, out.string(), "", &cb), c.result);
+            EXPECT_EQ(r.events.back(), c.result ? "finished true" : "finished false");
+            EXPECT_EQ(finished(r), 1);
+        }
+        if (*c.logged) {
+            ASSERT_EQ(m_log.size(), 1u);
+            EXPECT_EQ(m_log[0], c.logged + ("handler failed at " + c.raise));
+        } else {
+            EXPECT_TRUE(m_log.empty()) << m_log[0];
+        }
+        if (c.result) {
+            EXPECT_THAT(Names(ListArchive(out)), ElementsAre("notes.txt", "dir/", "dir/sub/", "dir/sub/y.txt"));
+        }
+    }
+}
+
+// From a file a handler's error is logged and told as a failure, once; from
+// bytes it reaches the caller as it is (no reader error) and nothing more is told.
+TEST_F(ZipUtilityTest, UnzipHandlerErrorsAreLoggedFromAFileAndRaisedFromBytes) {
+    fs::path dir = MakeTree();
+    fs::path archive = m_root / "a.zip";
+    ASSERT_TRUE(Zip({dir.string()}, archive));
+    const auto bytes = ReadBytes(archive);
+    const fs::path out = m_root / "out";
+    auto finished = [](const Recorder& r) {
+        return std::count_if(r.events.begin(), r.events.end(),
+                             [](const std::string& e) { return e.starts_with("finished"); });
+    };
+    for (const std::string raise : {"pre dir/x.lua", "post dir/x.lua", "pre dir/sub/", "finished true"}) {
+        const bool atFinish = raise == "finished true";
+        {
+            SCOPED_TRACE(raise + ", from a file");
+            fs::remove_all(out);
+            m_log.clear();
+            Recorder r;
+            RecordingUnzipCallback cb(r, raise);
+            EXPECT_FALSE(ZipUtility::UnzipFile(archive.string(), out.string(), "", &cb));
+            EXPECT_EQ(finished(r), 1);
+            EXPECT_EQ(r.events.back(), atFinish ? "finished true" : "finished false");
+            ASSERT_EQ(m_log.size(), 1u);
+            EXPECT_EQ(m_log[0], "[ZipUtility.UnzipFile]: handler failed at " + raise);
+        }
+        {
+            SCOPED_TRACE(raise + ", from bytes");
+            fs::remove_all(out);
+            m_log.clear();
+            Recorder r;
+            RecordingUnzipCallback cb(r, raise);
+            try {
+                ZipUtility::UnzipFile(&bytes, out.string(), "", &cb);
+                ADD_FAILURE() << "no error";
+            } catch (const ZipReaderError& e) {
+                ADD_FAILURE() << "a handler's error came out as a reader error: " << e.what();
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), "handler failed at " + raise);
+            }
+            EXPECT_EQ(r.events.back(), raise);
+            EXPECT_EQ(finished(r), atFinish ? 1 : 0);
+            EXPECT_TRUE(m_log.empty()) << m_log[0];
+        }
+    }
+}
+
+// An output that cannot be created is raised before anything is told; one
+// that cannot be finished is logged and told as a failure.
+TEST_F(ZipUtilityTest, OutputErrorsAreRaisedAtCreationAndLoggedAtTheEnd) {
+    fs::path dir = MakeTree();
+    const std::vector<std::string> paths{dir.string()};
+    {
+        SCOPED_TRACE("output folder missing");
+        Recorder r;
+        RecordingZipCallback cb(r);
+        const fs::path out = m_root / "missing" / "a.zip";
+        try {
+            ZipUtility::Zip(&paths, out.string(), "", &cb);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_THAT(e.what(), ::testing::StartsWith("cannot create '" + out.string() + "': "));
+        }
+        EXPECT_TRUE(r.events.empty());
+        EXPECT_TRUE(m_log.empty());
+    }
+    // The output folder goes while the entries are packed: the archive cannot
+    // be finished, with entries or without.
+    for (bool keepEntries : {true, false}) {
+        SCOPED_TRACE(keepEntries ? "archive with entries" : "empty archive");
+        m_log.clear();
+        const fs::path outDir = m_root / "gone";
+        fs::create_directories(outDir);
+        std::vector<std::string> seen;
+        ZipUtility::ZipLuaCallback cb;
+        cb.OnPreZipCB = [&](const ArchiveEntry&) {
+            fs::remove_all(outDir);
+            return keepEntries;
+        };
+        cb.OnFinishedCB = [&](bool ok) { seen.push_back(ok ? "ok" : "failed"); };
+        EXPECT_FALSE(ZipUtility::Zip(&paths, (outDir / "a.zip").string(), "", &cb));
+        EXPECT_THAT(seen, ElementsAre("failed"));
+        ASSERT_EQ(m_log.size(), 1u);
+        EXPECT_THAT(m_log[0], ::testing::StartsWith("[ZipUtility.Zip]: "));
+        if (!keepEntries) {
+            EXPECT_THAT(m_log[0], ::testing::StartsWith("[ZipUtility.Zip]: cannot write '" +
+                                                        (outDir / "a.zip").string() + "': "));
+        }
+    }
+}
+
+// A read-only stream with no way to seek.
+class OneWayStream : public std::istream {
+public:
+    explicit OneWayStream(std::string bytes) : std::istream(nullptr), m_buf(std::move(bytes)) { rdbuf(&m_buf); }
+
+private:
+    struct Buf : std::streambuf {
+        explicit Buf(std::string bytes) : data(std::move(bytes)) {
+            setg(data.data(), data.data(), data.data() + data.size());
+        }
+        std::string data;
+    } m_buf;
+};
+
+TEST_F(ZipUtilityTest, StreamsTheReaderCannotUseAreTheCallersReaderErrors) {
+    fs::path dir = MakeTree();
+    fs::path archive = m_root / "a.zip";
+    ASSERT_TRUE(Zip({dir.string()}, archive));
+    const std::string good = ReadText(archive);
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<std::istream>()> make;
+        const char* message;  // part of the reader's error
+    } cases[] = {
+        {"a stream that cannot seek", [&] { return std::make_unique<OneWayStream>(good); },
+         "the archive stream cannot seek"},
+        {"no archive", [] { return std::make_unique<std::istringstream>("not an archive at all"); }, "Not a zip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_log.clear();
+        Recorder r;
+        RecordingUnzipCallback cb(r);
+        try {
+            ZipUtility::UnzipFile(c.make(), (m_root / "out").string(), "", &cb);
+            ADD_FAILURE() << "no error";
+        } catch (const ZipReaderError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.message));
+        }
+        EXPECT_TRUE(r.events.empty());
+        EXPECT_TRUE(m_log.empty());
+    }
 }
 
 // ---- damaged entries ----------------------------------------------------------------
