@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t n = end == std::string_view::npos ? bytes.size() : end + 1;
         std::string line(bytes.substr(0, n));
         bytes.remove_prefix(n);
-        if (ardel::engine::WriteHeader(line.data(), 1, line.size(), &response) != line.size()) __builtin_trap();
+        ardel::engine::ReadHeaderLine(line, response);
     }
     auto fresh = ardel::engine::Freshness(response);
     if (fresh && fresh->count() < 0) __builtin_trap();

@@ -427,14 +427,19 @@ std::size_t HttpClient::Impl::WriteBody(char* data, std::size_t size, std::size_
     return bytes;
 }
 
-std::size_t HttpClient::Impl::WriteHeader(char* data, std::size_t size, std::size_t n, void* user) {
-    auto* r = static_cast<Transfer*>(user)->response.get();
-    std::string_view line(data, size * n);
+namespace {
+// One header line of a response as the transfer receives it.
+void ReadHeaderLine(std::string_view line, HttpResponse& r) {
     if (line.starts_with("HTTP/")) {
-        r->headers.clear();  // a new response (after a redirect or a 100)
+        r.headers.clear();  // a new response (after a redirect or a 100)
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-        r->headers[Lower(Trim(line.substr(0, colon)))] = Trim(line.substr(colon + 1));
+        r.headers[Lower(Trim(line.substr(0, colon)))] = Trim(line.substr(colon + 1));
     }
+}
+}  // namespace
+
+std::size_t HttpClient::Impl::WriteHeader(char* data, std::size_t size, std::size_t n, void* user) {
+    ReadHeaderLine(std::string_view(data, size * n), *static_cast<Transfer*>(user)->response);
     return size * n;
 }
 
