@@ -24,71 +24,11 @@ struct NewOptions {
     std::string name;
 };
 
-// The bootstrap the engine runs first: the same text as the demo's
-// (examples/demo/scripts/engine/LuaCSBridge.lua; a test keeps them equal).
-constexpr const char* kBootstrap = R"lua(-- Bootstrap: a small class system and the three globals through which the
--- native side creates script instances and asks about their classes.
-
-local classes = {}
-
--- class(name[, base]): a table of methods; instances are made with cls.new.
-function class(name, base)
-    local cls = {}
-    cls.__index = cls
-    cls.__name = name
-    cls.__base = base
-    -- the native component class that hosts instances of this class
-    cls.__compName = base and base.__compName or "LuaComponent"
-    if base then setmetatable(cls, { __index = base }) end
-    cls.new = function(compObj, ...)
-        local inst = setmetatable({ compObj = compObj }, cls)
-        if inst.ctor then inst:ctor(...) end
-        return inst
-    end
-    classes[name] = cls
-    return cls
-end
-
--- The class of that name, loading its module on first use; nil when there is
--- no such module. A module that exists but fails to load (a syntax error, an
--- error while it runs) raises that error, so its file and line are what the
--- log shows.
-local function findClass(className)
-    local cls = classes[className]
-    if cls then return cls end
-    local ok, mod = pcall(require, className)
-    if not ok then
-        -- require's own message for a module that is not there, or the script loader's
-        for _, kind in ipairs({ "module", "script" }) do
-            local missing = kind .. " '" .. tostring(className) .. "' not found"
-            if type(mod) == "string" and mod:sub(1, #missing) == missing then return nil end
-        end
-        error(mod, 0)
-    end
-    if type(mod) == "table" and mod.__name then return mod end
-    return nil
-end
-
-function CSCallLua_NewLuaComponent(scriptName, compObj)
-    local cls = findClass(scriptName)
-    if not cls then error("no script class '" .. tostring(scriptName) .. "'") end
-    return cls.new(compObj)
-end
-
-function CSCallLua_GetCompName(className)
-    local cls = findClass(className)
-    return cls and cls.__compName or "LuaComponent"
-end
-
-function CSCallLua_IsKindOf(self, className)
-    local cls = getmetatable(self)
-    while cls do
-        if cls.__name == className then return true end
-        cls = cls.__base
-    end
-    return false
-end
-)lua";
+// The bootstrap the engine runs first: the demo's own file
+// (examples/demo/scripts/engine/LuaCSBridge.lua), embedded by the build.
+constexpr const char* kBootstrap =
+#include "app/bootstrap_lua.inc"
+    ;
 
 constexpr const char* kMainScript = R"lua(-- The starter scene's script: counts the clicks on the button and shows
 -- them in the text above it. Edit it while `ardel run . --watch` runs.
