@@ -2,9 +2,6 @@
 // first frame that runs its new code, over 50 saves of one script of the
 // demo. The baseline is what a reload saves the developer: a cold start of
 // the same demo (`ardel run --frames 1`, process start to exit).
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +14,7 @@
 #include <string>
 
 #include "bench/bench_report.h"
+#include "tests/support/watched_process.h"
 
 namespace {
 
@@ -67,55 +65,7 @@ struct Demo {
     }
 };
 
-// A child process whose output is read as it comes.
-class Process {
-public:
-    explicit Process(const std::string& shell) {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(fds[1], 1);
-            ::dup2(fds[1], 2);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            ::execl("/bin/sh", "sh", "-c", shell.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        m_fd = fds[0];
-    }
-    ~Process() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    bool WaitFor(const std::string& text, double seconds) {
-        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-        while (true) {
-            if (auto at = m_output.find(text, m_seen); at != std::string::npos) {
-                m_seen = at + text.size();
-                return true;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0 || m_fd < 0) return false;
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-            char buf[8192];
-            const ssize_t n = ::read(m_fd, buf, sizeof buf);
-            if (n <= 0) return false;
-            m_output.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_fd = -1;
-    std::string m_output;
-    std::size_t m_seen = 0;
-};
+using Process = ardel::testsupport::WatchedProcess;
 
 void BM_ReloadAfterSave(benchmark::State& state) {
     Demo& demo = Demo::Get();

@@ -11,6 +11,7 @@
 #include "bridge/lua_env.h"
 #include "fuzz/fuzz_support.h"
 #include "script/register.h"
+#include "tests/support/lua_same.h"
 
 using namespace ardel;
 
@@ -89,18 +90,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::QuietLog();
     RegisterClasses();
     g_env = new lua::LuaEnv();
-    g_env->Run(R"(
-        local function same(a, b)
-            if type(a) ~= type(b) then return false end
-            if type(a) == "number" then
-                if a ~= a then return b ~= b end
-                return a == b and 1 / a == 1 / b
-            end
-            if type(a) ~= "table" then return a == b end
-            for k, v in pairs(a) do if not same(v, b[k]) then return false end end
-            for k in pairs(b) do if a[k] == nil then return false end end
-            return true
-        end
+    g_env->Run(std::string(testsupport::kLuaSame) + R"(
         function RoundTrip(t)
             local text = CS.LuaTableSerializer.Serialize(t)
             local f, err = loadstring("return " .. text)

@@ -4,9 +4,6 @@
 // never runs a stale build, and --watch reloads while the game runs.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +17,7 @@
 #include "app/ardel_process.h"
 #include "engine/assets/image_codec.h"
 #include "support/temp_dir.h"
+#include "support/watched_process.h"
 
 namespace {
 
@@ -224,59 +222,9 @@ TEST_F(EditLoopTest, ABootstrapLoadErrorIsPassedOn) {
     EXPECT_THAT(r.output, Not(HasSubstr("no script class")));
 }
 
-// A running `ardel run --watch`, read as it goes; ended (SIGTERM, which
-// ends a run cleanly) when the test is done with it.
-class Watched {
-public:
-    explicit Watched(const std::string& args) {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(fds[1], 1);
-            ::dup2(fds[1], 2);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            const std::string cmd = "exec " + ardel_test::ArdelPath() + " " + args;
-            ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        m_fd = fds[0];
-    }
-    ~Watched() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    // Reads until `text` has been printed (after what was found before) or `seconds` pass.
-    bool WaitFor(const std::string& text, double seconds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (true) {
-            if (auto at = m_output.find(text, m_seen); at != std::string::npos) {
-                m_seen = at + text.size();
-                return true;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || m_fd < 0) return false;
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-            char buf[4096];
-            const ssize_t n = ::read(m_fd, buf, sizeof buf);
-            if (n <= 0) return false;
-            m_output.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-    const std::string& output() const { return m_output; }
-
-private:
-    pid_t m_pid = -1;
-    int m_fd = -1;
-    std::string m_output;
-    std::size_t m_seen = 0;
+// A running `ardel run --watch`, read as it goes.
+struct Watched : ardel::testsupport::WatchedProcess {
+    explicit Watched(const std::string& args) : WatchedProcess("exec " + ardel_test::ArdelPath() + " " + args) {}
 };
 
 TEST_F(EditLoopTest, WatchReloadsAfterASaveAndKeepsTheGameOnASyntaxError) {

@@ -12,6 +12,7 @@
 #include "bridge/lua_env.h"
 #include "script/lua_table_serializer.h"
 #include "script/register.h"
+#include "support/lua_same.h"
 
 namespace ardel {
 namespace {
@@ -24,19 +25,8 @@ public:
 };
 
 TEST_F(LuaTableSerializerTest, ValuesRoundTripThroughLoad) {
-    EXPECT_EQ(Run(R"(
+    EXPECT_EQ(Run(std::string(testsupport::kLuaSame) + R"(
         local S = CS.LuaTableSerializer.Serialize
-        local function same(a, b)
-            if type(a) ~= type(b) then return false end
-            if type(a) == "number" then
-                if a ~= a then return b ~= b end
-                return a == b and 1 / a == 1 / b
-            end
-            if type(a) ~= "table" then return a == b end
-            for k, v in pairs(a) do if not same(v, b[k]) then return false end end
-            for k in pairs(b) do if a[k] == nil then return false end end
-            return true
-        end
         local cases = {
             true, false, 0, -0.0, 1, -7, 2^53, 2^53 + 2, -2^62, 2^70, 0.1, 1/3, -1e-310, 1e300,
             1/0, -1/0, 0/0, 123456.789, "", "plain", "quote \" and \\ back", "line\nbreak\ttab\r",
@@ -93,19 +83,8 @@ TEST_F(LuaTableSerializerTest, CyclesAndUnwritableValuesAreRefused) {
 
 // Property: for random trees of tricky keys and values, load(Serialize(t)) equals t.
 TEST_F(LuaTableSerializerTest, RandomTreesRoundTrip) {
-    EXPECT_EQ(Run(R"(
+    EXPECT_EQ(Run(std::string(testsupport::kLuaSame) + R"(
         local S = CS.LuaTableSerializer.Serialize
-        local function same(a, b)
-            if type(a) ~= type(b) then return false end
-            if type(a) == "number" then
-                if a ~= a then return b ~= b end
-                return a == b and 1 / a == 1 / b
-            end
-            if type(a) ~= "table" then return a == b end
-            for k, v in pairs(a) do if not same(v, b[k]) then return false end end
-            for k in pairs(b) do if a[k] == nil then return false end end
-            return true
-        end
         local pieces = { "a", "]]", "]", "=", "[", "[=[", "]=]", "\n", "\r", "\0", "\"", "\\", " ", "end", "_", "9",
                          "\xff", "--", "[[", "]==" }
         local function text()
