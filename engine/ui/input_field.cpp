@@ -311,8 +311,35 @@ void InputField::OnPointerDown(PointerEventData& data) {
     m_composition.clear();
     const Input* input = TheInput();
     const bool extend = wasFocused && input && (input->modifiers() & kModShift);
-    MoveTo(PositionAt(data.position), extend);
+    const std::size_t at = PositionAt(data.position);
+    const double now = engine().time().unscaledTime;
+    const bool doubleClick = wasFocused && !extend && m_lastPressTime >= 0 &&
+                             now - m_lastPressTime < EventSystem::kDoubleClickTime && at == m_lastPressAt;
+    m_lastPressTime = doubleClick ? -1 : now;  // a third press starts over
+    m_lastPressAt = at;
+    if (doubleClick) {
+        // A masked text shows no words: the whole of it is selected.
+        const auto [from, to] = textedit::IsMasked(m_contentType) ? std::pair<std::size_t, std::size_t>{0, m_chars.size()}
+                                                                   : textedit::WordAt(m_chars, at);
+        m_anchor = from;
+        MoveTo(to, true);
+        return;
+    }
+    MoveTo(at, extend);
 }
+
+void InputField::OnBeginDrag(PointerEventData& data) {
+    m_dragSelecting = m_focused && data.button == PointerEventData::InputButton::Left && IsInteractable();
+    if (m_dragSelecting) data.Use();
+}
+
+void InputField::OnDrag(PointerEventData& data) {
+    if (!m_dragSelecting || !m_focused) return;
+    MoveTo(PositionAt(data.position), true);
+    data.Use();
+}
+
+void InputField::OnEndDrag(PointerEventData&) { m_dragSelecting = false; }
 
 void InputField::OnEnable() {
     Selectable::OnEnable();

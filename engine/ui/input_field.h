@@ -57,7 +57,12 @@ private:
     Handle<InputField> m_field;
 };
 
-class InputField : public Selectable, public KeyboardHandler, public SubmitHandler {
+class InputField : public Selectable,
+                   public KeyboardHandler,
+                   public SubmitHandler,
+                   public BeginDragHandler,
+                   public DragHandler,
+                   public EndDragHandler {
 public:
     using ContentType = textedit::ContentType;
     enum class LineType { SingleLine = 0, MultiLineSubmit = 1, MultiLineNewline = 2 };
@@ -134,7 +139,13 @@ public:
 
     bool OnKeyboardEvent(const KeyboardEvent& event) override;
     void OnSubmit(BaseEventData& data) override;
+    // A press places the caret (Shift extends the selection); a second press
+    // within the double-click time selects the word there; dragging from a
+    // press in the focused field extends the selection to the pointer.
     void OnPointerDown(PointerEventData& data) override;
+    void OnBeginDrag(PointerEventData& data) override;
+    void OnDrag(PointerEventData& data) override;
+    void OnEndDrag(PointerEventData& data) override;
     void OnSelect(BaseEventData& data) override;
     void OnDeselect(BaseEventData& data) override;
 
@@ -181,6 +192,9 @@ private:
     bool m_focused = false;
     bool m_selecting = false;  // inside our own selection call
     bool m_pointerFocus = false;  // focused by a press: the press places the caret
+    bool m_dragSelecting = false;  // a left-button drag that began on the focused field
+    double m_lastPressTime = -1;   // unscaled time of the last left press, for double-clicks
+    std::size_t m_lastPressAt = 0;
     std::size_t m_anchor = 0, m_focus = 0;
     std::u32string m_composition;
     int m_compositionCursor = -1;

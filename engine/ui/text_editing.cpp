@@ -106,6 +106,23 @@ std::size_t PreviousWord(const std::u32string& t, std::size_t i) {
     return i;
 }
 
+std::pair<std::size_t, std::size_t> WordAt(const std::u32string& t, std::size_t i) {
+    const std::size_t n = t.size();
+    if (i > n) i = n;
+    if (n == 0) return {0, 0};
+    const auto word = [&](std::size_t k) { return IsLetter(t[k]) || IsDigit(t[k]) || t[k] == '_'; };
+    // The character the click is on: the one after the stop, else the one before it.
+    std::size_t at = i < n ? i : n - 1;
+    if (!word(at) && at > 0 && i > 0 && word(i - 1)) at = i - 1;
+    while (at > 0 && IsExtender(t[at])) --at;  // a mark belongs to its base
+    const bool inWord = word(at);
+    const auto same = [&](std::size_t k) { return IsExtender(t[k]) || word(k) == inWord; };
+    std::size_t from = at, to = at + 1;
+    while (from > 0 && same(from - 1)) --from;
+    while (to < n && same(to)) ++to;
+    return {from, to};
+}
+
 bool IsLetter(char32_t c) {
     if (c < 0x80) return IsAsciiLetter(c);
     if (IsExtender(c)) return false;

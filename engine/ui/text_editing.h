@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ardel::engine::textedit {
 
@@ -18,6 +19,10 @@ std::size_t PreviousCharacter(const std::u32string& text, std::size_t i);
 // Word steps: past the next word's end / back to the previous word's start.
 std::size_t NextWord(const std::u32string& text, std::size_t i);
 std::size_t PreviousWord(const std::u32string& text, std::size_t i);
+// The word a double-click at caret stop `i` selects, as [first, second): the
+// run of word characters (letters, digits, '_') touching `i`, preferring the
+// one after it; between words, the run of other characters there.
+std::pair<std::size_t, std::size_t> WordAt(const std::u32string& text, std::size_t i);
 
 // Letters of any script (Latin, Greek, Cyrillic, CJK, ...), not digits,
 // punctuation, symbols or emoji.

@@ -187,6 +187,52 @@ TEST_F(TextEntryTest, ACompositionShowsUnderlined) {
     EXPECT_GT(longestRow(*composing), 25);
 }
 
+// The pointer selects: a double-click on the second word highlights it
+// alone; a drag from the field's left edge highlights from there.
+TEST_F(TextEntryTest, DoubleClickAndDragSelectWithThePointer) {
+    Write("in.json", R"([
+      {"frame": 2, "pointer": "down", "x": 320, "y": 240}, {"frame": 3, "pointer": "up"},
+      {"frame": 4, "text": "ada lovelace"},
+      {"frame": 6, "pointer": "down", "x": 250, "y": 240}, {"frame": 7, "pointer": "up"},
+      {"frame": 8, "pointer": "down", "x": 250, "y": 240}, {"frame": 9, "pointer": "up"},
+      {"frame": 30, "pointer": "down", "x": 172, "y": 240},
+      {"frame": 31, "pointer": "move", "x": 200, "y": 240},
+      {"frame": 32, "pointer": "move", "x": 222, "y": 240},
+      {"frame": 33, "pointer": "up"}
+    ])");
+    auto r = RunArdel(Run("--frames 34 --quiet --input " + Path("in.json") + " --snapshot 4:" + Path("typed.png") +
+                          " --snapshot 10:" + Path("word.png") + " --snapshot 34:" + Path("dragged.png")));
+    ASSERT_EQ(r.code, 0) << r.output;
+    auto typed = ReadPng(Path("typed.png")), word = ReadPng(Path("word.png")), dragged = ReadPng(Path("dragged.png"));
+    ASSERT_TRUE(typed && word && dragged);
+    // The highlight's columns in the name field's box: pale blue behind the text.
+    const auto highlighted = [](const Image& img) {
+        std::vector<int> cols;
+        for (int x = 170; x < 470; ++x) {
+            int n = 0;
+            for (int y = 100; y < 140; ++y) {
+                const auto* p = img.rgba.data() + (static_cast<std::size_t>(y) * img.width + x) * 4;
+                n += p[2] > 200 && p[0] > 100 && p[0] < 200 && p[2] > p[0] + 40;
+            }
+            if (n >= 10) cols.push_back(x);
+        }
+        return cols;
+    };
+    EXPECT_TRUE(highlighted(*typed).empty());
+    const auto w = highlighted(*word);
+    ASSERT_FALSE(w.empty());
+    // "lovelace" alone: the highlight starts right of "ada " and ends where the text ends.
+    EXPECT_GT(w.front(), 200);
+    EXPECT_LT(w.back(), 320);
+    EXPECT_GT(w.back() - w.front(), 40);
+    const auto d = highlighted(*dragged);
+    ASSERT_FALSE(d.empty());
+    // From the field's left edge (the text's start) to where the pointer let go.
+    EXPECT_LT(d.front(), 185);
+    EXPECT_GT(d.back(), 205);
+    EXPECT_LT(d.back(), 235);
+}
+
 TEST_F(TextEntryTest, DemoNameFieldShowsTheTypedNameAndTheCaret) {
     const std::string demo = std::string(ARDEL_SOURCE_DIR) + "/examples/demo";
     auto r = RunArdel("run " + demo + " --frames 97 --quiet --data " + Path("demo-data") + " --input " + demo +

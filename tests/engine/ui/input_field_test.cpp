@@ -1,11 +1,13 @@
 // The input field's caret and scrolling: the blink follows the real frame
 // clock and restarts on each key, a fixed clock holds it still, the caret
 // and selection are quads of the caret graphic at the label's caret stops,
-// and a single-line field scrolls to keep the caret inside its label.
+// and a single-line field scrolls to keep the caret inside its label; the
+// pointer selects by double-click and drag.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "engine/engine_classes.h"
 #include "engine/input/input.h"
@@ -13,6 +15,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/rect_node.h"
 
 namespace ardel::engine {
 namespace {
@@ -145,6 +148,92 @@ TEST_F(InputFieldTest, ALongSingleLineScrollsToKeepTheCaretInside) {
     EXPECT_EQ(label->Lines().size(), 1u);
     EXPECT_THAT(field->text(), ::testing::StartsWith(label->text));
     EXPECT_LT(label->text.size(), field->text().size());
+}
+
+// The pointer selects: a double-click takes the word under it (the whole
+// text of a masked field), a drag from a press takes what it passes over.
+class InputFieldPointerTest : public InputFieldTest {
+public:
+    InputFieldPointerTest() {
+        engine.SetClock(std::make_unique<FixedClock>(0.02));
+        // Wide enough that the whole text shows, so caret stops are text positions.
+        field->sceneObject()->transform().asRectNode()->SetSizeDelta({380, 30});
+        engine.Tick();
+    }
+    // Screen point of caret stop `k` on the label's first line.
+    Vector2 StopPoint(std::size_t k) const {
+        const Text* label = field->textComponent();
+        const Text::CaretLayout layout = label->LayoutCarets();
+        const float middle = (layout.ascender + layout.descender) * 0.5f;
+        EXPECT_EQ(field->drawStart(), 0);
+        const auto& s = layout.stops.at(k);
+        const Vector3 p = label->transform().TransformPoint({s.x, s.baseline + middle, 0});
+        return {p.x, p.y};
+    }
+    void Pointer(Vector2 at, std::optional<bool> down = std::nullopt) {
+        Input& in = Input::Of(engine);
+        in.FeedMousePosition(at);
+        if (down) in.FeedMouseButton(0, *down);
+        engine.Tick();
+    }
+    void Click(Vector2 at) {
+        Pointer(at, true);
+        Pointer(at, false);
+    }
+    std::pair<int, int> Selection() const {
+        return {std::min(field->selectionAnchorPosition(), field->selectionFocusPosition()),
+                std::max(field->selectionAnchorPosition(), field->selectionFocusPosition())};
+    }
+};
+
+TEST_F(InputFieldPointerTest, DoubleClickSelectsTheWordAndDragSelectsTheSpan) {
+    field->ActivateInputField();
+    Type("hello big_world 42");
+    const struct {
+        std::size_t stop;
+        std::pair<int, int> word;
+    } cases[] = {
+        {2, {0, 5}},     // inside "hello"
+        {0, {0, 5}},     // at its start
+        {5, {0, 5}},     // just after it: the word before a space
+        {9, {6, 15}},    // "big_world": '_' joins the word
+        {16, {16, 18}},  // digits are a word
+        {18, {16, 18}},  // at the end of the text
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stop);
+        Click(StopPoint(c.stop));
+        Click(StopPoint(c.stop));
+        EXPECT_EQ(Selection(), c.word);
+        // A third press starts over: the caret alone, where it fell.
+        Click(StopPoint(c.stop));
+        EXPECT_EQ(Selection(), (std::pair<int, int>(static_cast<int>(c.stop), static_cast<int>(c.stop))));
+        for (int i = 0; i < 20; ++i) engine.Tick();  // past the double-click time
+    }
+    // Two presses far apart in time are two single clicks.
+    Click(StopPoint(2));
+    for (int i = 0; i < 20; ++i) engine.Tick();
+    Click(StopPoint(2));
+    EXPECT_EQ(Selection(), (std::pair<int, int>(2, 2)));
+
+    // Drag from stop 1 to stop 13 and back to stop 8: the selection follows the pointer.
+    Pointer(StopPoint(1), true);
+    Pointer(StopPoint(13));
+    EXPECT_EQ(field->selectionAnchorPosition(), 1);
+    EXPECT_EQ(field->selectionFocusPosition(), 13);
+    Pointer(StopPoint(8));
+    Pointer(StopPoint(8), false);
+    EXPECT_EQ(Selection(), (std::pair<int, int>(1, 8)));
+    EXPECT_EQ(field->text(), "hello big_world 42") << "selecting changes no text";
+}
+
+TEST_F(InputFieldPointerTest, AMaskedFieldSelectsAllOnDoubleClick) {
+    field->SetContentType(InputField::ContentType::Password);
+    field->ActivateInputField();
+    Type("hunter two");
+    Click(StopPoint(3));
+    Click(StopPoint(3));
+    EXPECT_EQ(Selection(), (std::pair<int, int>(0, 10)));
 }
 
 }  // namespace
