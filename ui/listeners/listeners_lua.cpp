@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include <lua.hpp>
@@ -217,20 +218,29 @@ void RegisterUiListenerBindings() {
             [](SceneObject* go, const std::string& path) { return SceneNodeExt::FindGO(go, path); });
         add(cls, "FindGOInChild", "go, name",
             [](SceneObject* go, const std::string& name) { return SceneNodeExt::FindGOInChild(go, name); });
-        raw(cls, "FindComp", &FindCompRaw<&SceneNodeExt::FindGO>);
-        raw(cls, "FindCompInChild", &FindCompRaw<&SceneNodeExt::FindGOInChild>);
+        raw(cls, "FindComp", "go?: CS.SceneObject, path: string", &FindCompRaw<&SceneNodeExt::FindGO>);
+        raw(cls, "FindCompInChild", "go?: CS.SceneObject, name: string", &FindCompRaw<&SceneNodeExt::FindGOInChild>);
     };
     // `params` names every parameter of the static form; the method form
     // leaves out the first, which is the object it is called on.
     auto asStatic = [](auto& cls, const std::string& name, const std::string& params, auto f) {
         cls.Static(name, f).Params(params);
     };
-    auto rawStatic = [](auto& cls, const std::string& name, lua_CFunction f) { cls.Static(name, f); };
+    // The two forms of a FindComp lookup after the object and where to look.
+    auto findForms = [](const std::string& lead) {
+        return std::vector<std::string>{lead + ", scriptName: string -> table",
+                                        lead + ", componentClass: table -> CS.Component"};
+    };
+    auto rawStatic = [findForms](auto& cls, const std::string& name, const std::string& lead, lua_CFunction f) {
+        cls.Static(name, f).Forms(findForms(lead));
+    };
     auto asMethod = [](auto& cls, const std::string& name, const std::string& params, auto f) {
         const auto comma = params.find(',');
         cls.Method(name, f).Params(comma == std::string::npos ? std::string() : params.substr(comma + 1));
     };
-    auto rawMethod = [](auto& cls, const std::string& name, lua_CFunction f) { cls.RawMethod(name, f); };
+    auto rawMethod = [findForms](auto& cls, const std::string& name, const std::string& lead, lua_CFunction f) {
+        cls.RawMethod(name, f).Forms(findForms(lead.substr(lead.find(',') + 2)));
+    };
 
     lua::Class<UIExtent> extent("Kiv.UIExtent");
     listenerOps(extent, asStatic);
