@@ -60,7 +60,9 @@ void RegisterInputFieldBindings() {
         .Method<&InputField::DeactivateInputField>("DeactivateInputField")
         .Method<&InputField::SelectAll>("SelectAll")
         .Method<&InputField::SetTextWithoutNotify>("SetTextWithoutNotify")
+        .Params("value")
         .Method<&InputField::Append>("Append")
+        .Params("typed")
         .Method<&InputField::EndEdit>("EndEdit")
         .Method<&InputField::ForceLabelUpdate>("ForceLabelUpdate")
         .Property("onValueChanged", [](InputField& w) {
@@ -76,15 +78,19 @@ void RegisterInputFieldBindings() {
         .Method("AddValueChangedListener", [](InputField& f, std::function<void(const std::string&)> fn) {
             return static_cast<double>(f.onValueChanged.AddListener(std::move(fn)));
         })
+        .Params("listener")
         .Method("RemoveValueChangedListener", [](InputField& f, double id) {
             f.onValueChanged.RemoveListener(static_cast<std::uint64_t>(id));
         })
+        .Params("id")
         .Method("AddEndEditListener", [](InputField& f, std::function<void(const std::string&)> fn) {
             return static_cast<double>(f.onEndEdit.AddListener(std::move(fn)));
         })
+        .Params("listener")
         .Method("RemoveEndEditListener", [](InputField& f, double id) {
             f.onEndEdit.RemoveListener(static_cast<std::uint64_t>(id));
-        });
+        })
+        .Params("id");
 }
 
 }  // namespace ardel::lua

@@ -91,6 +91,7 @@ void AddFontFaceMembers(Class<FontAsset>& font) {
         return Font::ForAsset(std::static_pointer_cast<const FontAsset>(f.shared_from_this()));
     };
     font.Static("Load", &LoadFont)
+    .Params("name")
         .Static("Default", &DefaultAsset)
         .Property("familyName", [self](const FontAsset& f) { return self(f)->familyName(); })
         .Property("hasKerning", [self](const FontAsset& f) { return self(f)->hasKerning(); })

@@ -175,6 +175,7 @@ void AddValueKind(Class<tw::TweenerCore>& core, Value (*convert)(const Arg&), in
     core.Method("ChangeEndValue", [convert, given](tw::TweenerCore& t, const Arg& v) {
             return Self(t.ChangeEndValue(Checked(t, convert(v), given)));
         })
+        .Params("v")
         .Method("ChangeEndValue", [convert, given](tw::TweenerCore& t, const Arg& v, bool snapStart) {
             return Self(t.ChangeEndValue(Checked(t, convert(v), given), snapStart));
         })
@@ -257,7 +258,8 @@ void RegisterTweenBindings() {
 
     Class<EaseCurve>("EaseCurve").Method("Evaluate", [](const EaseCurve& c, float time, float duration) {
         return c.fn(time, duration);
-    });
+    })
+        .Params("time, duration");
     struct EaseFactoryStatics {};
     Class<EaseFactoryStatics>("EaseFactory")
         .Static("StopMotion", [](int fps) { return EaseCurve{tw::EaseFactory::StopMotion(fps)}; })
@@ -270,7 +272,8 @@ void RegisterTweenBindings() {
 
     // CS.TweenCallback(fn) is fn: a script function is the tween callback.
     struct TweenCallbackTag {};
-    Class<TweenCallbackTag>("TweenCallback").Constructor([](LuaFunction fn) { return fn; });
+    Class<TweenCallbackTag>("TweenCallback").Constructor([](LuaFunction fn) { return fn; })
+        .Params("callback");
 
     using tw::Tween;
     Class<Tween>("Tween")
@@ -668,6 +671,7 @@ void RegisterTweenBindings() {
     struct ExtensionStatics {};
     auto ext = Class<ExtensionStatics>("TweenExtensions");
     ext.Static("Move", [](Transform& t, const Vector3& to, float d) { return tw::Move(t, to, d); })
+        .Params("t, to, d")
         .Static("Move", [](Transform& t, const Vector3& to, float d, bool snap) { return tw::Move(t, to, d, snap); })
         .Params("t, to, d, snap")
         .Static("LocalMove", [](Transform& t, const Vector3& to, float d) { return tw::LocalMove(t, to, d); })
@@ -738,6 +742,7 @@ void RegisterTweenBindings() {
     const char* scales[3] = {"ScaleX", "ScaleY", "ScaleZ"};
     for (int axis = 0; axis < 3; ++axis) {
         ext.Static(axes[axis][0], [axis](Transform& t, float to, float d) { return tw::MoveAxis(t, axis, to, d); })
+            .Params("t, to, d")
             .Static(axes[axis][0], [axis](Transform& t, float to, float d, bool snap) { return tw::MoveAxis(t, axis, to, d, snap); })
             .Params("t, to, d, snap")
             .Static(axes[axis][1], [axis](Transform& t, float to, float d) { return tw::LocalMoveAxis(t, axis, to, d); })

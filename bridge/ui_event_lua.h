@@ -44,6 +44,8 @@ void BindUiEvent(const std::string& name) {
         .Params("cb")
         .Method("RemoveAllListeners", [](R& r) { r.event().RemoveAllListeners(); })
         .Method("Invoke", [](R& r, Args... args) { r.event().Invoke(args...); })
+        // The events carry nothing or one value.
+        .Params(sizeof...(Args) == 0 ? "" : "value")
         .Property("listenerCount", [](const R& r) { return static_cast<double>(r.event().listenerCount()); });
 }
 

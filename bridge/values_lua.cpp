@@ -54,6 +54,7 @@ void VectorCommon(Class<V>& c) {
 void RegisterValueBindings() {
     auto v2 = Class<Vector2>("Vector2");
     v2.Constructor([](float x, float y) { return Make(Vector2{x, y}); })
+        .Params("x, y")
         .Constructor([] { return Make(Vector2{}); })
         .Field("x", &Vector2::x)
         .Field("y", &Vector2::y)
@@ -71,6 +72,7 @@ void RegisterValueBindings() {
 
     auto v3 = Class<Vector3>("Vector3");
     v3.Constructor([](float x, float y, float z) { return Make(Vector3{x, y, z}); })
+        .Params("x, y, z")
         .Constructor([](float x, float y) { return Make(Vector3{x, y, 0}); })
         .Params("x, y")
         .Constructor([] { return Make(Vector3{}); })
@@ -97,6 +99,7 @@ void RegisterValueBindings() {
 
     auto v4 = Class<Vector4>("Vector4");
     v4.Constructor([](float x, float y, float z, float w) { return Make(Vector4{x, y, z, w}); })
+        .Params("x, y, z, w")
         .Constructor([] { return Make(Vector4{}); })
         .Field("x", &Vector4::x)
         .Field("y", &Vector4::y)

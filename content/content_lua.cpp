@@ -68,12 +68,15 @@ void RegisterContentBindings() {
         .Base<Asset>()
         .Property("tag", &engine::SpriteAtlas::tag)
         .Property("spriteCount", [](const engine::SpriteAtlas& a) { return static_cast<double>(a.spriteCount()); })
-        .Method("GetSprite", [](const engine::SpriteAtlas& a, const std::string& name) { return a.GetSprite(name); });
+        .Method("GetSprite", [](const engine::SpriteAtlas& a, const std::string& name) { return a.GetSprite(name); })
+        .Params("name");
     lua::Class<engine::Material>("Material")
         .Base<Asset>()
         .Property("shader", &engine::Material::shader)
         .Method("HasProperty", [](const engine::Material& m, const std::string& n) { return m.HasProperty(n); })
+        .Params("name")
         .Method("GetFloat", [](const engine::Material& m, const std::string& n) { return m.GetFloat(n); })
+        .Params("name")
         .Method<&engine::Material::GetPropertyNames>("GetPropertyNames");
     lua::Class<engine::AnimationClip>("AnimationClip")
         .Base<Asset>()
@@ -100,22 +103,37 @@ void RegisterContentBindings() {
         .StaticProperty("UnloadDirectly", [] { return ResManager::UnloadDirectly; },
                         [](bool v) { ResManager::UnloadDirectly = v; })
         .Method("Load", [](ResManager& r, const std::string& name) { return r.Load(name); })
+        .Params("name")
         .Method("Load", [](ResManager& r, ResType type, const std::string& name) { return r.Load(type, name); })
+        .Params("type, name")
         .Method("LoadUI", [](ResManager& r, const std::string& name) { return r.LoadUI(name, nullptr); })
+        .Params("name")
         .Method("LoadUI", [](ResManager& r, const std::string& name, engine::SceneObject* parent) {
             return r.LoadUI(name, parent);
         })
+        .Params("name, parent")
         .Method("LoadText", [](ResManager& r, std::optional<std::string> name) { return r.LoadText(name.value_or("")); })
+        .Params("resName")
         .Method("LoadBytes", [](ResManager& r, std::optional<std::string> name) { return r.LoadBytes(name.value_or("")); })
+        .Params("resName")
         .Method("LoadTexture", [](ResManager& r, const std::string& name) { return r.LoadTexture(name); })
+        .Params("resName")
         .Method("LoadSprite", [](ResManager& r, const std::string& name) { return r.LoadSprite(name); })
+        .Params("resName")
         .Method("LoadFont", [](ResManager& r, const std::string& name) { return r.LoadFont(name); })
+        .Params("resName")
         .Method("LoadLua", [](ResManager& r, const std::string& name) { return r.LoadLua(name); })
+        .Params("resName")
         .Method("GetLuaFile", [](ResManager& r, const std::string& name) { return r.GetLuaFile(name); })
+        .Params("resName")
         .Method("LoadEncryptJson", [](ResManager& r, const std::string& bytes) { return r.LoadEncryptJson(bytes); })
+        .Params("bytes")
         .Method<&ResManager::LoadModuleRes>("LoadModuleRes")
+        .Params("module")
         .Method<&ResManager::SetCurrentModule>("SetCurrentModule")
+        .Params("module")
         .Method("OnAtlas", [](ResManager& r, std::function<void(const std::string&)> fn) { r.OnAtlas(std::move(fn)); })
+        .Params("atlasRequested")
         .Method<&ResManager::UnloadUnusedAssets>("UnloadUnusedAssets");
 
     lua::Class<AbLoaderStatics>("AbLoader")
@@ -127,34 +145,46 @@ void RegisterContentBindings() {
         .Static("LoadAssetBundleAsMainFest", [](const std::string& module, const std::string& name) {
             AbLoader::LoadAssetBundleAsMainFest(module, name);
         })
+        .Params("moduleName, name")
         .Static("LoadDefaultAssetBundleAsMainFest", [] { AbLoader::LoadDefaultAssetBundleAsMainFest(); })
         .Static("LoadFromBundleImmediate", [](const std::string& name) { return AbLoader::LoadFromBundleImmediate(name); })
+        .Params("name")
         .Static("LoadFromBundleImmediate", [](const std::string& module, const std::string& name) {
             return AbLoader::LoadFromBundleImmediate(module, name);
         })
+        .Params("module, name")
         .Static("load", [](const std::string& module, const std::string& name) { return AbLoader::load(module, name); })
+        .Params("moduleName, name")
         .Static("UnLoadAB", [](const std::string& module, const std::string& bundle, bool all) {
             AbLoader::UnLoadAB(module, bundle, all);
         })
+        .Params("module, bundleName, unloadAllLoadedObjects")
         .Static("UnLoadAllAB", [](bool all) { AbLoader::UnLoadAllAB(all); })
+        .Params("unloadAllLoadedObjects")
         .Static("GetAllABList", [] { return AbLoader::GetAllABList(); })
         .Static("GetBundlePath", [](const std::string& module, const std::string& name) {
             return AbLoader::GetBundlePath(module, name);
         })
+        .Params("moduleName, name")
         .Static("GetStreamAssetsBundlePath", [](const std::string& module, const std::string& name) {
             return AbLoader::GetStreamAssetsBundlePath(module, name);
         })
+        .Params("moduleName, name")
         // The list form: a table of bundle names.
         .Static("UnLoadAB", [](const std::string& module, const std::vector<std::string>& list, bool all) {
             AbLoader::UnLoadAB(module, list, all);
-        });
+        })
+        .Params("module, abList, unloadAllLoadedObjects");
 
     lua::Class<TextureCodecStatics>("TextureCodecUtils")
         .Static("TextureLoadImage", [](int w, int h, const std::string& bytes) {
             return TextureCodecUtils::TextureLoadImage(w, h, bytes);  // the script's own texture
         })
+        .Params("w, h, bytes")
         .Static("TextureEncodeToPNG", [](const engine::Texture2D& t) { return TextureCodecUtils::TextureEncodeToPNG(t); })
-        .Static("TextureEncodeToJPG", [](const engine::Texture2D& t) { return TextureCodecUtils::TextureEncodeToJPG(t); });
+        .Params("texture")
+        .Static("TextureEncodeToJPG", [](const engine::Texture2D& t) { return TextureCodecUtils::TextureEncodeToJPG(t); })
+        .Params("texture");
 }
 
 }  // namespace ardel

@@ -22,23 +22,34 @@ void RegisterEncryptBindings() {
     lua::Class<Encrypt>("Encrypt")
         // Absent (nil) when the data fails the container's length check.
         .Static("DeEnOneLua", [](const std::string& data) { return Text(Encrypt::DeEnOneLua(Span(data))); })
+        .Params("luaStr")
         .Static("DeEnOneJson", [](const std::string& data) { return Text(Encrypt::DeEnOneJson(Span(data))); })
+        .Params("luaStr")
         .Static("EnOneLua", [](const std::string& data) {
             auto out = Encrypt::EnOneLua(Span(data));
             return std::string(out.begin(), out.end());
         })
+        .Params("luaStr")
         // The tree tools, in place; the first failure raises, files done before stay done.
         .Static("EnAllLua", [](const std::string& path) { Encrypt::EnAllLua(path); })
+        .Params("path")
         .Static("DeEnAllLua", [](const std::string& path) { Encrypt::DeEnAllLua(path); })
+        .Params("path")
         .Static("EncrypJson", [](const std::string& path) { Encrypt::EncrypJson(path); })
+        .Params("path")
         // Absent (nil) for a file that does not exist.
         .Static("LoadText", [](const std::string& path) { return Encrypt::LoadText(path); })
+        .Params("resName")
         .Static("BLoadText", [](const std::string& path) { return Text(Encrypt::BLoadText(path)); })
+        .Params("resName")
         // A Lua string is both the text and the byte form: written as it is.
-        .Static("WriteText", [](const std::string& path, const std::string& data) { Encrypt::WriteText(path, Span(data)); });
+        .Static("WriteText", [](const std::string& path, const std::string& data) { Encrypt::WriteText(path, Span(data)); })
+        .Params("path, str");
     lua::Class<CryptoStatics>("Crypto")
         .Static("MD5ByStrLen", [](const std::string& bytes, std::int32_t count) { return Crypto::MD5ByStrLen(bytes, count); })
-        .Static("MD5File", [](const std::string& path) { return Crypto::MD5File(path); });
+        .Params("inputBytes, count")
+        .Static("MD5File", [](const std::string& path) { return Crypto::MD5File(path); })
+        .Params("filePath");
 }
 
 }  // namespace ardel

@@ -41,11 +41,13 @@ void RegisterZipBindings() {
                    std::shared_ptr<ZipCB> cb) {
                     return ZipUtility::Zip(paths ? &*paths : nullptr, out, password.value_or(""), cb.get());
                 })
+        .Params("_fileOrDirectoryArray, _outputPathName, _password, _zipCallback")
         .Static("UnzipFileByLua",
                 [](const std::string& file, const std::string& out, std::optional<std::string> password,
                    std::shared_ptr<UnzipCB> cb) {
                     return ZipUtility::UnzipFile(file, out, password.value_or(""), cb.get());
                 })
+        .Params("_filePathName, _outputPath, _password, _unzipCallback")
         .Static("UnzipBytesByLua",
                 [](std::optional<std::string> bytes, const std::string& out, std::optional<std::string> password,
                    std::shared_ptr<UnzipCB> cb) {
@@ -53,17 +55,20 @@ void RegisterZipBindings() {
                     if (bytes) buffer = BytesOf(*bytes);
                     return ZipUtility::UnzipFile(buffer ? &*buffer : nullptr, out, password.value_or(""), cb.get());
                 })
+        .Params("_fileBytes, _outputPath, _password, _unzipCallback")
         // The forms with a native callback base, which the Lua callbacks are.
         .Static("Zip",
                 [](std::optional<std::vector<std::string>> paths, const std::string& out, std::optional<std::string> password,
                    std::shared_ptr<ZipUtility::ZipCallback> cb) {
                     return ZipUtility::Zip(paths ? &*paths : nullptr, out, password.value_or(""), cb.get());
                 })
+        .Params("_fileOrDirectoryArray, _outputPathName, _password, _zipCallback")
         .Static("UnzipFile",
                 [](const std::string& file, const std::string& out, std::optional<std::string> password,
                    std::shared_ptr<ZipUtility::UnzipCallback> cb) {
                     return ZipUtility::UnzipFile(file, out, password.value_or(""), cb.get());
-                });
+                })
+        .Params("_filePathName, _outputPath, _password, _unzipCallback");
 
     // The native callback bases: scripts make the Lua forms, which pass where
     // Zip and UnzipFile take a base.

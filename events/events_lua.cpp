@@ -219,6 +219,7 @@ void BindAction(const std::string& name) {
         .template Constructor<>()
         .template Method<&A::RemoveAllListeners>("RemoveAllListeners")
         .Method("RemoveAllListenersByObj", [](A& a, lua::LuaRef target) { a.RemoveAllListenersByObj(target.pointer()); })
+        .Params("target")
         .RawMethod("On", on)
         .RawMethod("Once", once)
         .RawMethod("RemoveListener", remove)

@@ -224,7 +224,8 @@ void RegisterScriptBindings() {
         .Method<&LuaComponent::IsKindOf>("IsKindOf")
         .Params("self, className")
         .Method<&LuaComponent::Dispose>("Dispose")
-        .Method("YieldAndCallback", &YieldAndCallback);
+        .Method("YieldAndCallback", &YieldAndCallback)
+        .Params("toYield, callback");
 
     Class<LuaStateMachineComp>("LuaStateMachineComp")
         .Base<engine::Object>()

@@ -27,14 +27,21 @@ void RegisterAudioManagerBindings() {
         .Property("SoundVolume", &M::SoundVolume, &M::SetSoundVolume)
         .Property("Mute", &M::Mute, &M::SetMute)
         .Method("Play", [](M& m, const std::string& name, float volume) { m.Play(name, volume); })
+        .Params("name, volume")
         .Method("Play", [](M& m, const std::string& name, int count, float volume) { m.Play(name, count, volume); })
+        .Params("name, count, volume")
         .Method("Play", [](M& m, const std::string& name, int count, AudioSource* source, float volume) {
             m.Play(name, count, source, volume);
         })
+        .Params("name, count, source, volume")
         .Method<&M::PlayInSlot>("PlayInSlot")
+        .Params("name, isLoop, volume")
         .Method<&M::PlayOneShot>("PlayOneShot")
+        .Params("name, volume")
         .Method<&M::PlayOneShotByUrl>("PlayOneShotByUrl")
+        .Params("url, volume")
         .Method<&M::PlayBackground>("PlayBackground")
+        .Params("name, volume, fadeLength")
         .Method<&M::PauseAll>("PauseAll")
         .Method<&M::PauseAllSlot>("PauseAllSlot")
         .Method<&M::PauseBackground>("PauseBackground")
@@ -42,29 +49,38 @@ void RegisterAudioManagerBindings() {
         .Method<&M::ResumeAllSlot>("ResumeAllSlot")
         .Method<&M::ResumeBackground>("ResumeBackground")
         .Method<&M::ModifyBackgroundVolume>("ModifyBackgroundVolume")
+        .Params("volume")
         .Method<&M::RestoreBackgroundVolume>("RestoreBackgroundVolume")
         .Method<&M::StopSoundEffect>("StopSoundEffect")
         .Method("StopBySlot", [](M& m, double slot) {
             // Any number: out-of-range and fractional slots name no slot.
             if (slot >= 0 && slot < m.slotCount() && slot == static_cast<int>(slot)) m.StopBySlot(static_cast<int>(slot));
         })
+        .Params("slot")
         .Method<&M::StopAllSlot>("StopAllSlot")
         .Method<&M::StopAll>("StopAll")
         .Method("StopBackground", [](M& m) { m.StopBackground(); })
         .Method("StopBackground", [](M& m, double fadeLength) { m.StopBackground(static_cast<float>(fadeLength)); })
+        .Params("fadeLength")
         // A fade length that is not a number stops at once.
         .Method("StopBackground", [](M& m, const std::string&) { m.StopBackground(); })
+        .Params("fadeLength")
         .Method("StopBackground", [](M& m, bool) { m.StopBackground(); })
+        .Params("fadeLength")
         .Method<&M::MuteSound>("MuteSound")
+        .Params("obj")
         .Method("GetSlotAudioLength", [](const M& m, double slot) {
             if (!(slot >= 0 && slot < m.slotCount()) || slot != static_cast<int>(slot)) return -1.0f;
             return m.GetSlotAudioLength(static_cast<int>(slot));
         })
+        .Params("slot")
         .Method<&M::RandomAudioClip>("RandomAudioClip")
+        .Params("name, count")
         .Property("slotCount", &M::slotCount)
         .Property("backgroundSource", &M::backgroundSource)
         .Property("effectSource", &M::effectSource)
-        .Method<&M::slotSource>("GetSlotSource");
+        .Method<&M::slotSource>("GetSlotSource")
+        .Params("slot");
 }
 
 }  // namespace ardel

@@ -63,30 +63,41 @@ void RegisterGifBindings() {
         .Property("frameCount", [](const GifDataConfig& c) { return static_cast<int>(c.gifTextures.size()); })
         // Frames count from 0, as the view's m_gifTextureIndex does.
         .Method("GetTexture", [](const GifDataConfig& c, int i) { return FrameAt(c.gifTextures, i).texture; })
-        .Method("GetDelay", [](const GifDataConfig& c, int i) { return FrameAt(c.gifTextures, i).delay; });
+        .Params("index")
+        .Method("GetDelay", [](const GifDataConfig& c, int i) { return FrameAt(c.gifTextures, i).delay; })
+        .Params("index");
 
     lua::Class<GifDecoder>("GifDecoder")
         .Static("Decode", [](const std::string& bytes) { return DecodeForScript(bytes, 0); })
-        .Static("Decode", [](const std::string& bytes, int width) { return DecodeForScript(bytes, width); });
+        .Params("bytes")
+        .Static("Decode", [](const std::string& bytes, int width) { return DecodeForScript(bytes, width); })
+        .Params("bytes, width");
 
     lua::Class<GifraImage>("GifraImage")
         .Base<engine::Component>()
         .Method<&GifraImage::SetGifOrPngFromUrl>("SetGifOrPngFromUrl")
+        .Params("url, autoPlay, loadReward")
         .Method("SetUrlParams", [](GifraImage& g, std::optional<std::string> urlParam, std::optional<std::string> saveParam) {
             g.SetUrlParams(std::move(urlParam), std::move(saveParam));
         })
+        .Params("urlParam, saveFileParam")
         .Method("OnLoadedEnd", [](GifraImage& g, std::function<void(std::string)> callback) {
             if (!callback) return g.OnLoadedEnd({});
             g.OnLoadedEnd([callback](const std::string& text) { callback(text); });
         })
+        .Params("callback")
         .Method<&GifraImage::Play>("Play")
         .Method<&GifraImage::Pause>("Pause")
         .Method<&GifraImage::Resume>("Resume")
         .Method<&GifraImage::Stop>("Stop")
         .Method<&GifraImage::Clear>("Clear")
+        .Params("resetState")
         .Method<&GifraImage::LocalFile>("GetLocalFilename")
+        .Params("url")
         .Method("GetFrameTexture", [](const GifraImage& g, int i) { return FrameAt(g.m_gifTextureList, i).texture; })
+        .Params("index")
         .Method("GetFrameDelay", [](const GifraImage& g, int i) { return FrameAt(g.m_gifTextureList, i).delay; })
+        .Params("index")
         .Static("UnLoadCache", [] { GifraImage::UnLoadCache(); })
         .StaticProperty("cacheImgFileCount", [] { return static_cast<int>(GifraImage::cacheImgFile().size()); })
         .StaticProperty("cacheFirstTexureFileCount", [] { return static_cast<int>(GifraImage::cacheFirstTexureFile().size()); })
@@ -129,6 +140,7 @@ void RegisterGifBindings() {
                                       if (callback) callback(c);
                                   });
                 })
+        .Params("url, urlParam, saveParam, gifraImage, loadedCallBack")
         .Property("queueLength", [](const GifraManager& m) { return static_cast<int>(m.m_Queues.size()); })
         // Decoded GIFs held for a URL, one per width.
         .Method("CachedWidths", [](const GifraManager& m, const std::string& url) {
@@ -137,7 +149,8 @@ void RegisterGifBindings() {
                 for (const auto& [w, config] : it->second) widths.push_back(w);
             }
             return widths;
-        });
+        })
+        .Params("url");
 
     lua::Class<LodingGif>("LodingGif")
         .Base<engine::Component>()

@@ -34,6 +34,7 @@ void RegisterSpriteAnimBindings() {
         // 0-based, as the component counts.
         .Property("curIndex", &SpriteAnimation::curIndex)
         .Method("Init", [](SpriteAnimation& a, SpriteList sprites) { a.Init(std::move(sprites)); })
+        .Params("spriteCntr")
         .Method<&SpriteAnimation::Play>("Play")
         .Method<&SpriteAnimation::PlayReverse>("PlayReverse")
         .Method<&SpriteAnimation::Pause>("Pause")
@@ -68,7 +69,9 @@ void RegisterSpriteAnimBindings() {
         .Property("spriteList", [](const AtlasAsset& a) { return a.spriteList; },
                   [](AtlasAsset& a, SpriteList s) { a.spriteList = std::move(s); })
         .Method("GetSpriteByName", [](const AtlasAsset& a, const std::string& name) { return a.GetSpriteByName(name); })
-        .Method("AddSprite", [](AtlasAsset& a, std::shared_ptr<engine::Sprite> s) { a.AddSprite(std::move(s)); });
+        .Params("spriteName")
+        .Method("AddSprite", [](AtlasAsset& a, std::shared_ptr<engine::Sprite> s) { a.AddSprite(std::move(s)); })
+        .Params("sprite");
 }
 
 }  // namespace ardel

@@ -51,7 +51,8 @@ void RegisterMediaBindings() {
         .Property("_matrix32", [](const ShaderPropertyController& c) {
             return std::vector<float>(c._matrix32.begin(), c._matrix32.end());
         })
-        .Method<&ShaderPropertyController::DrawFrame>("DrawFrame");
+        .Method<&ShaderPropertyController::DrawFrame>("DrawFrame")
+        .Params("currentFrame");
 
     lua::Class<SvgaPlayer>("Svga.SvgaPlayer")
         .Base<engine::Component>()
@@ -83,7 +84,8 @@ void RegisterMediaBindings() {
                   [](SvgaExample& e, SvgaPlayer* p) { e.Player.Set(p); })
         .Method<&SvgaExample::Play>("Play")
         .Method<&SvgaExample::Pause>("Pause")
-        .Method<&SvgaExample::Load>("Load");
+        .Method<&SvgaExample::Load>("Load")
+        .Params("fileName");
 }
 
 }  // namespace ardel

@@ -76,6 +76,7 @@ void RegisterConsoleBindings() {
         .Constructor([](const std::string& text, const std::string& tooltip) {
             return std::make_shared<Console::GuiContent>(Console::GuiContent{text, tooltip});
         })
+        .Params("text, tooltip")
         .Field("text", &Console::GuiContent::text)
         .Field("tooltip", &Console::GuiContent::tooltip);
 
@@ -85,9 +86,11 @@ void RegisterConsoleBindings() {
         .Static("AddLog", [](const std::string& message, const std::string& stackTrace, int type, std::int32_t module) {
             Console::AddLog(message, stackTrace, CheckedType(type), module);
         })
+        .Params("message, stackTrace, type, moduleType")
         .Static("AddLog", [](const std::string& message, const std::string& stackTrace, int type) {
             Console::AddLog(message, stackTrace, CheckedType(type));
         })
+        .Params("message, stackTrace, type")
         .StaticProperty("CachedLogString", [] { return Console::CachedLogString(); })
         .Static("ClearCachedLogs", [] { Console::ClearCachedLogs(); })
         .StaticProperty("IsOn", [] { return Console::IsOn; }, [](bool on) { Console::IsOn = on; })
@@ -105,6 +108,7 @@ void RegisterConsoleBindings() {
         .Method("HandleLog", [](Console& c, const std::string& message, const std::string& stackTrace, int type) {
             c.HandleLog(message, stackTrace, CheckedType(type));
         })
+        .Params("message, stackTrace, type")
         .Property("toggleKey", [](const Console& c) { return static_cast<int>(c.toggleKey); },
                   [](Console& c, int key) { c.toggleKey = CheckedKey(key); })
         .Property("toggleKey2", [](const Console& c) { return static_cast<int>(c.toggleKey2); },

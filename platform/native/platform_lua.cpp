@@ -27,16 +27,23 @@ void RegisterPlatformBindings() {
     lua::Class<P>("AndroidPlatform")
         .Constructor<>()
         .Method<&P::GetJavaClass>("GetJavaClass")
+        .Params("className")
         .Method<&P::GetJavaStaticObject>("GetJavaStaticObject")
+        .Params("jc, objName")
         .Method<&P::GetJavaObject>("GetJavaObject")
+        .Params("jc, objName")
         .Method("CallVoidApi", [](const P& p, const std::string& cls, const std::string& fn,
                                   Args args) { p.CallVoidApi(cls, fn, Or(args)); })
+        .Params("jcName, funName, args")
         .Method("CallStringApi", [](const P& p, const std::string& cls, const std::string& fn,
                                     Args args) { return p.CallStringApi(cls, fn, Or(args)); })
+        .Params("jcName, funName, args")
         .Method<&P::GetCurrentJavaObject>("GetCurrentJavaObject")
         .Method("CallSdkApi", [](const P& p, const std::string& api, Args args) { p.CallSdkApi(api, Or(args)); })
+        .Params("apiName, args")
         .Method("FlutterCallStringApi",
                 [](const P& p, const std::string& fn, Args args) { return p.FlutterCallStringApi(fn, Or(args)); })
+        .Params("funName, args")
         .Method<&P::GetApkVersion>("GetApkVersion")
         .Method<&P::GetOAID>("GetOAID")
         .Method<&P::GetMac>("GetMac")
@@ -47,6 +54,7 @@ void RegisterPlatformBindings() {
                                    const std::string& url, const std::string& icon) {
             p.ShareURLToWX(title, description, url, icon);
         })
+        .Params("title, description, url, iconpath")
         .Method<&P::WXInstalled>("WXInstalled")
         .Method<&P::HasWebViewPlugin>("HasWebViewPlugin")
         .Method<&P::CanWXDraw>("CanWXDraw")
@@ -62,7 +70,9 @@ void RegisterPlatformBindings() {
         .Base<engine::Component>()
         .Method("OnReceiveMessage",
                 [](PlatformResponse& r, PlatformResponse::MessageCallback cb) { r.OnReceiveMessage(std::move(cb)); })
-        .Method<&PlatformResponse::OnMessage>("OnMessage");
+        .Params("callback")
+        .Method<&PlatformResponse::OnMessage>("OnMessage")
+        .Params("msg");
 }
 
 }  // namespace ardel

@@ -25,6 +25,7 @@ void RegisterGuideBindings() {
                 [](GuideHighlightMask& m, lua::LuaRef fn) {
                     m.OnClickCallback(ui::lua_glue::FromScript<void, bool>(std::move(fn), "OnClickCallback"));
                 })
+        .Params("callback")
         // The drawn hole in the mask's local space (for tools and tests).
         .Property("holeRect", &GuideHighlightMask::HoleRect);
     auto [get, set] = ui::lua_glue::HandlerProperty(&GuideHighlightMask::m_onMessage, "m_onMessage");

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include <lua.hpp>
@@ -116,18 +117,31 @@ void RegisterUiListenerBindings() {
         lua::Class<UIEventListener> cls("Kiv.UIEventListener");
         cls.template Base<Component>()
             .Static("Get", [](SceneObject* go) { return UIEventListener::Get(go); })
+            .Params("go")
             .Static("Get", [](SceneObject* go, std::int32_t i) { return UIEventListener::Get(go, i); })
+            .Params("go, i")
             .Static("Get", [](SceneObject* go, const std::string& name) { return UIEventListener::Get(go, name); })
+            .Params("go, name")
             .Method<&UIEventListener::OnPointerClick>("OnPointerClick")
+            .Params("eventData")
             .Method<&UIEventListener::OnPointerDown>("OnPointerDown")
+            .Params("eventData")
             .Method<&UIEventListener::OnPointerUp>("OnPointerUp")
+            .Params("eventData")
             .Method<&UIEventListener::OnPointerEnter>("OnPointerEnter")
+            .Params("eventData")
             .Method<&UIEventListener::OnPointerExit>("OnPointerExit")
+            .Params("eventData")
             .Method<&UIEventListener::OnSelect>("OnSelect")
+            .Params("eventData")
             .Method<&UIEventListener::OnUpdateSelected>("OnUpdateSelected")
+            .Params("eventData")
             .Method<&UIEventListener::OnBeginDrag>("OnBeginDrag")
+            .Params("eventData")
             .Method<&UIEventListener::OnDrag>("OnDrag")
+            .Params("eventData")
             .Method<&UIEventListener::OnEndDrag>("OnEndDrag")
+            .Params("eventData")
             .StaticProperty("clickSound", [] { return UIEventListener::clickSound; },
                             [](const std::string& s) { UIEventListener::clickSound = s; })
             .StaticProperty("soundVolume", [] { return UIEventListener::soundVolume; },
@@ -151,8 +165,11 @@ void RegisterUiListenerBindings() {
         cls.template Base<Component>()
             .Field("dragRect", &UIDrap::dragRect)
             .Method<&UIDrap::OnBeginDrag>("OnBeginDrag")
+            .Params("eventData")
             .Method<&UIDrap::OnDrag>("OnDrag")
+            .Params("eventData")
             .Method<&UIDrap::OnEndDrag>("OnEndDrag")
+            .Params("eventData")
             .Method("BeginDragCall",
                     [](UIDrap& c, lua::LuaRef fn) {
                         const std::string text = TextForm(fn);
@@ -160,20 +177,24 @@ void RegisterUiListenerBindings() {
                                                                                                  "BeginDragCall"),
                                         text);
                     })
+            .Params("callback")
             .Method("DragCall",
                     [](UIDrap& c, lua::LuaRef fn) {
                         c.DragCall(FromScript<void, PointerEventData&, const engine::Rect&>(std::move(fn), "DragCall"));
                     })
+            .Params("callback")
             .Method("EndDragCall", [](UIDrap& c, lua::LuaRef fn) {
                 c.EndDragCall(FromScript<void, PointerEventData&, const engine::Rect&>(std::move(fn), "EndDragCall"));
-            });
+            })
+            .Params("callback");
         Handler(cls, "m_beginDragCall", &UIDrap::m_beginDragCall);
         Handler(cls, "m_dragCall", &UIDrap::m_dragCall);
         Handler(cls, "m_endDragCall", &UIDrap::m_endDragCall);
     }
     {
         lua::Class<UICollisionListener> cls("Kiv.UICollisionListener");
-        cls.template Base<Component>().Static("Get", [](SceneObject* go) { return UICollisionListener::Get(go); });
+        cls.template Base<Component>().Static("Get", [](SceneObject* go) { return UICollisionListener::Get(go); })
+            .Params("go");
         Handler(cls, "onTriggerEnter2D", &UICollisionListener::onTriggerEnter2D);
         Handler(cls, "onTriggerStay2D", &UICollisionListener::onTriggerStay2D);
         Handler(cls, "onTriggerExit2D", &UICollisionListener::onTriggerExit2D);
@@ -182,25 +203,44 @@ void RegisterUiListenerBindings() {
 
     // CS.Kiv.UIExtent.GetUIListener(go, ...) and go:GetUIListener(...).
     auto listenerOps = [](auto& cls, auto add) {
-        add(cls, "GetUIListener", [](SceneObject* go, const std::string& path) { return UIExtent::GetUIListener(go, path); });
-        add(cls, "GetUIListener",
+        add(cls, "GetUIListener", "go, path",
+            [](SceneObject* go, const std::string& path) { return UIExtent::GetUIListener(go, path); });
+        add(cls, "GetUIListener", "go, path, index",
             [](SceneObject* go, const std::string& path, std::int32_t i) { return UIExtent::GetUIListener(go, path, i); });
-        add(cls, "GetUIListener", [](SceneObject* go, const std::string& path, const std::string& name) {
+        add(cls, "GetUIListener", "go, path, name",
+            [](SceneObject* go, const std::string& path, const std::string& name) {
             return UIExtent::GetUIListener(go, path, name);
         });
     };
     auto nodeOps = [](auto& cls, auto add, auto raw) {
-        add(cls, "DestroyAllChild", [](SceneObject* go) { SceneNodeExt::DestroyAllChild(go); });
-        add(cls, "FindGO", [](SceneObject* go, const std::string& path) { return SceneNodeExt::FindGO(go, path); });
-        add(cls, "FindGOInChild",
+        add(cls, "DestroyAllChild", "parent", [](SceneObject* go) { SceneNodeExt::DestroyAllChild(go); });
+        add(cls, "FindGO", "go, path",
+            [](SceneObject* go, const std::string& path) { return SceneNodeExt::FindGO(go, path); });
+        add(cls, "FindGOInChild", "go, name",
             [](SceneObject* go, const std::string& name) { return SceneNodeExt::FindGOInChild(go, name); });
-        raw(cls, "FindComp", &FindCompRaw<&SceneNodeExt::FindGO>);
-        raw(cls, "FindCompInChild", &FindCompRaw<&SceneNodeExt::FindGOInChild>);
+        raw(cls, "FindComp", "go?: CS.SceneObject, path: string", &FindCompRaw<&SceneNodeExt::FindGO>);
+        raw(cls, "FindCompInChild", "go?: CS.SceneObject, name: string", &FindCompRaw<&SceneNodeExt::FindGOInChild>);
     };
-    auto asStatic = [](auto& cls, const std::string& name, auto f) { cls.Static(name, f); };
-    auto rawStatic = [](auto& cls, const std::string& name, lua_CFunction f) { cls.Static(name, f); };
-    auto asMethod = [](auto& cls, const std::string& name, auto f) { cls.Method(name, f); };
-    auto rawMethod = [](auto& cls, const std::string& name, lua_CFunction f) { cls.RawMethod(name, f); };
+    // `params` names every parameter of the static form; the method form
+    // leaves out the first, which is the object it is called on.
+    auto asStatic = [](auto& cls, const std::string& name, const std::string& params, auto f) {
+        cls.Static(name, f).Params(params);
+    };
+    // The two forms of a FindComp lookup after the object and where to look.
+    auto findForms = [](const std::string& lead) {
+        return std::vector<std::string>{lead + ", scriptName: string -> table",
+                                        lead + ", componentClass: table -> CS.Component"};
+    };
+    auto rawStatic = [findForms](auto& cls, const std::string& name, const std::string& lead, lua_CFunction f) {
+        cls.Static(name, f).Forms(findForms(lead));
+    };
+    auto asMethod = [](auto& cls, const std::string& name, const std::string& params, auto f) {
+        const auto comma = params.find(',');
+        cls.Method(name, f).Params(comma == std::string::npos ? std::string() : params.substr(comma + 1));
+    };
+    auto rawMethod = [findForms](auto& cls, const std::string& name, const std::string& lead, lua_CFunction f) {
+        cls.RawMethod(name, f).Forms(findForms(lead.substr(lead.find(',') + 2)));
+    };
 
     lua::Class<UIExtent> extent("Kiv.UIExtent");
     listenerOps(extent, asStatic);

@@ -149,9 +149,11 @@ void RegisterScrollListBindings() {
                   [](ScrollListItem& c, lua::LuaTable t) { c.SetLuaScriptObj(std::move(t)); })
         .Property("csCompObj", &ScrollListItem::csCompObj, &ScrollListItem::SetCsCompObj)
         .Method<&ScrollListItem::IsKindOf>("IsKindOf")
+        .Params("luaScriptObj, className")
         .Method("Initialize", [](ScrollListItem& c, engine::ToggleGroup* group, std::function<void(std::int32_t)> onChange) {
             c.Initialize(group, std::move(onChange));
         })
+        .Params("group, onChange")
         .Property("Index", &ScrollListItem::Index, &ScrollListItem::SetIndex)
         .Property("Data", [](const ScrollListItem& c) { return c.Data().Clone(); },
                   [](ScrollListItem& c, lua::LuaRef data) { c.SetData(Kept(std::move(data))); })
@@ -167,6 +169,7 @@ void RegisterScrollListBindings() {
                   [](ScrollList& c, lua::LuaTable t) { c.SetLuaScriptObj(std::move(t)); })
         .Property("csCompObj", &ScrollList::csCompObj, &ScrollList::SetCsCompObj)
         .Method<&ScrollList::IsKindOf>("IsKindOf")
+        .Params("luaScriptObj, className")
         .Property("ItemRender", &ScrollList::ItemRender,
                   [](ScrollList& c, std::shared_ptr<engine::Template> t) { c.SetItemRender(std::move(t)); })
         .Property("ViewRowOrCol", &ScrollList::ViewRowOrCol, &ScrollList::SetViewRowOrCol)
@@ -180,6 +183,7 @@ void RegisterScrollListBindings() {
         .Property("ScrollSize", &ScrollList::ScrollSize)
         .Property("OnChange", [](ScrollList& c) { return std::make_shared<ListChangeEvent>(ListChangeEvent{&c}); })
         .Method<&ScrollList::SetDataProvider>("SetDataProvider")
+        .Params("sourceData")
         .Method<&ScrollList::StartDoInitChildren>("StartDoInitChildren")
         .Method<&ScrollList::ResetAll>("ResetAll")
         // What the list stands at, for tools and tests.

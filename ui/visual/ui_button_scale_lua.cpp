@@ -19,11 +19,13 @@ void RegisterUiButtonScaleBindings() {
             s.OnPointerDown(data);
         })
         .Method<&UIButtonScale::OnPointerDown>("OnPointerDown")
+        .Params("eventData")
         .Method("OnPointerUp", [](UIButtonScale& s) {
             PointerEventData data;
             s.OnPointerUp(data);
         })
-        .Method<&UIButtonScale::OnPointerUp>("OnPointerUp");
+        .Method<&UIButtonScale::OnPointerUp>("OnPointerUp")
+        .Params("eventData");
 }
 
 }  // namespace ardel::ui

@@ -78,7 +78,8 @@ void BindGradient(const char* name) {
                       g.bottomColor = ColorFromList(c);
                       g.Refresh();
                   })
-        .Method("ModifyVertices", [](const G& g, lua::LuaTable list) { ModifyLuaVertices(g, list); });
+        .Method("ModifyVertices", [](const G& g, lua::LuaTable list) { ModifyLuaVertices(g, list); })
+        .Params("vertexList");
 }
 
 }  // namespace
@@ -99,8 +100,11 @@ void RegisterVisualHelperBindings() {
                   [](ui::ButtonEffect& e, const std::string& s) { e.label = s; })
         .Property("m_isInteractable", &ui::ButtonEffect::isInteractable)
         .Method<&ui::ButtonEffect::SetLabel>("SetLabel")
+        .Params("label")
         .Method<&ui::ButtonEffect::SetInteractable>("SetInteractable")
-        .Method<&ui::ButtonEffect::SetColor>("SetColor");
+        .Params("enable")
+        .Method<&ui::ButtonEffect::SetColor>("SetColor")
+        .Params("selectionState");
 
     lua::Class<PageView>("PageView")
         .Base<engine::Component>()
@@ -120,7 +124,9 @@ void RegisterVisualHelperBindings() {
         .Property("startTime", [](const PageView& p) { return p.startTime; })
         .Property("startDragHorizontal", [](const PageView& p) { return p.startDragHorizontal; })
         .Method<&PageView::pageTo>("pageTo")
-        .Method<&PageView::SetPageIndex>("SetPageIndex");
+        .Params("index")
+        .Method<&PageView::SetPageIndex>("SetPageIndex")
+        .Params("index");
 }
 
 }  // namespace ardel
