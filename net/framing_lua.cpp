@@ -27,20 +27,26 @@ void RegisterFramingBindings() {
                 [](std::optional<std::string> seqId, std::int32_t op, std::optional<std::string> msg) {
                     return VeskNetHelper::PackMessage(View(seqId), op, View(msg));
                 })
+        .Params("seqId, op, msg")
         .Static("UnpackMessage", [](std::optional<std::string> data) { return VeskNetHelper::UnpackMessage(View(data)); })
+        .Params("data")
         .Static("bytesToint", [](const std::string& bytes, std::int32_t off) { return VeskNetHelper::bytesToint(bytes, off); })
+        .Params("inBytes, inOff")
         .Static("intTobytes", [](std::int32_t num, std::string bytes, std::int32_t off) {
             VeskNetHelper::intTobytes(num, bytes, off);
             return bytes;
-        });
+        })
+        .Params("num, outBytes, outOff");
 
     lua::Class<NetHelper>("NetHelper")
         .Static("PackMessage", [](std::optional<std::string> data, std::int32_t id) {
             return NetHelper::PackMessage(View(data), id);
         })
+        .Params("msgPackData, m_msgId")
         .Static("ConnectBytes", [](std::optional<std::string> a, std::optional<std::string> b) {
             return NetHelper::ConnectBytes(View(a), View(b));
-        });
+        })
+        .Params("src1, src2");
 }
 
 }  // namespace ardel

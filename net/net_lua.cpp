@@ -44,17 +44,26 @@ void BindResp(const std::string& name) {
 template <class T>
 auto SocketMethods(lua::Class<T>& cls) -> lua::Class<T>& {
     return cls.template Method<&T::Open>("Open")
+        .Params("url")
         .template Method<&T::Close>("Close")
         .Method("Send", [](T& s, const std::string& data) { s.Send(std::string_view(data)); })
+        .Params("data")
         .Method("Send", [](T& s, std::int32_t msgId, std::optional<std::string> data) { s.Send(msgId, View(data)); })
+        .Params("msgId, data")
         .Method("Send", [](T& s, std::optional<std::string> head, std::optional<std::string> data) {
             s.Send(View(head), View(data));
         })
+        .Params("head, data")
         .Method("OnOpen", [](T& s, NetTextCallback cb) { s.OnOpen(std::move(cb)); })
+        .Params("callback")
         .Method("OnClose", [](T& s, NetTextCallback cb) { s.OnClose(std::move(cb)); })
+        .Params("callback")
         .Method("OnError", [](T& s, NetTextCallback cb) { s.OnError(std::move(cb)); })
+        .Params("callback")
         .Method("OnMessage", [](T& s, NetTextCallback cb) { s.OnMessage(std::move(cb)); })
+        .Params("callback")
         .Method("OnData", [](T& s, NetDataCallback cb) { s.OnData(std::move(cb)); })
+        .Params("callback")
         .Property("Pause", [](const T& s) { return s.Pause(); }, [](T& s, bool p) { s.Pause(p); });
 }
 
@@ -65,7 +74,9 @@ void RegisterNetBindings() {
         .Property("url", &engine::HttpRequest::url)
         .Property("errorText", &engine::HttpRequest::errorText)
         .Method<&engine::HttpRequest::SetHeader>("SetHeader")
+        .Params("name, value")
         .Method<&engine::HttpRequest::SetTimeout>("SetTimeout")
+        .Params("seconds")
         .Method<&engine::HttpRequest::Send>("Send")
         .Method<&engine::HttpRequest::Abort>("Abort");
 
@@ -125,52 +136,75 @@ void RegisterNetBindings() {
     // Common's text and Base64 helpers are offered here as well.
     lua::Class<HttpUtil>("HttpUtil")
         .Static("GetMD5", [](std::optional<std::string> msg) { return HttpUtil::GetMD5(View(msg)); })
+        .Params("msg")
         .Static("NowUnix", [] { return static_cast<double>(HttpUtil::NowUnix()); })
         .Static("GetBytesUTF8", [](const std::string& s) { return Common::GetBytesUTF8(s); })
+        .Params("str")
         .Static("URLBase64Encode", [](const std::string& s) { return Common::URLBase64Encode(s); })
+        .Params("plainTextBytes")
         .Static("URLBase64Decode", [](const std::string& s) { return Common::URLBase64Decode(s); })
+        .Params("secureUrlBase64")
         .Static("RemoveBOMRetString", [](std::optional<std::string> b) { return Common::RemoveBOMRetString(View(b)); })
+        .Params("buffer")
         .Static("RemoveBOMRetByte", [](std::optional<std::string> b) { return Common::RemoveBOMRetByte(View(b)); })
-        .Static("GetPathAndQueryFromURL", [](const std::string& url) { return Common::GetPathAndQueryFromURL(url); });
+        .Params("buffer")
+        .Static("GetPathAndQueryFromURL", [](const std::string& url) { return Common::GetPathAndQueryFromURL(url); })
+        .Params("url");
 
     lua::Class<AESHelper>("AESHelper")
         .Static("InitCore", [] { AESHelper::InitCore(); })
         .Static("AESEncrypt", [](const std::string& s) { return AESHelper::AESEncrypt(s); })
+        .Params("plainStr")
         .Static("AESEncryptWithURLBase64", [](const std::string& s) { return AESHelper::AESEncryptWithURLBase64(s); })
+        .Params("plainStr")
         .Static("AESDecrypt", [](const std::string& s) { return AESHelper::AESDecrypt(s); })
+        .Params("encryptStr")
         .Static("AESDecryptWithURLBase64", [](const std::string& s) { return AESHelper::AESDecryptWithURLBase64(s); })
+        .Params("encode")
         .Static("GetKey", [] { return AESHelper::GetKey(); });
     lua::Class<hmacHelper>("hmacHelper")
         // An absent path (none or nil) reads the default resource.
         .Static("InitCore", [](std::optional<std::string> path) { hmacHelper::InitCore(View(path)); })
+        .Params("path")
         .Static("hmacEncrypt", [](const std::string& s) { return hmacHelper::hmacEncrypt(s); })
-        .Static("hmacEncryptToBase64", [](const std::string& s) { return hmacHelper::hmacEncryptToBase64(s); });
+        .Params("message")
+        .Static("hmacEncryptToBase64", [](const std::string& s) { return hmacHelper::hmacEncryptToBase64(s); })
+        .Params("message");
     lua::Class<RSAHelper>("RSAHelper")
         .Static("InitCore", [](std::optional<std::string> path) { RSAHelper::InitCore(View(path)); })
+        .Params("path")
         .Static("InitKey", [](const std::string& key) { RSAHelper::InitKey(key); })
+        .Params("key")
         .Static("Encrypt", [](const std::string& v, std::optional<std::string> pem) {
             return RSAHelper::Encrypt(v, View(pem));
-        });
+        })
+        .Params("value, pemPublicKey");
 
     // The client's event handlers are public so that the client can call
     // them; a script may feed the queue the same way. The client argument is
     // accepted and not used.
     comp.Method("OnWebSocketClientOpen", [](NetWebSocketComp& c, lua::LuaRef) { c.OnWebSocketClientOpen(nullptr); })
+        .Params("ws")
         .Method("OnWebSocketClientReceiveMessage", [](NetWebSocketComp& c, lua::LuaRef, const std::string& m) {
             c.OnWebSocketClientReceiveMessage(nullptr, m);
         })
+        .Params("ws, message")
         .Method("OnWebSocketClientReceiveData", [](NetWebSocketComp& c, lua::LuaRef, const std::string& d) {
             c.OnWebSocketClientReceiveData(nullptr, d);
         })
+        .Params("webSocket, data")
         .Method("OnWebSocketClientClose", [](NetWebSocketComp& c, lua::LuaRef, std::uint16_t code, const std::string& m) {
             c.OnWebSocketClientClose(nullptr, code, m);
         })
+        .Params("ws, code, message")
         .Method("OnWebSocketClientError", [](NetWebSocketComp& c, lua::LuaRef, const std::string& reason) {
             c.OnWebSocketClientError(nullptr, reason);
         })
+        .Params("ws, reason")
         .Method("OnWebSocketClientErrorDesc", [](NetWebSocketComp& c, lua::LuaRef, const std::string& reason) {
             c.OnWebSocketClientErrorDesc(nullptr, reason);
-        });
+        })
+        .Params("webSocket, reason");
 }
 
 }  // namespace ardel

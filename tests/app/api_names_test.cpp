@@ -4,7 +4,6 @@
 // x: number"). A member bound later without .Params shows up here by name.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -15,14 +14,6 @@ namespace {
 
 using ardel::lua::ClassInfo;
 using ardel::lua::Overloads;
-
-// Classes whose members may still have unnamed parameters. The network
-// classes' bindings get their names in a change of net/ of their own; take
-// each class off this list as it does (the second test says when).
-const std::set<std::string> kNotYetNamed = {
-    "AESHelper", "HttpRequest", "HttpUtil", "NetHelper", "NetWebSocket", "NetWebSocketComp", "RSAHelper",
-    "VeskNetHelper", "hmacHelper",
-};
 
 // "Kiv.AudioManager:Play(string, number)" for each typed overload with a
 // parameter the binding leaves unnamed. Members that read the Lua stack
@@ -57,7 +48,6 @@ TEST(ApiNames, EveryBoundParameterHasAWrittenName) {
     std::size_t members = 0;
     for (const ClassInfo* c : ardel::lua::AllClasses()) {
         members += c->constructors.size() + c->statics.size() + c->methods.size();
-        if (kNotYetNamed.count(c->name)) continue;
         for (auto& u : UnnamedMembers(*c)) unnamed.push_back(std::move(u));
     }
     // The walk stands on the registry: an empty one would pass it.
@@ -66,15 +56,6 @@ TEST(ApiNames, EveryBoundParameterHasAWrittenName) {
     for (const auto& u : unnamed) list += "\n  " + u;
     EXPECT_TRUE(unnamed.empty()) << "members with unnamed parameters: " << unnamed.size() << "; add .Params(\"...\") "
                                  << "after their bindings:" << list;
-}
-
-TEST(ApiNames, NotYetNamedListsOnlyClassesThatStillNeedNames) {
-    ardel::RegisterClasses();
-    for (const auto& name : kNotYetNamed) {
-        const ClassInfo* c = ardel::lua::FindClass(name);
-        ASSERT_NE(c, nullptr) << name << " is not bound: take it off the list";
-        EXPECT_FALSE(UnnamedMembers(*c).empty()) << name << " has every parameter named now: take it off the list";
-    }
 }
 
 }  // namespace
