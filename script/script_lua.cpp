@@ -222,7 +222,7 @@ void RegisterScriptBindings() {
                   [](LuaComponent& c, lua::LuaTable t) { c.SetLuaScriptObj(std::move(t)); })
         .Property("csCompObj", &LuaComponent::csCompObj, &LuaComponent::SetCsCompObj)
         .Method<&LuaComponent::IsKindOf>("IsKindOf")
-        .Params("self, className")
+        .Params("luaScriptObj, className")
         .Method<&LuaComponent::Dispose>("Dispose")
         .Method("YieldAndCallback", &YieldAndCallback)
         .Params("toYield, callback");
