@@ -86,9 +86,10 @@ void BlendSolid(std::uint32_t* dst, int count, const std::uint32_t (&flat)[4]) {
     const auto ia = hn::Set(d16, static_cast<std::uint16_t>(255 - a));
     const auto r128 = hn::Set(d16, 128);
     auto* bytes = reinterpret_cast<std::uint8_t*>(dst);
+    // Zero on a one-lane target, which takes the 32-bit loop below only.
     const int perVector = lanes / 4;
     int i = 0;
-    for (; i + perVector <= count; i += perVector) {
+    for (; perVector > 0 && i + perVector <= count; i += perVector) {
         const auto px = hn::PromoteTo(d16, hn::LoadU(d8, bytes + i * 4));
         const auto t = hn::Add(hn::Add(s, hn::Mul(px, ia)), r128);
         const auto o = hn::ShiftRight<8>(hn::Add(t, hn::ShiftRight<8>(t)));
