@@ -1,5 +1,11 @@
 // Compiled once per instruction set by Highway's foreach_target (this file
 // includes itself); the functions at the end pick the best one at run time.
+// Highway's debug checks (on under the sanitizers) report through libhwy.so,
+// which this program does not link; the kernels are checked against the
+// scalar loops instead.
+#ifndef HWY_IS_DEBUG_BUILD
+#define HWY_IS_DEBUG_BUILD 0
+#endif
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/render/software/span_kernels.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -7,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/render/software/span_kernels.h"
 
@@ -139,6 +146,182 @@ void CopyTexels(std::uint32_t* dst, const std::uint32_t* texels, int count, cons
         CopyTexelsT<false>(dst, texels, count, flat);
     }
 }
+
+// ---- bilinear along one texel row pair ----------------------------------
+//
+// The 16.16 bilinear value is (sum of texel * weight, the weights summing to
+// 65536, + 0x8000) >> 16. With the rows blended first, V = r0 * (256 - fy) +
+// r1 * fy per channel (at most 65280), and V = 256 * H + L split in bytes, the
+// sum is 256 * A + B, where A = H0 * (256 - fx) + H1 * fx and B likewise from
+// L: both fit 16 bits, and the value is (A + (B >> 8) + 128) >> 8, which an
+// average of A and (B >> 8) + 127 takes without overflow. So sixteen-bit
+// lanes, two channels each 32-bit pixel (R and B, G and A), give the bytes
+// of the 32-bit formula. (Not on the one-lane fallback, which has no 16-bit
+// halves of a lane: the Textured loop draws these there.)
+#if HWY_TARGET == HWY_SCALAR
+bool BilinearRow(const BilinearRowSpan&, bool) { return false; }
+#else
+
+using D16 = hn::Repartition<std::uint16_t, DU>;
+
+// A column's H and L words (bytes in RGBA order) for texel words t0 (row 0)
+// and t1 (row 1).
+HWY_INLINE void ColumnHL(DU d, VU t0, VU t1, VU wy, VU iwy, VU& h, VU& l) {
+    const D16 d16;
+    const VU m = hn::Set(d, 0x00FF00FFu);
+    const auto mul = [&](VU a, VU w) { return hn::BitCast(d, hn::Mul(hn::BitCast(d16, a), hn::BitCast(d16, w))); };
+    const VU vrb = hn::BitCast(d, hn::Add(hn::BitCast(d16, mul(hn::And(t0, m), iwy)), hn::BitCast(d16, mul(hn::And(t1, m), wy))));
+    const VU vga = hn::BitCast(d, hn::Add(hn::BitCast(d16, mul(hn::And(hn::ShiftRight<8>(t0), m), iwy)),
+                                          hn::BitCast(d16, mul(hn::And(hn::ShiftRight<8>(t1), m), wy))));
+    h = hn::Or(hn::And(hn::ShiftRight<8>(vrb), m), hn::AndNot(m, vga));
+    l = hn::Or(hn::And(vrb, m), hn::ShiftLeft<8>(hn::And(vga, m)));
+}
+
+// (a0 * iw + a1 * w) in each 16-bit lane.
+HWY_INLINE hn::Vec<D16> Lerp16(D16 d16, VU a0, VU a1, VU w, VU iw) {
+    return hn::Add(hn::Mul(hn::BitCast(d16, a0), hn::BitCast(d16, iw)), hn::Mul(hn::BitCast(d16, a1), hn::BitCast(d16, w)));
+}
+
+// x / 255 rounded, in 16-bit lanes (x at most 255 * 255).
+HWY_INLINE hn::Vec<D16> Div255x16(D16 d16, hn::Vec<D16> x) {
+    const auto t = hn::Add(x, hn::Set(d16, 128));
+    return hn::ShiftRight<8>(hn::Add(t, hn::ShiftRight<8>(t)));
+}
+
+template <bool Plain, bool Opaque>
+void BilinearRowT(const BilinearRowSpan& sp, const std::uint32_t* hs, const std::uint32_t* ls, std::int64_t lo) {
+    const DU d;
+    const DI di;
+    const D16 d16;
+    const int n = static_cast<int>(hn::Lanes(d));
+    const VU m = hn::Set(d, 0x00FF00FFu), m255 = hn::Set(d, 0xFFu), w256 = hn::Set(d, 0x01000100u);
+    const VU ones = hn::Set(d, 0x00FF00FFu);
+    const auto r127 = hn::Set(d16, 127);
+    const VU flatRB = hn::Set(d, sp.flat[0] | sp.flat[2] << 16), flatGA = hn::Set(d, sp.flat[1] | sp.flat[3] << 16);
+    const VI iota = hn::Mul(hn::Iota(di, 0), hn::Set(di, sp.du));
+    const VI lastIdx = hn::Set(di, n - 1), zero = hn::Zero(di);
+    HWY_ALIGN std::uint32_t buf[HWY_LANES(std::uint32_t)];
+    for (int i = 0; i < sp.count; i += n) {
+        const int here = std::min(n, sp.count - i);
+        const std::int64_t uA = sp.u + static_cast<std::int64_t>(sp.du) * i;
+        const std::int64_t uB = uA + static_cast<std::int64_t>(sp.du) * (here - 1);
+        const std::int64_t base = (std::min(uA, uB) >> 16) - lo;
+        const VI u = hn::Add(hn::Set(di, static_cast<std::int32_t>(uA)), iota);
+        // Lanes past the span's end are kept inside the loaded window.
+        const VI idx = hn::Min(hn::Max(hn::Sub(hn::ShiftRight<16>(u), hn::Set(di, static_cast<std::int32_t>(lo + base))), zero),
+                               lastIdx);
+        const auto ind = hn::IndicesFromVec(d, hn::BitCast(d, idx));
+        const std::uint32_t* hb = hs + base;
+        const std::uint32_t* lb = ls + base;
+        const VU h0 = hn::TableLookupLanes(hn::LoadU(d, hb), ind), h1 = hn::TableLookupLanes(hn::LoadU(d, hb + 1), ind);
+        const VU l0 = hn::TableLookupLanes(hn::LoadU(d, lb), ind), l1 = hn::TableLookupLanes(hn::LoadU(d, lb + 1), ind);
+        const VU fx = hn::And(hn::BitCast(d, hn::ShiftRight<8>(u)), m255);
+        const VU w = hn::Or(fx, hn::ShiftLeft<16>(fx)), iw = hn::Sub(w256, w);
+        const auto arb = Lerp16(d16, hn::And(h0, m), hn::And(h1, m), w, iw);
+        const auto aga = Lerp16(d16, hn::And(hn::ShiftRight<8>(h0), m), hn::And(hn::ShiftRight<8>(h1), m), w, iw);
+        const auto brb = Lerp16(d16, hn::And(l0, m), hn::And(l1, m), w, iw);
+        const auto bga = Lerp16(d16, hn::And(hn::ShiftRight<8>(l0), m), hn::And(hn::ShiftRight<8>(l1), m), w, iw);
+        auto trb = hn::ShiftRight<7>(hn::AverageRound(arb, hn::Add(hn::ShiftRight<8>(brb), r127)));
+        auto tga = hn::ShiftRight<7>(hn::AverageRound(aga, hn::Add(hn::ShiftRight<8>(bga), r127)));
+        VU out;
+        if constexpr (Opaque) {
+            out = hn::Or(hn::BitCast(d, trb), hn::ShiftLeft<8>(hn::BitCast(d, tga)));
+        } else {
+            if constexpr (!Plain) {
+                trb = Div255x16(d16, hn::Mul(trb, hn::BitCast(d16, flatRB)));
+                tga = Div255x16(d16, hn::Mul(tga, hn::BitCast(d16, flatGA)));
+            }
+            // Laid over the pixels: rgb * a + dst * (255 - a), alpha * 255 +
+            // dst alpha * (255 - a), each / 255.
+            const VU a = hn::ShiftRight<16>(hn::BitCast(d, tga));
+            const VU a2 = hn::Or(a, hn::ShiftLeft<16>(a));
+            const VU ia = hn::Sub(ones, a2);
+            const VU aAlpha = hn::Or(a, hn::Set(d, 0x00FF0000u));
+            VU px;
+            if (here == n) {
+                px = hn::LoadU(d, sp.dst + i);
+            } else {
+                std::memcpy(buf, sp.dst + i, static_cast<std::size_t>(here) * 4);
+                px = hn::Load(d, buf);
+            }
+            const auto orb = Div255x16(d16, hn::Add(hn::Mul(trb, hn::BitCast(d16, a2)),
+                                                   hn::Mul(hn::BitCast(d16, hn::And(px, m)), hn::BitCast(d16, ia))));
+            const auto oga = Div255x16(d16, hn::Add(hn::Mul(tga, hn::BitCast(d16, aAlpha)),
+                                                   hn::Mul(hn::BitCast(d16, hn::And(hn::ShiftRight<8>(px), m)),
+                                                           hn::BitCast(d16, ia))));
+            out = hn::Or(hn::BitCast(d, orb), hn::ShiftLeft<8>(hn::BitCast(d, oga)));
+        }
+        if (here == n) {
+            hn::StoreU(out, d, sp.dst + i);
+        } else {
+            hn::Store(out, d, buf);
+            std::memcpy(sp.dst + i, buf, static_cast<std::size_t>(here) * 4);
+        }
+    }
+}
+
+bool BilinearRow(const BilinearRowSpan& sp, bool plain) {
+    if (sp.count <= 0 || sp.width <= 0) return true;
+    if (sp.du > 0x10000 || sp.du < -0x10000) return false;
+    const std::int64_t uLast = sp.u + static_cast<std::int64_t>(sp.du) * (sp.count - 1);
+    const std::int64_t lo = std::min<std::int64_t>(sp.u, uLast) >> 16, hi = std::max<std::int64_t>(sp.u, uLast) >> 16;
+    // Columns lo .. hi + 1, the ones outside the texture repeating its edge.
+    const std::int64_t columns = hi - lo + 2;
+    // Worth it where a column serves two pixels or more (a stretched
+    // texture); at one texel a pixel the gathering kernel is faster.
+    if (columns * 2 > sp.count) return false;
+    const DU d;
+    const int n = static_cast<int>(hn::Lanes(d));
+    const auto stride = static_cast<std::size_t>(columns + n);
+    thread_local std::vector<std::uint32_t> scratch;
+    if (scratch.size() < stride * 2) scratch.resize(stride * 2);
+    std::uint32_t* hs = scratch.data();
+    std::uint32_t* ls = hs + stride;
+    const VU wy = hn::Set(d, sp.fy | sp.fy << 16), iwy = hn::Sub(hn::Set(d, 0x01000100u), wy);
+    const int last = sp.width - 1;
+    // The texture's columns inside lo .. hi + 1, a vector at a time; the
+    // rest (the edges, a partial vector) one at a time.
+    const std::int64_t first = std::max<std::int64_t>(lo, 0), end = std::min<std::int64_t>(hi + 1, last) + 1;
+    auto one = [&](std::int64_t j) {
+        const auto x = static_cast<std::size_t>(std::clamp<std::int64_t>(lo + j, 0, last));
+        VU h, l;
+        ColumnHL(d, hn::Set(d, sp.row0[x]), hn::Set(d, sp.row1[x]), wy, iwy, h, l);
+        hs[j] = hn::GetLane(h);
+        ls[j] = hn::GetLane(l);
+    };
+    std::int64_t j = 0;
+    for (; j < columns && lo + j < first; ++j) one(j);
+    for (; lo + j + n <= end; j += n) {
+        const auto x = static_cast<std::size_t>(lo + j);
+        VU h, l;
+        ColumnHL(d, hn::LoadU(d, sp.row0 + x), hn::LoadU(d, sp.row1 + x), wy, iwy, h, l);
+        hn::StoreU(h, d, hs + j);
+        hn::StoreU(l, d, ls + j);
+    }
+    for (; j < columns; ++j) one(j);
+    for (; j < static_cast<std::int64_t>(stride); ++j) {
+        hs[j] = hs[columns - 1];
+        ls[j] = ls[columns - 1];
+    }
+    if (plain) {
+        // Opaque columns (H alpha 255, L alpha 0) give opaque texels, which
+        // replace the pixels.
+        std::uint32_t h = 0xFF000000u, l = 0;
+        for (std::int64_t k = 0; k < columns; ++k) {
+            h &= hs[k];
+            l |= ls[k];
+        }
+        if ((h >> 24) == 255 && (l >> 24) == 0) {
+            BilinearRowT<true, true>(sp, hs, ls, lo);
+        } else {
+            BilinearRowT<true, false>(sp, hs, ls, lo);
+        }
+    } else {
+        BilinearRowT<false, false>(sp, hs, ls, lo);
+    }
+    return true;
+}
+#endif
 
 template <bool HasTexture, bool Bilinear, bool Flat, bool Plain>
 void TexturedT(const TexturedSpan& sp) {
@@ -275,11 +458,12 @@ struct Target {
     void (*blendSolid)(std::uint32_t*, int, const std::uint32_t (&)[4]);
     void (*copyTexels)(std::uint32_t*, const std::uint32_t*, int, const std::uint32_t (&)[4], bool);
     void (*textured)(const TexturedSpan&, bool, bool, bool);
+    bool (*bilinearRow)(const BilinearRowSpan&, bool);
     const char* (*targetName)();
 };
 
 #define ARDEL_KERNEL_TARGET(NS, BIT) \
-    Target { BIT, &NS::FillOpaque, &NS::BlendSolid, &NS::CopyTexels, &NS::Textured, &NS::TargetName }
+    Target { BIT, &NS::FillOpaque, &NS::BlendSolid, &NS::CopyTexels, &NS::Textured, &NS::BilinearRow, &NS::TargetName }
 
 // Best first; the last runs anywhere.
 constexpr Target kTargets[] = {
@@ -382,6 +566,7 @@ void CopyTexels(std::uint32_t* dst, const std::uint32_t* texels, int count, cons
 void Textured(const TexturedSpan& span, bool bilinear, bool flat, bool plain) {
     Active().textured(span, bilinear, flat, plain);
 }
+bool BilinearRow(const BilinearRowSpan& span, bool plain) { return Active().bilinearRow(span, plain); }
 const char* TargetName() { return Active().targetName(); }
 
 std::vector<const char*> Targets() {
