@@ -154,50 +154,44 @@ void CopyTexels(std::uint32_t* dst, const std::uint32_t* texels, int count, cons
 // r1 * fy per channel (at most 65280), and V = 256 * H + L split in bytes, the
 // sum is 256 * A + B, where A = H0 * (256 - fx) + H1 * fx and B likewise from
 // L: both fit 16 bits, and the value is (A + (B >> 8) + 128) >> 8, which an
-// average of A and (B >> 8) + 127 takes without overflow. So sixteen-bit
-// lanes, two channels each 32-bit pixel (R and B, G and A), give the bytes
-// of the 32-bit formula. (Not on the one-lane fallback, which has no 16-bit
-// halves of a lane: the Textured loop draws these there.)
+// average of A and (B >> 8) + 127 takes without overflow. A is taken as
+// (H0 << 8) + (H1 - H0) * fx, wrapping in 16 bits: the result fits, so the
+// wrapped terms give it exactly, with one product instead of two. Each
+// 32-bit pixel holds two channels in 16-bit halves (R and B, G and A), and
+// the result is the bytes of the 32-bit formula. (Not on the one-lane
+// fallback, which has no 16-bit halves of a lane: the Textured loop draws
+// these there.)
 #if HWY_TARGET == HWY_SCALAR
 bool BilinearRow(const BilinearRowSpan&, bool) { return false; }
 #else
 
 using D16 = hn::Repartition<std::uint16_t, DU>;
+using V16 = hn::Vec<D16>;
 
-// A column's H and L words (bytes in RGBA order) for texel words t0 (row 0)
-// and t1 (row 1).
-HWY_INLINE void ColumnHL(DU d, VU t0, VU t1, VU wy, VU iwy, VU& h, VU& l) {
-    const D16 d16;
-    const VU m = hn::Set(d, 0x00FF00FFu);
-    const auto mul = [&](VU a, VU w) { return hn::BitCast(d, hn::Mul(hn::BitCast(d16, a), hn::BitCast(d16, w))); };
-    const VU vrb = hn::BitCast(d, hn::Add(hn::BitCast(d16, mul(hn::And(t0, m), iwy)), hn::BitCast(d16, mul(hn::And(t1, m), wy))));
-    const VU vga = hn::BitCast(d, hn::Add(hn::BitCast(d16, mul(hn::And(hn::ShiftRight<8>(t0), m), iwy)),
-                                          hn::BitCast(d16, mul(hn::And(hn::ShiftRight<8>(t1), m), wy))));
-    h = hn::Or(hn::And(hn::ShiftRight<8>(vrb), m), hn::AndNot(m, vga));
-    l = hn::Or(hn::And(vrb, m), hn::ShiftLeft<8>(hn::And(vga, m)));
+// x / 255 rounded, in 16-bit lanes (x at most 255 * 255): the scalar
+// Div255's (t + (t >> 8)) >> 8 with t = x + 128 equals (t * 257) >> 16.
+HWY_INLINE V16 Div255x16(D16 d16, V16 x) {
+    return hn::MulHigh(hn::Add(x, hn::Set(d16, 128)), hn::Set(d16, 257));
 }
 
-// (a0 * iw + a1 * w) in each 16-bit lane.
-HWY_INLINE hn::Vec<D16> Lerp16(D16 d16, VU a0, VU a1, VU w, VU iw) {
-    return hn::Add(hn::Mul(hn::BitCast(d16, a0), hn::BitCast(d16, iw)), hn::Mul(hn::BitCast(d16, a1), hn::BitCast(d16, w)));
-}
-
-// x / 255 rounded, in 16-bit lanes (x at most 255 * 255).
-HWY_INLINE hn::Vec<D16> Div255x16(D16 d16, hn::Vec<D16> x) {
-    const auto t = hn::Add(x, hn::Set(d16, 128));
-    return hn::ShiftRight<8>(hn::Add(t, hn::ShiftRight<8>(t)));
-}
+// Per pair of neighbouring columns j, j + 1: the base (H0 << 8) and step
+// (H1 - H0) of A for the R,B and G,A halves, and the same of L for B.
+enum Part { kPRB, kDRB, kPGA, kDGA, kQRB, kERB, kQGA, kEGA, kParts };
 
 template <bool Plain, bool Opaque>
-void BilinearRowT(const BilinearRowSpan& sp, const std::uint32_t* hs, const std::uint32_t* ls, std::int64_t lo) {
+void BilinearRowT(const BilinearRowSpan& sp, std::uint32_t* const (&part)[kParts], std::int64_t lo) {
     const DU d;
     const DI di;
     const D16 d16;
+    const hn::Repartition<std::uint8_t, DU> d8;
     const int n = static_cast<int>(hn::Lanes(d));
-    const VU m = hn::Set(d, 0x00FF00FFu), m255 = hn::Set(d, 0xFFu), w256 = hn::Set(d, 0x01000100u);
-    const VU ones = hn::Set(d, 0x00FF00FFu);
-    const auto r127 = hn::Set(d16, 127);
+    const VU m = hn::Set(d, 0x00FF00FFu), m255 = hn::Set(d, 0xFFu);
+    const V16 r127 = hn::Set(d16, 127);
     const VU flatRB = hn::Set(d, sp.flat[0] | sp.flat[2] << 16), flatGA = hn::Set(d, sp.flat[1] | sp.flat[3] << 16);
+    // The alpha half of each pixel into both halves.
+    HWY_ALIGN std::uint8_t alphaBytes[HWY_LANES(std::uint8_t)];
+    for (int k = 0; k < static_cast<int>(hn::Lanes(d8)); ++k) alphaBytes[k] = static_cast<std::uint8_t>((k & ~3) + 2 + (k & 1));
+    const auto alphaBoth = hn::Load(d8, alphaBytes);
     const VI iota = hn::Mul(hn::Iota(di, 0), hn::Set(di, sp.du));
     const VI lastIdx = hn::Set(di, n - 1), zero = hn::Zero(di);
     HWY_ALIGN std::uint32_t buf[HWY_LANES(std::uint32_t)];
@@ -211,18 +205,15 @@ void BilinearRowT(const BilinearRowSpan& sp, const std::uint32_t* hs, const std:
         const VI idx = hn::Min(hn::Max(hn::Sub(hn::ShiftRight<16>(u), hn::Set(di, static_cast<std::int32_t>(lo + base))), zero),
                                lastIdx);
         const auto ind = hn::IndicesFromVec(d, hn::BitCast(d, idx));
-        const std::uint32_t* hb = hs + base;
-        const std::uint32_t* lb = ls + base;
-        const VU h0 = hn::TableLookupLanes(hn::LoadU(d, hb), ind), h1 = hn::TableLookupLanes(hn::LoadU(d, hb + 1), ind);
-        const VU l0 = hn::TableLookupLanes(hn::LoadU(d, lb), ind), l1 = hn::TableLookupLanes(hn::LoadU(d, lb + 1), ind);
+        auto at = [&](Part k) { return hn::BitCast(d16, hn::TableLookupLanes(hn::LoadU(d, part[k] + base), ind)); };
         const VU fx = hn::And(hn::BitCast(d, hn::ShiftRight<8>(u)), m255);
-        const VU w = hn::Or(fx, hn::ShiftLeft<16>(fx)), iw = hn::Sub(w256, w);
-        const auto arb = Lerp16(d16, hn::And(h0, m), hn::And(h1, m), w, iw);
-        const auto aga = Lerp16(d16, hn::And(hn::ShiftRight<8>(h0), m), hn::And(hn::ShiftRight<8>(h1), m), w, iw);
-        const auto brb = Lerp16(d16, hn::And(l0, m), hn::And(l1, m), w, iw);
-        const auto bga = Lerp16(d16, hn::And(hn::ShiftRight<8>(l0), m), hn::And(hn::ShiftRight<8>(l1), m), w, iw);
-        auto trb = hn::ShiftRight<7>(hn::AverageRound(arb, hn::Add(hn::ShiftRight<8>(brb), r127)));
-        auto tga = hn::ShiftRight<7>(hn::AverageRound(aga, hn::Add(hn::ShiftRight<8>(bga), r127)));
+        const V16 w = hn::BitCast(d16, hn::Or(fx, hn::ShiftLeft<16>(fx)));
+        const V16 arb = hn::Add(at(kPRB), hn::Mul(at(kDRB), w));
+        const V16 aga = hn::Add(at(kPGA), hn::Mul(at(kDGA), w));
+        const V16 brb = hn::Add(at(kQRB), hn::Mul(at(kERB), w));
+        const V16 bga = hn::Add(at(kQGA), hn::Mul(at(kEGA), w));
+        V16 trb = hn::ShiftRight<7>(hn::AverageRound(arb, hn::Add(hn::ShiftRight<8>(brb), r127)));
+        V16 tga = hn::ShiftRight<7>(hn::AverageRound(aga, hn::Add(hn::ShiftRight<8>(bga), r127)));
         VU out;
         if constexpr (Opaque) {
             out = hn::Or(hn::BitCast(d, trb), hn::ShiftLeft<8>(hn::BitCast(d, tga)));
@@ -233,10 +224,9 @@ void BilinearRowT(const BilinearRowSpan& sp, const std::uint32_t* hs, const std:
             }
             // Laid over the pixels: rgb * a + dst * (255 - a), alpha * 255 +
             // dst alpha * (255 - a), each / 255.
-            const VU a = hn::ShiftRight<16>(hn::BitCast(d, tga));
-            const VU a2 = hn::Or(a, hn::ShiftLeft<16>(a));
-            const VU ia = hn::Sub(ones, a2);
-            const VU aAlpha = hn::Or(a, hn::Set(d, 0x00FF0000u));
+            const VU a2 = hn::BitCast(d, hn::TableLookupBytes(hn::BitCast(d8, tga), alphaBoth));
+            const VU ia = hn::Sub(m, a2);
+            const VU aAlpha = hn::Or(hn::And(a2, m255), hn::Set(d, 0x00FF0000u));
             VU px;
             if (here == n) {
                 px = hn::LoadU(d, sp.dst + i);
@@ -244,9 +234,9 @@ void BilinearRowT(const BilinearRowSpan& sp, const std::uint32_t* hs, const std:
                 std::memcpy(buf, sp.dst + i, static_cast<std::size_t>(here) * 4);
                 px = hn::Load(d, buf);
             }
-            const auto orb = Div255x16(d16, hn::Add(hn::Mul(trb, hn::BitCast(d16, a2)),
+            const V16 orb = Div255x16(d16, hn::Add(hn::Mul(trb, hn::BitCast(d16, a2)),
                                                    hn::Mul(hn::BitCast(d16, hn::And(px, m)), hn::BitCast(d16, ia))));
-            const auto oga = Div255x16(d16, hn::Add(hn::Mul(tga, hn::BitCast(d16, aAlpha)),
+            const V16 oga = Div255x16(d16, hn::Add(hn::Mul(tga, hn::BitCast(d16, aAlpha)),
                                                    hn::Mul(hn::BitCast(d16, hn::And(hn::ShiftRight<8>(px), m)),
                                                            hn::BitCast(d16, ia))));
             out = hn::Or(hn::BitCast(d, orb), hn::ShiftLeft<8>(hn::BitCast(d, oga)));
@@ -266,26 +256,40 @@ bool BilinearRow(const BilinearRowSpan& sp, bool plain) {
     const std::int64_t uLast = sp.u + static_cast<std::int64_t>(sp.du) * (sp.count - 1);
     const std::int64_t lo = std::min<std::int64_t>(sp.u, uLast) >> 16, hi = std::max<std::int64_t>(sp.u, uLast) >> 16;
     // Columns lo .. hi + 1, the ones outside the texture repeating its edge.
-    const std::int64_t columns = hi - lo + 2;
+    const std::int64_t columns = hi - lo + 2, pairs = columns - 1;
     // Worth it where a column serves two pixels or more (a stretched
     // texture); at one texel a pixel the gathering kernel is faster.
     if (columns * 2 > sp.count) return false;
     const DU d;
+    const D16 d16;
     const int n = static_cast<int>(hn::Lanes(d));
+    const VU m = hn::Set(d, 0x00FF00FFu);
+    // H and L of each column (then the pairs' parts), the vectors' reach
+    // past the end padded.
     const auto stride = static_cast<std::size_t>(columns + n);
     thread_local std::vector<std::uint32_t> scratch;
-    if (scratch.size() < stride * 2) scratch.resize(stride * 2);
+    if (scratch.size() < stride * (2 + kParts)) scratch.resize(stride * (2 + kParts));
     std::uint32_t* hs = scratch.data();
     std::uint32_t* ls = hs + stride;
-    const VU wy = hn::Set(d, sp.fy | sp.fy << 16), iwy = hn::Sub(hn::Set(d, 0x01000100u), wy);
+    std::uint32_t* part[kParts];
+    for (int k = 0; k < kParts; ++k) part[k] = ls + stride * (1 + k);
+
+    const V16 wy = hn::Set(d16, static_cast<std::uint16_t>(sp.fy)), iwy = hn::Set(d16, static_cast<std::uint16_t>(256 - sp.fy));
+    auto column = [&](VU t0, VU t1, VU& h, VU& l) {
+        const V16 vrb = hn::Add(hn::Mul(hn::BitCast(d16, hn::And(t0, m)), iwy), hn::Mul(hn::BitCast(d16, hn::And(t1, m)), wy));
+        const V16 vga = hn::Add(hn::Mul(hn::BitCast(d16, hn::And(hn::ShiftRight<8>(t0), m)), iwy),
+                                hn::Mul(hn::BitCast(d16, hn::And(hn::ShiftRight<8>(t1), m)), wy));
+        h = hn::Or(hn::BitCast(d, hn::ShiftRight<8>(vrb)), hn::AndNot(m, hn::BitCast(d, vga)));
+        l = hn::Or(hn::And(hn::BitCast(d, vrb), m), hn::ShiftLeft<8>(hn::And(hn::BitCast(d, vga), m)));
+    };
     const int last = sp.width - 1;
-    // The texture's columns inside lo .. hi + 1, a vector at a time; the
-    // rest (the edges, a partial vector) one at a time.
+    // The texture's columns inside lo .. hi + 1 a vector at a time; the
+    // edges and a partial vector one at a time.
     const std::int64_t first = std::max<std::int64_t>(lo, 0), end = std::min<std::int64_t>(hi + 1, last) + 1;
     auto one = [&](std::int64_t j) {
         const auto x = static_cast<std::size_t>(std::clamp<std::int64_t>(lo + j, 0, last));
         VU h, l;
-        ColumnHL(d, hn::Set(d, sp.row0[x]), hn::Set(d, sp.row1[x]), wy, iwy, h, l);
+        column(hn::Set(d, sp.row0[x]), hn::Set(d, sp.row1[x]), h, l);
         hs[j] = hn::GetLane(h);
         ls[j] = hn::GetLane(l);
     };
@@ -294,7 +298,7 @@ bool BilinearRow(const BilinearRowSpan& sp, bool plain) {
     for (; lo + j + n <= end; j += n) {
         const auto x = static_cast<std::size_t>(lo + j);
         VU h, l;
-        ColumnHL(d, hn::LoadU(d, sp.row0 + x), hn::LoadU(d, sp.row1 + x), wy, iwy, h, l);
+        column(hn::LoadU(d, sp.row0 + x), hn::LoadU(d, sp.row1 + x), h, l);
         hn::StoreU(h, d, hs + j);
         hn::StoreU(l, d, ls + j);
     }
@@ -302,6 +306,25 @@ bool BilinearRow(const BilinearRowSpan& sp, bool plain) {
     for (; j < static_cast<std::int64_t>(stride); ++j) {
         hs[j] = hs[columns - 1];
         ls[j] = ls[columns - 1];
+    }
+    // The pairs' parts, whole vectors (the padding makes the last ones
+    // harmless copies).
+    for (std::int64_t k = 0; k < pairs; k += n) {
+        const VU h0 = hn::LoadU(d, hs + k), h1 = hn::LoadU(d, hs + k + 1);
+        const VU l0 = hn::LoadU(d, ls + k), l1 = hn::LoadU(d, ls + k + 1);
+        auto put = [&](Part pBase, Part pStep, VU a0, VU a1) {
+            const V16 x0 = hn::BitCast(d16, a0), x1 = hn::BitCast(d16, a1);
+            hn::StoreU(hn::BitCast(d, hn::ShiftLeft<8>(x0)), d, part[pBase] + k);
+            hn::StoreU(hn::BitCast(d, hn::Sub(x1, x0)), d, part[pStep] + k);
+        };
+        put(kPRB, kDRB, hn::And(h0, m), hn::And(h1, m));
+        put(kPGA, kDGA, hn::And(hn::ShiftRight<8>(h0), m), hn::And(hn::ShiftRight<8>(h1), m));
+        put(kQRB, kERB, hn::And(l0, m), hn::And(l1, m));
+        put(kQGA, kEGA, hn::And(hn::ShiftRight<8>(l0), m), hn::And(hn::ShiftRight<8>(l1), m));
+    }
+    // Pixel windows reach n - 1 pairs past the last one used.
+    for (int k = 0; k < kParts; ++k) {
+        for (std::int64_t q = (pairs + n - 1) / n * n; q < pairs + n; ++q) part[k][q] = part[k][pairs - 1];
     }
     if (plain) {
         // Opaque columns (H alpha 255, L alpha 0) give opaque texels, which
@@ -312,12 +335,12 @@ bool BilinearRow(const BilinearRowSpan& sp, bool plain) {
             l |= ls[k];
         }
         if ((h >> 24) == 255 && (l >> 24) == 0) {
-            BilinearRowT<true, true>(sp, hs, ls, lo);
+            BilinearRowT<true, true>(sp, part, lo);
         } else {
-            BilinearRowT<true, false>(sp, hs, ls, lo);
+            BilinearRowT<true, false>(sp, part, lo);
         }
     } else {
-        BilinearRowT<false, false>(sp, hs, ls, lo);
+        BilinearRowT<false, false>(sp, part, lo);
     }
     return true;
 }
