@@ -178,42 +178,82 @@ HWY_INLINE V16 Div255x16(D16 d16, V16 x) {
 // (H1 - H0) of A for the R,B and G,A halves, and the same of L for B.
 enum Part { kPRB, kDRB, kPGA, kDGA, kQRB, kERB, kQGA, kEGA, kParts };
 
-template <bool Plain, bool Opaque>
-void BilinearRowT(const BilinearRowSpan& sp, std::uint32_t* const (&part)[kParts], std::int64_t lo) {
+// Where each vector of pixels reads: the first pair of its window, each
+// lane's pair in it, and each lane's fx in both 16-bit halves. The same for
+// every row of an axis-aligned quad, so kept while u, du and count stay.
+struct RowLayout {
+    std::int32_t u = 0, du = 0;
+    int count = -1;
+    std::int64_t lo = 0;
+    std::vector<std::int32_t> base;
+    std::vector<std::uint32_t> idx, w;  // a vector's lanes each
+};
+
+void Layout(RowLayout& lay, const BilinearRowSpan& sp, std::int64_t lo) {
+    if (lay.count == sp.count && lay.u == sp.u && lay.du == sp.du && lay.lo == lo) return;
     const DU d;
     const DI di;
-    const D16 d16;
     const hn::Repartition<std::uint8_t, DU> d8;
     const int n = static_cast<int>(hn::Lanes(d));
-    const VU m = hn::Set(d, 0x00FF00FFu), m255 = hn::Set(d, 0xFFu);
-    const V16 r127 = hn::Set(d16, 127);
-    const VU flatRB = hn::Set(d, sp.flat[0] | sp.flat[2] << 16), flatGA = hn::Set(d, sp.flat[1] | sp.flat[3] << 16);
-    // The alpha half of each pixel into both halves.
-    HWY_ALIGN std::uint8_t alphaBytes[HWY_LANES(std::uint8_t)];
-    for (int k = 0; k < static_cast<int>(hn::Lanes(d8)); ++k) alphaBytes[k] = static_cast<std::uint8_t>((k & ~3) + 2 + (k & 1));
-    const auto alphaBoth = hn::Load(d8, alphaBytes);
+    const auto vectors = static_cast<std::size_t>((sp.count + n - 1) / n);
+    lay.base.resize(vectors);
+    lay.idx.resize(vectors * static_cast<std::size_t>(n));
+    lay.w.resize(vectors * static_cast<std::size_t>(n));
+    // fx is byte 1 of u: into bytes 0 and 2, zero above each.
+    HWY_ALIGN std::uint8_t fxBytes[HWY_LANES(std::uint8_t)];
+    for (int k = 0; k < static_cast<int>(hn::Lanes(d8)); ++k) fxBytes[k] = (k & 1) ? 0x80 : static_cast<std::uint8_t>((k & ~3) + 1);
+    const auto fxBoth = hn::Load(d8, fxBytes);
     const VI iota = hn::Mul(hn::Iota(di, 0), hn::Set(di, sp.du));
     const VI lastIdx = hn::Set(di, n - 1), zero = hn::Zero(di);
-    HWY_ALIGN std::uint32_t buf[HWY_LANES(std::uint32_t)];
-    for (int i = 0; i < sp.count; i += n) {
+    for (std::size_t v = 0; v < vectors; ++v) {
+        const int i = static_cast<int>(v) * n;
         const int here = std::min(n, sp.count - i);
         const std::int64_t uA = sp.u + static_cast<std::int64_t>(sp.du) * i;
         const std::int64_t uB = uA + static_cast<std::int64_t>(sp.du) * (here - 1);
         const std::int64_t base = (std::min(uA, uB) >> 16) - lo;
         const VI u = hn::Add(hn::Set(di, static_cast<std::int32_t>(uA)), iota);
-        // Lanes past the span's end are kept inside the loaded window.
+        // Lanes past the span's end are kept inside the window.
         const VI idx = hn::Min(hn::Max(hn::Sub(hn::ShiftRight<16>(u), hn::Set(di, static_cast<std::int32_t>(lo + base))), zero),
                                lastIdx);
-        const auto ind = hn::IndicesFromVec(d, hn::BitCast(d, idx));
+        lay.base[v] = static_cast<std::int32_t>(base);
+        hn::StoreU(hn::BitCast(d, idx), d, lay.idx.data() + i);
+        hn::StoreU(hn::BitCast(d, hn::TableLookupBytes(hn::BitCast(d8, u), fxBoth)), d, lay.w.data() + i);
+    }
+    lay.u = sp.u;
+    lay.du = sp.du;
+    lay.count = sp.count;
+    lay.lo = lo;
+}
+
+template <bool Plain, bool Opaque>
+void BilinearRowT(const BilinearRowSpan& sp, std::uint32_t* const (&part)[kParts], const RowLayout& lay) {
+    const DU d;
+    const D16 d16;
+    const hn::Repartition<std::uint8_t, DU> d8;
+    const int n = static_cast<int>(hn::Lanes(d));
+    const VU m = hn::Set(d, 0x00FF00FFu), m255 = hn::Set(d, 0xFFu);
+    const VU flatRB = hn::Set(d, sp.flat[0] | sp.flat[2] << 16), flatGA = hn::Set(d, sp.flat[1] | sp.flat[3] << 16);
+    // The alpha half of each pixel into both halves.
+    HWY_ALIGN std::uint8_t alphaBytes[HWY_LANES(std::uint8_t)];
+    for (int k = 0; k < static_cast<int>(hn::Lanes(d8)); ++k) alphaBytes[k] = static_cast<std::uint8_t>((k & ~3) + 2 + (k & 1));
+    const auto alphaBoth = hn::Load(d8, alphaBytes);
+    HWY_ALIGN std::uint32_t buf[HWY_LANES(std::uint32_t)];
+    const std::int32_t* bases = lay.base.data();
+    const std::uint32_t* idxs = lay.idx.data();
+    const std::uint32_t* ws = lay.w.data();
+    for (int i = 0, v = 0; i < sp.count; i += n, ++v) {
+        const int here = std::min(n, sp.count - i);
+        const std::int32_t base = bases[v];
+        const auto ind = hn::IndicesFromVec(d, hn::LoadU(d, idxs + i));
         auto at = [&](Part k) { return hn::BitCast(d16, hn::TableLookupLanes(hn::LoadU(d, part[k] + base), ind)); };
-        const VU fx = hn::And(hn::BitCast(d, hn::ShiftRight<8>(u)), m255);
-        const V16 w = hn::BitCast(d16, hn::Or(fx, hn::ShiftLeft<16>(fx)));
+        const V16 w = hn::BitCast(d16, hn::LoadU(d, ws + i));
+        // The A parts carry the + 127 of the average already.
         const V16 arb = hn::Add(at(kPRB), hn::Mul(at(kDRB), w));
         const V16 aga = hn::Add(at(kPGA), hn::Mul(at(kDGA), w));
         const V16 brb = hn::Add(at(kQRB), hn::Mul(at(kERB), w));
         const V16 bga = hn::Add(at(kQGA), hn::Mul(at(kEGA), w));
-        V16 trb = hn::ShiftRight<7>(hn::AverageRound(arb, hn::Add(hn::ShiftRight<8>(brb), r127)));
-        V16 tga = hn::ShiftRight<7>(hn::AverageRound(aga, hn::Add(hn::ShiftRight<8>(bga), r127)));
+        V16 trb = hn::ShiftRight<7>(hn::AverageRound(arb, hn::ShiftRight<8>(brb)));
+        V16 tga = hn::ShiftRight<7>(hn::AverageRound(aga, hn::ShiftRight<8>(bga)));
         VU out;
         if constexpr (Opaque) {
             out = hn::Or(hn::BitCast(d, trb), hn::ShiftLeft<8>(hn::BitCast(d, tga)));
@@ -312,20 +352,24 @@ bool BilinearRow(const BilinearRowSpan& sp, bool plain) {
     for (std::int64_t k = 0; k < pairs; k += n) {
         const VU h0 = hn::LoadU(d, hs + k), h1 = hn::LoadU(d, hs + k + 1);
         const VU l0 = hn::LoadU(d, ls + k), l1 = hn::LoadU(d, ls + k + 1);
-        auto put = [&](Part pBase, Part pStep, VU a0, VU a1) {
+        // A's base takes the average's + 127 (A + 127 still fits 16 bits).
+        auto put = [&](Part pBase, Part pStep, VU a0, VU a1, V16 plus) {
             const V16 x0 = hn::BitCast(d16, a0), x1 = hn::BitCast(d16, a1);
-            hn::StoreU(hn::BitCast(d, hn::ShiftLeft<8>(x0)), d, part[pBase] + k);
+            hn::StoreU(hn::BitCast(d, hn::Add(hn::ShiftLeft<8>(x0), plus)), d, part[pBase] + k);
             hn::StoreU(hn::BitCast(d, hn::Sub(x1, x0)), d, part[pStep] + k);
         };
-        put(kPRB, kDRB, hn::And(h0, m), hn::And(h1, m));
-        put(kPGA, kDGA, hn::And(hn::ShiftRight<8>(h0), m), hn::And(hn::ShiftRight<8>(h1), m));
-        put(kQRB, kERB, hn::And(l0, m), hn::And(l1, m));
-        put(kQGA, kEGA, hn::And(hn::ShiftRight<8>(l0), m), hn::And(hn::ShiftRight<8>(l1), m));
+        const V16 r127 = hn::Set(d16, 127), none = hn::Zero(d16);
+        put(kPRB, kDRB, hn::And(h0, m), hn::And(h1, m), r127);
+        put(kPGA, kDGA, hn::And(hn::ShiftRight<8>(h0), m), hn::And(hn::ShiftRight<8>(h1), m), r127);
+        put(kQRB, kERB, hn::And(l0, m), hn::And(l1, m), none);
+        put(kQGA, kEGA, hn::And(hn::ShiftRight<8>(l0), m), hn::And(hn::ShiftRight<8>(l1), m), none);
     }
     // Pixel windows reach n - 1 pairs past the last one used.
     for (int k = 0; k < kParts; ++k) {
         for (std::int64_t q = (pairs + n - 1) / n * n; q < pairs + n; ++q) part[k][q] = part[k][pairs - 1];
     }
+    thread_local RowLayout layout;
+    Layout(layout, sp, lo);
     if (plain) {
         // Opaque columns (H alpha 255, L alpha 0) give opaque texels, which
         // replace the pixels.
@@ -335,12 +379,12 @@ bool BilinearRow(const BilinearRowSpan& sp, bool plain) {
             l |= ls[k];
         }
         if ((h >> 24) == 255 && (l >> 24) == 0) {
-            BilinearRowT<true, true>(sp, part, lo);
+            BilinearRowT<true, true>(sp, part, layout);
         } else {
-            BilinearRowT<true, false>(sp, part, lo);
+            BilinearRowT<true, false>(sp, part, layout);
         }
     } else {
-        BilinearRowT<false, false>(sp, part, lo);
+        BilinearRowT<false, false>(sp, part, layout);
     }
     return true;
 }
