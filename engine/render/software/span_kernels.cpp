@@ -349,9 +349,14 @@ bool BilinearRow(const BilinearRowSpan& sp, bool plain) {
     }
     // The pairs' parts, whole vectors (the padding makes the last ones
     // harmless copies).
+    // And whether every column is opaque: H alpha 255 and L alpha 0 (the
+    // padding repeats real columns).
+    VU allH = hn::Set(d, ~0u), anyL = hn::Zero(d);
     for (std::int64_t k = 0; k < pairs; k += n) {
         const VU h0 = hn::LoadU(d, hs + k), h1 = hn::LoadU(d, hs + k + 1);
         const VU l0 = hn::LoadU(d, ls + k), l1 = hn::LoadU(d, ls + k + 1);
+        allH = hn::And(allH, hn::And(h0, h1));
+        anyL = hn::Or(anyL, hn::Or(l0, l1));
         // A's base takes the average's + 127 (A + 127 still fits 16 bits).
         auto put = [&](Part pBase, Part pStep, VU a0, VU a1, V16 plus) {
             const V16 x0 = hn::BitCast(d16, a0), x1 = hn::BitCast(d16, a1);
@@ -373,12 +378,8 @@ bool BilinearRow(const BilinearRowSpan& sp, bool plain) {
     if (plain) {
         // Opaque columns (H alpha 255, L alpha 0) give opaque texels, which
         // replace the pixels.
-        std::uint32_t h = 0xFF000000u, l = 0;
-        for (std::int64_t k = 0; k < columns; ++k) {
-            h &= hs[k];
-            l |= ls[k];
-        }
-        if ((h >> 24) == 255 && (l >> 24) == 0) {
+        const VU alpha = hn::Set(d, 0xFF000000u);
+        if (hn::AllTrue(d, hn::Eq(hn::And(allH, alpha), alpha)) && hn::AllTrue(d, hn::Eq(hn::And(anyL, alpha), hn::Zero(d)))) {
             BilinearRowT<true, true>(sp, part, layout);
         } else {
             BilinearRowT<true, false>(sp, part, layout);
