@@ -195,7 +195,7 @@ inline bool FitsLanes(std::int64_t start, std::int64_t step, int count) {
 // row of an axis-aligned quad): the kernel blends the two rows once per
 // texel column, then each pixel two neighbouring columns. False (nothing
 // drawn) where it would not pay or the coordinates do not fit its lanes.
-bool BilinearRowSpan(Span& sp, const Sampler& tex, bool plain) {
+bool BilinearRow(Span& sp, const Sampler& tex, bool plain) {
     const std::int64_t su = sp.u - 0x8000, sv = sp.v - 0x8000;
     if (!FitsLanes(su, sp.du, sp.count)) return false;
     const int w = tex.width, h = tex.height;
@@ -230,7 +230,7 @@ void FastSpan(Span& sp, const Sampler& tex) {
                 return;
             }
             if constexpr (Textured && Bilinear && Flat) {
-                if (sp.dv == 0 && BilinearRowSpan(sp, tex, Plain)) return;
+                if (sp.dv == 0 && BilinearRow(sp, tex, Plain)) return;
             }
             bool fits = true;
             software::kernels::TexturedSpan k;

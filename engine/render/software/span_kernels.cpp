@@ -199,9 +199,10 @@ void Layout(RowLayout& lay, const BilinearRowSpan& sp, std::int64_t lo) {
     lay.base.resize(vectors);
     lay.idx.resize(vectors * static_cast<std::size_t>(n));
     lay.w.resize(vectors * static_cast<std::size_t>(n));
-    // fx is byte 1 of u: into bytes 0 and 2, zero above each.
+    // fx is byte 1 of u: into bytes 0 and 2, zero above each (byte indices
+    // count within each 16-byte block).
     HWY_ALIGN std::uint8_t fxBytes[HWY_LANES(std::uint8_t)];
-    for (int k = 0; k < static_cast<int>(hn::Lanes(d8)); ++k) fxBytes[k] = (k & 1) ? 0x80 : static_cast<std::uint8_t>((k & ~3) + 1);
+    for (int k = 0; k < static_cast<int>(hn::Lanes(d8)); ++k) fxBytes[k] = (k & 1) ? 0x80 : static_cast<std::uint8_t>((k & 12) + 1);
     const auto fxBoth = hn::Load(d8, fxBytes);
     const VI iota = hn::Mul(hn::Iota(di, 0), hn::Set(di, sp.du));
     const VI lastIdx = hn::Set(di, n - 1), zero = hn::Zero(di);
@@ -217,7 +218,7 @@ void Layout(RowLayout& lay, const BilinearRowSpan& sp, std::int64_t lo) {
                                lastIdx);
         lay.base[v] = static_cast<std::int32_t>(base);
         hn::StoreU(hn::BitCast(d, idx), d, lay.idx.data() + i);
-        hn::StoreU(hn::BitCast(d, hn::TableLookupBytes(hn::BitCast(d8, u), fxBoth)), d, lay.w.data() + i);
+        hn::StoreU(hn::BitCast(d, hn::TableLookupBytesOr0(hn::BitCast(d8, u), fxBoth)), d, lay.w.data() + i);
     }
     lay.u = sp.u;
     lay.du = sp.du;
@@ -233,9 +234,10 @@ void BilinearRowT(const BilinearRowSpan& sp, std::uint32_t* const (&part)[kParts
     const int n = static_cast<int>(hn::Lanes(d));
     const VU m = hn::Set(d, 0x00FF00FFu), m255 = hn::Set(d, 0xFFu);
     const VU flatRB = hn::Set(d, sp.flat[0] | sp.flat[2] << 16), flatGA = hn::Set(d, sp.flat[1] | sp.flat[3] << 16);
-    // The alpha half of each pixel into both halves.
+    // The alpha half of each pixel into both halves (indices within each
+    // 16-byte block).
     HWY_ALIGN std::uint8_t alphaBytes[HWY_LANES(std::uint8_t)];
-    for (int k = 0; k < static_cast<int>(hn::Lanes(d8)); ++k) alphaBytes[k] = static_cast<std::uint8_t>((k & ~3) + 2 + (k & 1));
+    for (int k = 0; k < static_cast<int>(hn::Lanes(d8)); ++k) alphaBytes[k] = static_cast<std::uint8_t>((k & 12) + 2 + (k & 1));
     const auto alphaBoth = hn::Load(d8, alphaBytes);
     HWY_ALIGN std::uint32_t buf[HWY_LANES(std::uint32_t)];
     const std::int32_t* bases = lay.base.data();
