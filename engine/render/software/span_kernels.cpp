@@ -537,6 +537,12 @@ struct Target {
 
 // Best first; the last runs anywhere.
 constexpr Target kTargets[] = {
+#if !HWY_ARCH_X86 && HWY_STATIC_TARGET != HWY_EMU128 && HWY_STATIC_TARGET != HWY_SCALAR
+    // Elsewhere the instruction set the compiler targets (NEON, ...).
+    Target{HWY_STATIC_TARGET, &HWY_STATIC_DISPATCH(FillOpaque), &HWY_STATIC_DISPATCH(BlendSolid),
+           &HWY_STATIC_DISPATCH(CopyTexels), &HWY_STATIC_DISPATCH(Textured), &HWY_STATIC_DISPATCH(BilinearRow),
+           &HWY_STATIC_DISPATCH(TargetName)},
+#endif
 #if HWY_TARGETS & HWY_AVX3
     ARDEL_KERNEL_TARGET(N_AVX3, HWY_AVX3),
 #endif
