@@ -192,61 +192,25 @@ inline bool FitsLanes(std::int64_t start, std::int64_t step, int count) {
 }
 
 // A bilinear span along a texel row pair (v constant across it, as along a
-// row of an axis-aligned quad): the two rows are blended into one column
-// value per texel first (each channel left * (256 - fy) + right * fy, the
-// same integer terms the four-texel formula sums, so the bytes are the
-// same), then each pixel blends two neighbouring columns. Two texel reads a
-// pixel instead of four, from a small buffer. False (nothing drawn) where
-// it would not pay.
-template <bool Plain>
-bool BilinearRowSpan(Span& sp, const Sampler& tex) {
+// row of an axis-aligned quad): the kernel blends the two rows once per
+// texel column, then each pixel two neighbouring columns. False (nothing
+// drawn) where it would not pay or the coordinates do not fit its lanes.
+bool BilinearRow(Span& sp, const Sampler& tex, bool plain) {
     const std::int64_t su = sp.u - 0x8000, sv = sp.v - 0x8000;
-    const std::int64_t suLast = su + sp.du * (sp.count - 1);
-    const std::int64_t lo = std::min(su, suLast) >> 16, hi = (std::max(su, suLast) >> 16) + 1;
+    if (!FitsLanes(su, sp.du, sp.count)) return false;
     const int w = tex.width, h = tex.height;
-    const int x0 = static_cast<int>(std::clamp<std::int64_t>(lo, 0, w - 1));
-    const int x1 = static_cast<int>(std::clamp<std::int64_t>(hi, 0, w - 1));
-    // Worth it where a column serves two pixels or more (a stretched
-    // texture); at one texel a pixel the gathering kernel is faster.
-    if ((x1 - x0 + 1) * 2 > sp.count) return false;
-    const std::uint32_t fy = static_cast<std::uint32_t>((sv >> 8) & 0xff);
     const int y0 = Wrap<false>(sv >> 16, h), y1 = Wrap<false>((sv >> 16) + 1, h);
-    const std::uint8_t* r0 = tex.texels + static_cast<std::size_t>(y0) * w * 4;
-    const std::uint8_t* r1 = tex.texels + static_cast<std::size_t>(y1) * w * 4;
-    // Channels 0 and 1, and 2 and 3, in the two halves of a 64-bit word.
-    thread_local std::vector<std::uint64_t> columns;
-    columns.resize(static_cast<std::size_t>(x1 - x0 + 1) * 2);
-    for (int x = x0; x <= x1; ++x) {
-        const std::uint8_t *a = r0 + x * 4, *b = r1 + x * 4;
-        std::uint64_t c[4];
-        for (int k = 0; k < 4; ++k) c[k] = a[k] * (256 - fy) + b[k] * fy;
-        columns[static_cast<std::size_t>(x - x0) * 2] = c[0] | c[1] << 32;
-        columns[static_cast<std::size_t>(x - x0) * 2 + 1] = c[2] | c[3] << 32;
-    }
-    const std::uint64_t* col = columns.data();
-    constexpr std::uint64_t kRound = 0x0000800000008000ull, kByte = 0x000000FF000000FFull;
-    std::uint8_t* d = sp.dst;
-    std::int64_t u = su;
-    for (int n = 0; n < sp.count; ++n, d += 4, u += sp.du) {
-        const std::uint64_t fx = static_cast<std::uint64_t>((u >> 8) & 0xff);
-        const std::int64_t xi = u >> 16;
-        const auto i0 = static_cast<std::size_t>(std::clamp<std::int64_t>(xi, 0, w - 1) - x0) * 2;
-        const auto i1 = static_cast<std::size_t>(std::clamp<std::int64_t>(xi + 1, 0, w - 1) - x0) * 2;
-        const std::uint64_t lo01 = (col[i0] * (256 - fx) + col[i1] * fx + kRound) >> 16 & kByte;
-        const std::uint64_t lo23 = (col[i0 + 1] * (256 - fx) + col[i1 + 1] * fx + kRound) >> 16 & kByte;
-        std::uint32_t t[4] = {static_cast<std::uint32_t>(lo01), static_cast<std::uint32_t>(lo01 >> 32),
-                              static_cast<std::uint32_t>(lo23), static_cast<std::uint32_t>(lo23 >> 32)};
-        std::uint32_t src[4];
-        for (int k = 0; k < 4; ++k) src[k] = Plain ? t[k] : Div255(t[k] * sp.flat[k]);
-        // Blend's formula without its branches, which mispredict on varying
-        // alpha (at 0 and 255 it gives the same bytes).
-        const std::uint32_t a = src[3], ia = 255 - a;
-        d[0] = static_cast<std::uint8_t>(Div255(src[0] * a + d[0] * ia));
-        d[1] = static_cast<std::uint8_t>(Div255(src[1] * a + d[1] * ia));
-        d[2] = static_cast<std::uint8_t>(Div255(src[2] * a + d[2] * ia));
-        d[3] = static_cast<std::uint8_t>(a + Div255(d[3] * ia));
-    }
-    return true;
+    software::kernels::BilinearRowSpan k;
+    k.dst = reinterpret_cast<std::uint32_t*>(sp.dst);
+    k.count = sp.count;
+    k.row0 = reinterpret_cast<const std::uint32_t*>(tex.texels) + static_cast<std::size_t>(y0) * w;
+    k.row1 = reinterpret_cast<const std::uint32_t*>(tex.texels) + static_cast<std::size_t>(y1) * w;
+    k.width = w;
+    k.u = static_cast<std::int32_t>(su);
+    k.du = static_cast<std::int32_t>(sp.du);
+    k.fy = static_cast<std::uint32_t>((sv >> 8) & 0xff);
+    for (int c = 0; c < 4; ++c) k.flat[c] = sp.flat[c];
+    return software::kernels::BilinearRow(k, plain);
 }
 
 // The SIMD kernels where they apply (clamped textures, coordinates that fit
@@ -266,7 +230,7 @@ void FastSpan(Span& sp, const Sampler& tex) {
                 return;
             }
             if constexpr (Textured && Bilinear && Flat) {
-                if (sp.dv == 0 && BilinearRowSpan<Plain>(sp, tex)) return;
+                if (sp.dv == 0 && BilinearRow(sp, tex, Plain)) return;
             }
             bool fits = true;
             software::kernels::TexturedSpan k;

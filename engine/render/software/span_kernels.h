@@ -7,6 +7,7 @@
 // Pixels are RGBA8 read as one little-endian 32-bit word (R in the low
 // byte). Fixed-point values are 16.16.
 #include <cstdint>
+#include <vector>
 
 namespace ardel::engine::render::software::kernels {
 
@@ -21,6 +22,19 @@ struct TexturedSpan {
     std::uint32_t tint[4] = {};
 };
 
+// A bilinear span along one pair of texel rows (v constant across it, as
+// along a row of an axis-aligned quad), clamped at the row's ends.
+struct BilinearRowSpan {
+    std::uint32_t* dst = nullptr;
+    int count = 0;
+    const std::uint32_t* row0 = nullptr;  // the upper of the two rows
+    const std::uint32_t* row1 = nullptr;
+    int width = 0;
+    std::int32_t u = 0, du = 0;  // 16.16, less half a texel (the first pixel's left texel)
+    std::uint32_t fy = 0;        // row1's weight, 0..255 of 256
+    std::uint32_t flat[4] = {};  // the tinted colour
+};
+
 // Opaque solid colour: a store loop.
 void FillOpaque(std::uint32_t* dst, int count, std::uint32_t pixel);
 // A solid colour laid over the pixels (straight alpha, flat[3] < 255).
@@ -32,7 +46,20 @@ void CopyTexels(std::uint32_t* dst, const std::uint32_t* texels, int count, cons
 // vertex colours; untextured spans with vertex colours (texels null).
 void Textured(const TexturedSpan& span, bool bilinear, bool flat, bool plain);
 
+// Bilinear row spans, times the flat colour (Plain: the texel alone), laid
+// over the pixels. False, with nothing drawn, where the texture is not
+// stretched along the row (a texel column for two pixels or more): the
+// Textured loop is faster there.
+bool BilinearRow(const BilinearRowSpan& span, bool plain);
+
 // The instruction set in use ("AVX2", "SSE4", ...).
 const char* TargetName();
+// The instruction sets compiled in that this machine runs, best first (the
+// last one runs anywhere).
+std::vector<const char*> Targets();
+// Uses one of Targets() from now on, process-wide (null or "": the best);
+// false, and nothing changes, for a name not in the list. For tests and
+// benchmarks comparing instruction sets.
+bool UseTarget(const char* name);
 
 }  // namespace ardel::engine::render::software::kernels
