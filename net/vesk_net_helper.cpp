@@ -63,30 +63,58 @@ bool IsAscii(std::string_view bytes) {
     return (w & 0x8080808080808080ull) == 0;
 }
 
-// Copies `bytes` to `out` and says whether none is above 0x7F, in one pass.
-bool CopyAscii(std::string_view bytes, char* out) {
-    const char* p = bytes.data();
-    std::size_t n = bytes.size();
+// Copies `n` bytes to `out` and says whether none is above 0x7F, in one
+// pass: the check costs nothing next to the stores.
+bool CopyAscii(const char* __restrict in, std::size_t n, char* __restrict out) {
+    std::size_t i = 0;
+    unsigned char seen = 0;
 #if defined(__SSE2__)
     __m128i a = _mm_setzero_si128(), b = a;
-    for (; n >= 32; p += 32, out += 32, n -= 32) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), y);
-        a = _mm_or_si128(a, x);
-        b = _mm_or_si128(b, y);
+    for (; i + 64 <= n; i += 64) {
+        const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
+        const __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 32));
+        const __m128i x3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 48));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), x0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16), x1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 32), x2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 48), x3);
+        a = _mm_or_si128(a, _mm_or_si128(x0, x1));
+        b = _mm_or_si128(b, _mm_or_si128(x2, x3));
     }
-    const bool wide = _mm_movemask_epi8(_mm_or_si128(a, b)) != 0;
-#else
-    const bool wide = false;
+    if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) {
+        std::memcpy(out + i, in + i, n - i);
+        return false;
+    }
 #endif
-    unsigned char rest = 0;
-    for (; n > 0; ++p, ++out, --n) {
-        *out = *p;
-        rest |= static_cast<unsigned char>(*p);
+    for (; i < n; ++i) {
+        out[i] = in[i];
+        seen |= static_cast<unsigned char>(in[i]);
     }
-    return !wide && (rest & 0x80) == 0;
+    return (seen & 0x80) == 0;
+}
+
+// A number's decimal digits, for putting a line together by hand.
+struct Digits {
+    fmt::format_int text;
+    std::size_t size;
+    explicit Digits(std::int64_t v) : text(v), size(text.size()) {}
+};
+
+template <std::size_t N>
+constexpr std::size_t Length(const char (&)[N]) {
+    return N - 1;
+}
+
+template <std::size_t N>
+char* Put(char* out, const char (&literal)[N]) {
+    std::memcpy(out, literal, N - 1);
+    return out + N - 1;
+}
+
+char* Put(char* out, const Digits& number) {
+    std::memcpy(out, number.text.data(), number.size);
+    return out + number.size;
 }
 
 // Checks that [offset, offset + 4) lies inside a buffer of size bytes.
@@ -201,39 +229,35 @@ VeskNet_S_Base VeskNetHelper::UnpackMessage(std::optional<std::string_view> data
     } busy{t_busy, t_busy};
     t_busy = true;
     std::string& line = entry.condition;
-    // "UnpackMessage flag:{0} op:{1} errCode:{2} errMsg:{3} prpto{4}", put together by hand: a
-    // general formatter spends more on a long payload than the unpack itself. The numbers
-    // first, so that the whole length is known: the buffer is sized once (it keeps its
-    // size between calls, so that costs no fill) and written in place, the payload copied
-    // and checked for ASCII in one pass.
-    struct Number {
-        char digits[24];
-        std::size_t size;
-        explicit Number(std::int64_t v) {
-            size = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
-        }
-        std::string_view view() const { return {digits, size}; }
-    };
-    const Number flag(result.flag), op(result.op), errCode(result.errCode),
+    // "UnpackMessage flag:{0} op:{1} errCode:{2} errMsg:{3} prpto{4}", put together by hand
+    // in the entry's own buffer, which keeps its size between calls (so the resize costs no
+    // fill): no allocation and one copy of the payload text. A general formatter costs more
+    // than the unpack itself here. ASCII text is its own decoding, so it is quoted straight
+    // from the payload without making errMsg.
+    const Digits flag(result.flag), op(result.op), errCode(result.errCode),
         size(static_cast<std::int64_t>(result.proto.size()));
-    const std::string_view parts[] = {"UnpackMessage flag:", flag.view(), " op:", op.view(), " errCode:",
-                                      errCode.view(), " errMsg:"};
-    std::size_t head = 0;
-    for (auto part : parts) head += part.size();
-    const std::string_view tail[] = {" prpto", size.view()};
-    const std::size_t total = head + payload.size() + tail[0].size() + tail[1].size();
-    line.resize(total);
+    const std::size_t head = Length("UnpackMessage flag:") + flag.size + Length(" op:") + op.size +
+                             Length(" errCode:") + errCode.size + Length(" errMsg:");
+    const std::size_t tail = Length(" prpto") + size.size;
+    line.resize(head + payload.size() + tail);
     char* out = line.data();
-    for (auto part : parts) out = std::copy(part.begin(), part.end(), out);
-    // ASCII text is its own decoding: copied straight from the payload, without making errMsg.
-    if (CopyAscii(payload, out)) {
+    out = Put(out, "UnpackMessage flag:");
+    out = Put(out, flag);
+    out = Put(out, " op:");
+    out = Put(out, op);
+    out = Put(out, " errCode:");
+    out = Put(out, errCode);
+    out = Put(out, " errMsg:");
+    if (CopyAscii(payload.data(), payload.size(), out)) {
         out += payload.size();
-        for (auto part : tail) out = std::copy(part.begin(), part.end(), out);
     } else {
         line.resize(head);
         line.append(result.errMsg());
-        for (auto part : tail) line.append(part);
+        line.resize(line.size() + tail);
+        out = line.data() + line.size() - tail;
     }
+    out = Put(out, " prpto");
+    Put(out, size);
     engine::Log::Write(entry);
     if (line.capacity() > kKeptLineCapacity) std::string().swap(line);
     return result;
