@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -64,30 +65,42 @@ bool IsAscii(std::string_view bytes) {
 }
 
 // Copies `n` bytes to `out` and says whether none is above 0x7F, in one
-// pass: the check costs nothing next to the stores.
+// pass: the check costs nothing next to the stores. The stores are aligned
+// (an unaligned first and last step cover the ends), since a store that
+// straddles two cache lines costs twice: the line puts the text at any offset.
 bool CopyAscii(const char* __restrict in, std::size_t n, char* __restrict out) {
-    std::size_t i = 0;
-    unsigned char seen = 0;
 #if defined(__SSE2__)
-    __m128i a = _mm_setzero_si128(), b = a;
-    for (; i + 64 <= n; i += 64) {
-        const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
-        const __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 32));
-        const __m128i x3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 48));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), x0);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16), x1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 32), x2);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 48), x3);
-        a = _mm_or_si128(a, _mm_or_si128(x0, x1));
-        b = _mm_or_si128(b, _mm_or_si128(x2, x3));
-    }
-    if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) {
-        std::memcpy(out + i, in + i, n - i);
-        return false;
+    if (n >= 16) {
+        auto load = [in](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)); };
+        auto store = [out](std::size_t at, __m128i x) { _mm_store_si128(reinterpret_cast<__m128i*>(out + at), x); };
+        const __m128i first = load(0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+        __m128i a = first, b = _mm_setzero_si128();
+        std::size_t i = (16 - reinterpret_cast<std::uintptr_t>(out) % 16) % 16;
+        for (; i + 64 <= n; i += 64) {
+            const __m128i x0 = load(i), x1 = load(i + 16), x2 = load(i + 32), x3 = load(i + 48);
+            store(i, x0);
+            store(i + 16, x1);
+            store(i + 32, x2);
+            store(i + 48, x3);
+            a = _mm_or_si128(a, _mm_or_si128(x0, x1));
+            b = _mm_or_si128(b, _mm_or_si128(x2, x3));
+        }
+        for (; i + 16 <= n; i += 16) {
+            const __m128i x = load(i);
+            store(i, x);
+            a = _mm_or_si128(a, x);
+        }
+        if (i < n) {
+            const __m128i last = load(n - 16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), last);
+            b = _mm_or_si128(b, last);
+        }
+        return _mm_movemask_epi8(_mm_or_si128(a, b)) == 0;
     }
 #endif
-    for (; i < n; ++i) {
+    unsigned char seen = 0;
+    for (std::size_t i = 0; i < n; ++i) {
         out[i] = in[i];
         seen |= static_cast<unsigned char>(in[i]);
     }
