@@ -3,6 +3,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <fmt/format.h>
 
@@ -68,7 +71,7 @@ bool IsAscii(std::string_view bytes) {
 // pass: the check costs nothing next to the stores. The stores are aligned
 // (an unaligned first and last step cover the ends), since a store that
 // straddles two cache lines costs twice: the line puts the text at any offset.
-bool CopyAscii(const char* __restrict in, std::size_t n, char* __restrict out) {
+bool CopyAsciiBase(const char* __restrict in, std::size_t n, char* __restrict out) {
 #if defined(__SSE2__)
     if (n >= 16) {
         auto load = [in](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)); };
@@ -105,6 +108,48 @@ bool CopyAscii(const char* __restrict in, std::size_t n, char* __restrict out) {
         seen |= static_cast<unsigned char>(in[i]);
     }
     return (seen & 0x80) == 0;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same with 32-byte steps, for processors with AVX2: half the
+// instructions, and the line is mostly this copy.
+// Lambdas would not take the function's target: the intrinsics are spelled out.
+__attribute__((target("avx2"))) bool CopyAsciiAvx2(const char* __restrict in, std::size_t n,
+                                                    char* __restrict out) {
+    if (n < 32) return CopyAsciiBase(in, n, out);
+    using V = __m256i;
+    const V first = _mm256_loadu_si256(reinterpret_cast<const V*>(in));
+    _mm256_storeu_si256(reinterpret_cast<V*>(out), first);
+    V a = first, b = _mm256_setzero_si256();
+    std::size_t i = (32 - reinterpret_cast<std::uintptr_t>(out) % 32) % 32;
+    for (; i + 64 <= n; i += 64) {
+        const V x0 = _mm256_loadu_si256(reinterpret_cast<const V*>(in + i));
+        const V x1 = _mm256_loadu_si256(reinterpret_cast<const V*>(in + i + 32));
+        _mm256_store_si256(reinterpret_cast<V*>(out + i), x0);
+        _mm256_store_si256(reinterpret_cast<V*>(out + i + 32), x1);
+        a = _mm256_or_si256(a, x0);
+        b = _mm256_or_si256(b, x1);
+    }
+    for (; i + 32 <= n; i += 32) {
+        const V x = _mm256_loadu_si256(reinterpret_cast<const V*>(in + i));
+        _mm256_store_si256(reinterpret_cast<V*>(out + i), x);
+        a = _mm256_or_si256(a, x);
+    }
+    if (i < n) {
+        const V last = _mm256_loadu_si256(reinterpret_cast<const V*>(in + n - 32));
+        _mm256_storeu_si256(reinterpret_cast<V*>(out + n - 32), last);
+        b = _mm256_or_si256(b, last);
+    }
+    return _mm256_movemask_epi8(_mm256_or_si256(a, b)) == 0;
+}
+#endif
+
+bool CopyAscii(const char* __restrict in, std::size_t n, char* __restrict out) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return CopyAsciiAvx2(in, n, out);
+#endif
+    return CopyAsciiBase(in, n, out);
 }
 
 // A number's decimal digits, for putting a line together by hand.
