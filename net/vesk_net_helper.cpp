@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "core/utf8.h"
@@ -278,8 +279,8 @@ VeskNet_S_Base VeskNetHelper::UnpackMessage(std::optional<std::string_view> data
     // its own.
     thread_local engine::LogEntry t_entry;
     thread_local bool t_busy = false;
-    engine::LogEntry own;
-    engine::LogEntry& entry = t_busy ? own : t_entry;
+    std::optional<engine::LogEntry> own;  // made only when nested
+    engine::LogEntry& entry = t_busy ? own.emplace() : t_entry;
     struct Busy {
         bool& flag;
         bool was;
