@@ -1,6 +1,13 @@
 // Script Update dispatch: one frame's Update of 10,000 and 100,000
 // LuaComponents through the engine, against a plain Lua loop calling the same
 // instances' Update. The cost per object should stay flat as the count grows.
+//
+// Both measure the very same world (one per count, built once): the same
+// instances at the same addresses, so the ratio is the dispatch's own cost
+// and not the luck of two heap layouts; at 100,000 objects the instances no
+// longer fit in the cache and the layout alone moves either figure by half.
+// Each starts from a fully collected heap, so neither pays for the garbage
+// the building of the world left behind.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_report.h"
@@ -100,17 +107,28 @@ struct World {
     }
 };
 
+std::unique_ptr<World> g_world;
+
+// The world of `n` objects, kept for the next benchmark of the same count.
+World& SharedWorld(int n) {
+    if (!g_world || static_cast<int>(g_world->comps.size()) != n) {
+        g_world.reset();
+        g_world = std::make_unique<World>(n);
+    }
+    lua_gc(CSLuaBridge::luaEnv()->state(), LUA_GCCOLLECT, 0);
+    return *g_world;
+}
+
 void Record(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * state.range(0)); }
 
 void BM_LuaComponentUpdate(benchmark::State& state) {
-    World world(static_cast<int>(state.range(0)));
+    World& world = SharedWorld(static_cast<int>(state.range(0)));
     for (auto _ : state) world.engine->Tick();
     Record(state);
 }
-BENCHMARK(BM_LuaComponentUpdate)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_PureLuaMethodLoop(benchmark::State& state) {
-    World world(static_cast<int>(state.range(0)));
+    World& world = SharedWorld(static_cast<int>(state.range(0)));
     lua::LuaEnv* env = CSLuaBridge::luaEnv();
     lua_State* L = env->state();
     lua_createtable(L, static_cast<int>(world.comps.size()), 0);
@@ -122,15 +140,21 @@ void BM_PureLuaMethodLoop(benchmark::State& state) {
     lua::LuaTable instances(L, -1);
     lua_pop(L, 1);
     auto loop = env->Load("local list, n = ...; for i = 1, n do local o = list[i]; o:Update() end", "loop");
+    lua_gc(L, LUA_GCCOLLECT, 0);
     for (auto _ : state) loop.Call(instances, static_cast<double>(world.comps.size()));
     Record(state);
 }
-BENCHMARK(BM_PureLuaMethodLoop)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// By count, so that each world is built once.
+BENCHMARK(BM_LuaComponentUpdate)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PureLuaMethodLoop)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LuaComponentUpdate)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PureLuaMethodLoop)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return ardel::bench::RunAndReport(argc, argv, [](const ardel::bench::Recorder& r) {
+    const int rc = ardel::bench::RunAndReport(argc, argv, [](const ardel::bench::Recorder& r) {
         for (auto [arg, limit] : {std::pair{"10000", 1.3}, std::pair{"100000", 1.5}}) {
             const auto* ours = r.Find(std::string("BM_LuaComponentUpdate/") + arg);
             const auto* base = r.Find(std::string("BM_PureLuaMethodLoop/") + arg);
@@ -142,4 +166,6 @@ int main(int argc, char** argv) {
             }
         }
     });
+    g_world.reset();  // before the environment's own statics go
+    return rc;
 }

@@ -3,14 +3,19 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "core/utf8.h"
@@ -63,30 +68,112 @@ bool IsAscii(std::string_view bytes) {
     return (w & 0x8080808080808080ull) == 0;
 }
 
-// Copies `bytes` to `out` and says whether none is above 0x7F, in one pass.
-bool CopyAscii(std::string_view bytes, char* out) {
-    const char* p = bytes.data();
-    std::size_t n = bytes.size();
+// Copies `n` bytes to `out` and says whether none is above 0x7F, in one
+// pass: the check costs nothing next to the stores. The stores are aligned
+// (an unaligned first and last step cover the ends), since a store that
+// straddles two cache lines costs twice: the line puts the text at any offset.
+bool CopyAsciiBase(const char* __restrict in, std::size_t n, char* __restrict out) {
 #if defined(__SSE2__)
-    __m128i a = _mm_setzero_si128(), b = a;
-    for (; n >= 32; p += 32, out += 32, n -= 32) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), y);
-        a = _mm_or_si128(a, x);
-        b = _mm_or_si128(b, y);
+    if (n >= 16) {
+        auto load = [in](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)); };
+        auto store = [out](std::size_t at, __m128i x) { _mm_store_si128(reinterpret_cast<__m128i*>(out + at), x); };
+        const __m128i first = load(0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+        __m128i a = first, b = _mm_setzero_si128();
+        std::size_t i = (16 - reinterpret_cast<std::uintptr_t>(out) % 16) % 16;
+        for (; i + 64 <= n; i += 64) {
+            const __m128i x0 = load(i), x1 = load(i + 16), x2 = load(i + 32), x3 = load(i + 48);
+            store(i, x0);
+            store(i + 16, x1);
+            store(i + 32, x2);
+            store(i + 48, x3);
+            a = _mm_or_si128(a, _mm_or_si128(x0, x1));
+            b = _mm_or_si128(b, _mm_or_si128(x2, x3));
+        }
+        for (; i + 16 <= n; i += 16) {
+            const __m128i x = load(i);
+            store(i, x);
+            a = _mm_or_si128(a, x);
+        }
+        if (i < n) {
+            const __m128i last = load(n - 16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), last);
+            b = _mm_or_si128(b, last);
+        }
+        return _mm_movemask_epi8(_mm_or_si128(a, b)) == 0;
     }
-    const bool wide = _mm_movemask_epi8(_mm_or_si128(a, b)) != 0;
-#else
-    const bool wide = false;
 #endif
-    unsigned char rest = 0;
-    for (; n > 0; ++p, ++out, --n) {
-        *out = *p;
-        rest |= static_cast<unsigned char>(*p);
+    unsigned char seen = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = in[i];
+        seen |= static_cast<unsigned char>(in[i]);
     }
-    return !wide && (rest & 0x80) == 0;
+    return (seen & 0x80) == 0;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same with 32-byte steps, for processors with AVX2: half the
+// instructions, and the line is mostly this copy.
+// Lambdas would not take the function's target: the intrinsics are spelled out.
+__attribute__((target("avx2"))) bool CopyAsciiAvx2(const char* __restrict in, std::size_t n,
+                                                    char* __restrict out) {
+    if (n < 32) return CopyAsciiBase(in, n, out);
+    using V = __m256i;
+    const V first = _mm256_loadu_si256(reinterpret_cast<const V*>(in));
+    _mm256_storeu_si256(reinterpret_cast<V*>(out), first);
+    V a = first, b = _mm256_setzero_si256();
+    std::size_t i = (32 - reinterpret_cast<std::uintptr_t>(out) % 32) % 32;
+    for (; i + 64 <= n; i += 64) {
+        const V x0 = _mm256_loadu_si256(reinterpret_cast<const V*>(in + i));
+        const V x1 = _mm256_loadu_si256(reinterpret_cast<const V*>(in + i + 32));
+        _mm256_store_si256(reinterpret_cast<V*>(out + i), x0);
+        _mm256_store_si256(reinterpret_cast<V*>(out + i + 32), x1);
+        a = _mm256_or_si256(a, x0);
+        b = _mm256_or_si256(b, x1);
+    }
+    for (; i + 32 <= n; i += 32) {
+        const V x = _mm256_loadu_si256(reinterpret_cast<const V*>(in + i));
+        _mm256_store_si256(reinterpret_cast<V*>(out + i), x);
+        a = _mm256_or_si256(a, x);
+    }
+    if (i < n) {
+        const V last = _mm256_loadu_si256(reinterpret_cast<const V*>(in + n - 32));
+        _mm256_storeu_si256(reinterpret_cast<V*>(out + n - 32), last);
+        b = _mm256_or_si256(b, last);
+    }
+    return _mm256_movemask_epi8(_mm256_or_si256(a, b)) == 0;
+}
+#endif
+
+bool CopyAscii(const char* __restrict in, std::size_t n, char* __restrict out) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return CopyAsciiAvx2(in, n, out);
+#endif
+    return CopyAsciiBase(in, n, out);
+}
+
+// A number's decimal digits, for putting a line together by hand.
+struct Digits {
+    fmt::format_int text;
+    std::size_t size;
+    explicit Digits(std::int64_t v) : text(v), size(text.size()) {}
+};
+
+template <std::size_t N>
+constexpr std::size_t Length(const char (&)[N]) {
+    return N - 1;
+}
+
+template <std::size_t N>
+char* Put(char* out, const char (&literal)[N]) {
+    std::memcpy(out, literal, N - 1);
+    return out + N - 1;
+}
+
+char* Put(char* out, const Digits& number) {
+    std::memcpy(out, number.text.data(), number.size);
+    return out + number.size;
 }
 
 // Checks that [offset, offset + 4) lies inside a buffer of size bytes.
@@ -192,8 +279,8 @@ VeskNet_S_Base VeskNetHelper::UnpackMessage(std::optional<std::string_view> data
     // its own.
     thread_local engine::LogEntry t_entry;
     thread_local bool t_busy = false;
-    engine::LogEntry own;
-    engine::LogEntry& entry = t_busy ? own : t_entry;
+    std::optional<engine::LogEntry> own;  // made only when nested
+    engine::LogEntry& entry = t_busy ? own.emplace() : t_entry;
     struct Busy {
         bool& flag;
         bool was;
@@ -201,39 +288,35 @@ VeskNet_S_Base VeskNetHelper::UnpackMessage(std::optional<std::string_view> data
     } busy{t_busy, t_busy};
     t_busy = true;
     std::string& line = entry.condition;
-    // "UnpackMessage flag:{0} op:{1} errCode:{2} errMsg:{3} prpto{4}", put together by hand: a
-    // general formatter spends more on a long payload than the unpack itself. The numbers
-    // first, so that the whole length is known: the buffer is sized once (it keeps its
-    // size between calls, so that costs no fill) and written in place, the payload copied
-    // and checked for ASCII in one pass.
-    struct Number {
-        char digits[24];
-        std::size_t size;
-        explicit Number(std::int64_t v) {
-            size = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
-        }
-        std::string_view view() const { return {digits, size}; }
-    };
-    const Number flag(result.flag), op(result.op), errCode(result.errCode),
+    // "UnpackMessage flag:{0} op:{1} errCode:{2} errMsg:{3} prpto{4}", put together by hand
+    // in the entry's own buffer, which keeps its size between calls (so the resize costs no
+    // fill): no allocation and one copy of the payload text. A general formatter costs more
+    // than the unpack itself here. ASCII text is its own decoding, so it is quoted straight
+    // from the payload without making errMsg.
+    const Digits flag(result.flag), op(result.op), errCode(result.errCode),
         size(static_cast<std::int64_t>(result.proto.size()));
-    const std::string_view parts[] = {"UnpackMessage flag:", flag.view(), " op:", op.view(), " errCode:",
-                                      errCode.view(), " errMsg:"};
-    std::size_t head = 0;
-    for (auto part : parts) head += part.size();
-    const std::string_view tail[] = {" prpto", size.view()};
-    const std::size_t total = head + payload.size() + tail[0].size() + tail[1].size();
-    line.resize(total);
+    const std::size_t head = Length("UnpackMessage flag:") + flag.size + Length(" op:") + op.size +
+                             Length(" errCode:") + errCode.size + Length(" errMsg:");
+    const std::size_t tail = Length(" prpto") + size.size;
+    line.resize(head + payload.size() + tail);
     char* out = line.data();
-    for (auto part : parts) out = std::copy(part.begin(), part.end(), out);
-    // ASCII text is its own decoding: copied straight from the payload, without making errMsg.
-    if (CopyAscii(payload, out)) {
+    out = Put(out, "UnpackMessage flag:");
+    out = Put(out, flag);
+    out = Put(out, " op:");
+    out = Put(out, op);
+    out = Put(out, " errCode:");
+    out = Put(out, errCode);
+    out = Put(out, " errMsg:");
+    if (CopyAscii(payload.data(), payload.size(), out)) {
         out += payload.size();
-        for (auto part : tail) out = std::copy(part.begin(), part.end(), out);
     } else {
         line.resize(head);
         line.append(result.errMsg());
-        for (auto part : tail) line.append(part);
+        line.resize(line.size() + tail);
+        out = line.data() + line.size() - tail;
     }
+    out = Put(out, " prpto");
+    Put(out, size);
     engine::Log::Write(entry);
     if (line.capacity() > kKeptLineCapacity) std::string().swap(line);
     return result;

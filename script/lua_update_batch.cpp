@@ -22,19 +22,30 @@ int ReportError(lua_State* L) {
     return 0;
 }
 
+// `run` is a plain loop; `pos` tells after a failure where to resume.
 const char* kWalk = R"(
 local xpcall, traceback, tostring, report = xpcall, debug.traceback, tostring, ...
-local failure
+local failure, pos
 local function handler(m)
     failure = traceback(tostring(m), 2)
     return m
 end
-return function(instances, updates, live, n)
-    for i = 1, n do
-        if live[i] then
-            local ok, err = xpcall(updates[i], handler, instances[i])
-            if not ok then report(tostring(err), failure) end
+local function run(slots, from, n)
+    for i = from, n do
+        local update = slots[2 * i]
+        if update then
+            pos = i
+            update(slots[2 * i - 1])
         end
+    end
+end
+return function(slots, n)
+    local from = 1
+    while from <= n do
+        local ok, err = xpcall(run, handler, slots, from, n)
+        if ok then return end
+        report(tostring(err), failure)
+        from = pos + 1
     end
 end
 )";
@@ -66,7 +77,7 @@ void LuaUpdateBatch::Add(LuaComponent& comp, const lua::LuaTable& instance, cons
     const bool last = m_members.empty() || m_members.back().order < m.order;
     if (last) {
         // Newest of all: its place is after every slot, so no rebuild.
-        if (!m_dirty && m_instances.state() == L) {
+        if (!m_dirty && m_pairs.state() == L) {
             m.slot = ++m_slots;
             WriteSlot(L, m);
         }
@@ -85,16 +96,13 @@ void LuaUpdateBatch::Remove(LuaComponent& comp) {
     if (it->slot > 0) {
         // Skipped at once if the walk is under way; the slot stays a hole
         // until the next rebuild.
-        lua_State* L = m_instances.state();
-        if (L) {
-            WriteLive(L, it->slot, false);
-            m_instances.Push(L);
+        if (lua_State* L = m_pairs.state()) {
+            m_pairs.Push(L);
             lua_pushnil(L);
-            lua_rawseti(L, -2, it->slot);
-            m_updates.Push(L);
-            lua_pushnil(L);
-            lua_rawseti(L, -2, it->slot);
-            lua_pop(L, 2);
+            lua_rawseti(L, -2, 2 * it->slot - 1);
+            lua_pushboolean(L, 0);
+            lua_rawseti(L, -2, 2 * it->slot);
+            lua_pop(L, 1);
         }
     }
     m_members.erase(it);
@@ -108,61 +116,55 @@ void LuaUpdateBatch::SetLive(LuaComponent& comp, bool live) {
     if (it == m_members.end() || it->live == live) return;
     it->live = live;
     if (it->slot > 0) {
-        if (lua_State* L = m_live.state()) WriteLive(L, it->slot, live);
+        if (lua_State* L = m_pairs.state()) WriteLive(L, *it);
     }
 }
 
-void LuaUpdateBatch::WriteLive(lua_State* L, int slot, bool live) {
-    m_live.Push(L);
-    lua_pushboolean(L, live ? 1 : 0);
-    lua_rawseti(L, -2, slot);
+void LuaUpdateBatch::WriteLive(lua_State* L, const Member& m) {
+    m_pairs.Push(L);
+    if (m.live) {
+        m.update.Push(L);
+    } else {
+        lua_pushboolean(L, 0);
+    }
+    lua_rawseti(L, -2, 2 * m.slot);
     lua_pop(L, 1);
 }
 
 void LuaUpdateBatch::WriteSlot(lua_State* L, const Member& m) {
-    m_instances.Push(L);
+    m_pairs.Push(L);
     m.instance.Push(L);
-    lua_rawseti(L, -2, m.slot);
-    m_updates.Push(L);
-    m.update.Push(L);
-    lua_rawseti(L, -2, m.slot);
-    lua_pop(L, 2);
-    WriteLive(L, m.slot, m.live);
+    lua_rawseti(L, -2, 2 * m.slot - 1);
+    lua_pop(L, 1);
+    WriteLive(L, m);
 }
 
 void LuaUpdateBatch::Rebuild(lua_State* L) {
     // Sized up front so that appends for a while need no resize.
     const int n = static_cast<int>(m_members.size());
     const int room = n + n / 4 + 16;
-    auto array = [&](lua::LuaTable& into) {
-        lua_createtable(L, room, 0);
-        into = lua::LuaTable(L, -1);
-        lua_pop(L, 1);
-    };
-    array(m_instances);
-    array(m_updates);
-    array(m_live);
-    m_instances.Push(L);
-    m_updates.Push(L);
-    m_live.Push(L);
+    lua_createtable(L, 2 * room, 0);
+    m_pairs = lua::LuaTable(L, -1);
     int slot = 0;
     for (auto& m : m_members) {
         m.slot = ++slot;
         m.instance.Push(L);
-        lua_rawseti(L, -4, slot);
-        m.update.Push(L);
-        lua_rawseti(L, -3, slot);
-        lua_pushboolean(L, m.live ? 1 : 0);
-        lua_rawseti(L, -2, slot);
+        lua_rawseti(L, -2, 2 * slot - 1);
+        if (m.live) {
+            m.update.Push(L);
+        } else {
+            lua_pushboolean(L, 0);
+        }
+        lua_rawseti(L, -2, 2 * slot);
     }
-    lua_pop(L, 3);
+    lua_pop(L, 1);
     m_slots = slot;
     m_dirty = false;
 }
 
 void LuaUpdateBatch::Run() {
     if (m_members.empty() && m_slots == 0) return;
-    lua_State* L = m_members.empty() ? m_instances.state() : m_members.front().instance.state();
+    lua_State* L = m_members.empty() ? m_pairs.state() : m_members.front().instance.state();
     if (!L) return;
     if (!m_walk.valid() || m_walk.state() != L) {
         if (luaL_loadbuffer(L, kWalk, std::char_traits<char>::length(kWalk), "=update batch") != 0) {
@@ -176,27 +178,25 @@ void LuaUpdateBatch::Run() {
         lua_pop(L, 1);
         m_dirty = true;
     }
-    // A walk under way keeps its arrays: removals write into them, additions
+    // A walk under way keeps its array: removals write into it, additions
     // wait for the next rebuild.
-    if ((m_dirty || m_instances.state() != L) && m_running == 0) Rebuild(L);
-    if (m_instances.state() != L) return;
+    if ((m_dirty || m_pairs.state() != L) && m_running == 0) Rebuild(L);
+    if (m_pairs.state() != L) return;
     struct Running {
         int& depth;
         explicit Running(int& d) : depth(d) { ++depth; }
         ~Running() { --depth; }
     } running(m_running);
     // The walk may add, remove or release members: it works on its own
-    // references to the arrays.
-    const lua::LuaTable instances = m_instances.Clone(), updates = m_updates.Clone(), live = m_live.Clone();
+    // references to the array.
+    const lua::LuaTable pairs = m_pairs.Clone();
     const lua::LuaFunction walk = m_walk.Clone();
-    walk.Call(instances, updates, live, static_cast<double>(m_slots));
+    walk.Call(pairs, static_cast<double>(m_slots));
 }
 
 void LuaUpdateBatch::Release() {
     m_members.clear();
-    m_instances.Reset();
-    m_updates.Reset();
-    m_live.Reset();
+    m_pairs.Reset();
     m_walk.Reset();
     m_slots = 0;
     m_dirty = true;

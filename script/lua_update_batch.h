@@ -4,16 +4,18 @@
 // order, each Update under xpcall, so an error is logged for that component
 // and the others still run.
 //
-// The walk reads three parallel Lua arrays (instances, Update functions,
-// live flags), so per component it touches its own instance and two
-// contiguous array slots, the same memory a plain Lua loop over the
-// instances touches; a table per component would add two scattered reads
-// per object, which at 100,000 objects is most of the frame. Enabling and
-// disabling flip the component's live slot, so a component disabled or
-// destroyed during the walk is skipped like in the engine's loop. A
-// component created after all others (the usual case) is appended; other
-// membership changes are rare and rebuild the arrays, and so do many holes
-// left by removals.
+// The walk reads one Lua array of pairs (instance, then its Update function
+// or false while the component is not live), so per component it touches
+// its own instance and two adjacent array slots, the same memory a plain Lua
+// loop over the instances touches; a table per component would add two
+// scattered reads per object, which at 100,000 objects is most of the frame.
+// One protected call covers the whole loop; after a failure the walk logs it
+// and resumes at the next component, so the cost of protection is paid per
+// failure, not per component. Enabling and disabling rewrite the
+// component's function slot, so a component disabled or destroyed during
+// the walk is skipped like in the engine's loop. A component created after
+// all others (the usual case) is appended; other membership changes are
+// rare and rebuild the array, and so do many holes left by removals.
 #include <cstdint>
 #include <vector>
 
@@ -41,7 +43,7 @@ public:
     // Drops every reference into the environment (before it is disposed).
     void Release();
     std::size_t size() const { return m_members.size(); }
-    // Slots of the arrays, holes left by removals included.
+    // Slots of the walk (pairs of the array), holes left by removals included.
     int slots() const { return m_slots; }
 
 private:
@@ -57,10 +59,10 @@ private:
     void EnsureHooked();
     void Rebuild(lua_State* L);
     void WriteSlot(lua_State* L, const Member& m);
-    void WriteLive(lua_State* L, int slot, bool live);
+    void WriteLive(lua_State* L, const Member& m);
 
     std::vector<Member> m_members;  // by creation order
-    lua::LuaTable m_instances, m_updates, m_live;
+    lua::LuaTable m_pairs;  // [2s-1] instance, [2s] Update or false
     lua::LuaFunction m_walk;
     int m_slots = 0;
     int m_running = 0;

@@ -249,15 +249,18 @@ struct Snapshot {
 void Publish(const LogEntry& entry, const Log::Sink& sink, const ListenerList& listeners) {
     // A repeated error is counted instead of printed; a count that is due
     // prints after it. Listeners hear every entry.
-    std::vector<LogEntry> due;
-    if (!Repeatable(entry.type) || FirstOrDue(entry, due)) due.insert(due.begin(), entry);
-    for (const auto& line : due) {
+    // The entry goes out as it is, never copied: an information line may
+    // quote a whole message.
+    auto print = [&sink](const LogEntry& line) {
         if (sink) {
             sink(line);
         } else {
             Log::WriteToStderr(line);
         }
-    }
+    };
+    std::vector<LogEntry> due;
+    if (!Repeatable(entry.type) || FirstOrDue(entry, due)) print(entry);
+    for (const auto& line : due) print(line);
     if (t_depth > 4) return;
     ++t_depth;
     for (const auto& slot : listeners) {

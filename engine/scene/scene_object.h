@@ -64,6 +64,10 @@ public:
     // nullptr when the class is unknown or there is none.
     Component* GetComponent(std::string_view className) const;
     std::vector<Component*> components() const;
+    // Calls fn(Component&) for each component in order, destroyed ones left
+    // out, without building a list (for per-event walks up the tree).
+    template <class F>
+    void ForEachComponent(F&& fn) const;
     template <class T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive) const;
 
@@ -114,6 +118,15 @@ T* SceneObject::GetComponent() const {
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
     }
     return nullptr;
+}
+
+template <class F>
+void SceneObject::ForEachComponent(F&& fn) const {
+    // By index: fn may add a component.
+    for (std::size_t i = 0; i < m_components.size(); ++i) {
+        Component* c = m_components[i].get();
+        if (!c->destroyed()) fn(*c);
+    }
 }
 
 template <class F>

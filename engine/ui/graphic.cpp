@@ -1,6 +1,8 @@
 #include "engine/ui/graphic.h"
 
 #include <algorithm>
+#include <typeinfo>
+#include <vector>
 
 #include "engine/scene/engine.h"
 #include "engine/scene/scene_object.h"
@@ -9,6 +11,32 @@
 #include "engine/ui/ui_system.h"
 
 namespace ardel::engine {
+
+namespace {
+
+// What a component's class is to a raycast. A dynamic_cast that fails
+// compares class names all the way up, and a raycast asks it of every
+// component from the hit graphic up to its canvas: the answer depends on the
+// class alone, so it is kept per class (a program has a few dozen).
+struct RaycastKind {
+    const std::type_info* type;
+    bool filter;
+    bool canvas;
+};
+
+RaycastKind RaycastKindOf(const Component& c) {
+    thread_local std::vector<RaycastKind> known;
+    const std::type_info* type = &typeid(c);
+    for (const RaycastKind& k : known) {
+        if (k.type == type) return k;
+    }
+    const RaycastKind kind{type, dynamic_cast<const HitTestFilter*>(&c) != nullptr,
+                           dynamic_cast<const Canvas*>(&c) != nullptr};
+    known.push_back(kind);
+    return kind;
+}
+
+}  // namespace
 
 Graphic::Graphic() { SetUpdateMask(0); }
 Graphic::~Graphic() = default;
@@ -134,12 +162,19 @@ bool Graphic::Raycast(Vector2 screenPoint) const {
     if (!m_raycastTarget || !isActiveAndEnabled()) return false;
     const RectNode* rn = rectNode();
     if (!rn || !rn->ContainsWorldPoint({screenPoint.x, screenPoint.y, 0})) return false;
+    // Up to the root canvas, every enabled filter must let the point through.
     for (SceneObject* at = sceneObject(); at; at = at->parent()) {
-        for (Component* c : at->components()) {
-            const auto* filter = dynamic_cast<const HitTestFilter*>(c);
-            if (filter && c->isActiveAndEnabled() && !filter->IsRaycastLocationValid(screenPoint)) return false;
-        }
-        if (auto* cv = at->GetComponent<Canvas>(); cv && cv->isActiveAndEnabled() && cv->isRootCanvas()) break;
+        bool valid = true;
+        const Canvas* canvas = nullptr;  // the object's first canvas
+        at->ForEachComponent([&](Component& c) {
+            const RaycastKind kind = RaycastKindOf(c);
+            if (kind.filter && valid && c.isActiveAndEnabled()) {
+                valid = dynamic_cast<const HitTestFilter&>(c).IsRaycastLocationValid(screenPoint);
+            }
+            if (kind.canvas && !canvas) canvas = &static_cast<const Canvas&>(c);
+        });
+        if (!valid) return false;
+        if (canvas && canvas->isActiveAndEnabled() && canvas->isRootCanvas()) break;
     }
     return true;
 }

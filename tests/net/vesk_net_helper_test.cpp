@@ -117,14 +117,17 @@ TEST(VeskNetHelperUnpack, WritesOneInformationLine) {
 }
 
 TEST(VeskNetHelperUnpack, InformationLineCarriesLongTextsWholeAndDecoded) {
-    // Lengths around the 64-byte steps of the ASCII check, and a byte above
-    // 0x7F in a vector step and in the tail.
+    // Lengths around the 16-, 32- and 64-byte steps of the ASCII check, a byte
+    // above 0x7F in its first step, a middle one and the last, then shorter
+    // lines than before (the line's buffer is reused).
     struct Case {
         std::size_t size;
         std::size_t high;  // where 0x80 goes, or npos
     };
     for (const Case c : {Case{63, std::string::npos}, Case{64, std::string::npos}, Case{200, std::string::npos},
-                         Case{200, 70}, Case{200, 199}}) {
+                         Case{200, 3}, Case{200, 70}, Case{200, 199}, Case{20, std::string::npos}, Case{20, 17},
+                         Case{10, std::string::npos},
+                         Case{5, 2}, Case{0, std::string::npos}}) {
         LogCapture log;
         std::string payload(c.size, 'x');
         for (std::size_t i = 0; i < c.size; ++i) payload[i] = static_cast<char>('a' + i % 26);

@@ -277,6 +277,33 @@ TEST_F(LuaHostTest, ScriptUpdatesRunInOneWalkWithTheEngineRules) {
     EXPECT_THAT(Calls(), ElementsAre("late", "a", "b", "e"));
 }
 
+TEST_F(LuaHostTest, UpdateWalkGoesOnAfterEachFailure) {
+    // Failures first, last, back to back and alone: every component still
+    // updates once a frame in order, and each failure is logged once.
+    Script("t.MaybeFails", R"(
+        local C = class("t.MaybeFails")
+        function C:Update()
+            local name = self.comp.sceneObject.name
+            note(name)
+            if name:sub(1, 4) == "fail" then error(name .. " fails") end
+        end
+        return C)");
+    const std::vector<std::string> names = {"fail1", "ok1", "fail2", "fail3", "ok2", "ok3", "fail4", "ok4", "fail5"};
+    for (const auto& n : names) AddScripted(eng->CreateObject(n), "t.MaybeFails");
+    for (int frame = 0; frame < 2; ++frame) {
+        log.clear();
+        eng->Tick();
+        EXPECT_EQ(Calls(), names) << "frame " << frame;
+        std::vector<std::string> failures;
+        for (const auto& e : log) {
+            if (e.type == engine::LogType::Exception) failures.push_back(e.condition);
+        }
+        EXPECT_THAT(failures, ElementsAre(HasSubstr("fail1 fails"), HasSubstr("fail2 fails"), HasSubstr("fail3 fails"),
+                                          HasSubstr("fail4 fails"), HasSubstr("fail5 fails")))
+            << "frame " << frame;
+    }
+}
+
 TEST_F(LuaHostTest, UpdateWalkSurvivesManyRemovalsAndAppends) {
     // 200 components, then 150 destroyed (enough holes to compact the walk),
     // a disabled one re-enabled and new ones appended: each live component

@@ -317,6 +317,36 @@ TEST_F(EventSystemTest, RaycastAllListsFrontFirstAndHonoursFlagsActivityAndFilte
     EXPECT_THAT(Names({10, 10}), ElementsAre("overlay"));
 }
 
+TEST_F(EventSystemTest, FiltersCountUpToTheRootCanvasWhenEnabled) {
+    // A graphic under a nested canvas, under the root canvas, under an outer object.
+    SceneObject* outer = engine.CreateObject("outer");
+    root->SetParent(outer);
+    SceneObject* panel = Box("panel", root, 0, 0, 100, 100);
+    panel->AddComponent<Canvas>();
+    ASSERT_FALSE(panel->GetComponent<Canvas>()->isRootCanvas());
+    Box("leaf", panel, 0, 0, 100, 100);
+    struct Step {
+        const char* what;
+        SceneObject* on;
+        bool enabled;
+        std::vector<std::string> at10;  // hit at (10, 10), inside every hole
+    };
+    const Step steps[] = {
+        {"above the root canvas: not asked", outer, true, {"leaf", "panel"}},
+        {"disabled: not asked", panel, false, {"leaf", "panel"}},
+        {"on the nested canvas: asked", panel, true, {}},
+        {"on the root canvas, past the nested one: asked", root, true, {}},
+    };
+    for (const Step& s : steps) {
+        auto* filter = s.on->AddComponent<HoleFilter>();
+        filter->hole = {0, 0, 20, 20};
+        filter->SetEnabled(s.enabled);
+        EXPECT_THAT(Names({10, 10}), ::testing::ElementsAreArray(s.at10)) << s.what;
+        EXPECT_THAT(Names({50, 50}), ElementsAre("leaf", "panel")) << s.what;
+        engine.DestroyImmediate(filter);
+    }
+}
+
 TEST_F(EventSystemTest, HitTestsFollowMovedAndResizedNodes) {
     SceneObject* parent = Box("parent", root, 0, 0, 100, 100);
     SceneObject* fill = engine.CreateObject("fill", parent);
