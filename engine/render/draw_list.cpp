@@ -66,24 +66,43 @@ PixelRect TriangleBox(const RasterVertex& a, const RasterVertex& b, const Raster
             hi(std::max({ys[0], ys[1], ys[2]}))};
 }
 
-void DrawList::AddTriangles(const DrawState& state, std::span<const std::uint32_t> indices, std::uint32_t base,
-                            std::uint32_t count) {
-    if (static_cast<std::uint64_t>(base) + count > m_vertices.size()) return;
-    const PixelRect limit = state.clip ? state.clip->Intersect(screen()) : screen();
-    if (limit.empty()) return;
-    const auto firstIndex = static_cast<std::uint32_t>(m_indices.size());
+PixelRect MeshBox(std::span<const RasterVertex> vertices, std::span<const std::uint32_t> indices) {
+    const std::size_t count = vertices.size();
     PixelRect box;
     for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
         const std::uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
         if (a >= count || b >= count || c >= count) continue;
-        m_indices.push_back(base + a);
-        m_indices.push_back(base + b);
-        m_indices.push_back(base + c);
-        box = box.Union(TriangleBox(m_vertices[base + a], m_vertices[base + b], m_vertices[base + c]));
+        box = box.Union(TriangleBox(vertices[a], vertices[b], vertices[c]));
     }
-    const auto added = static_cast<std::uint32_t>(m_indices.size()) - firstIndex;
+    return box;
+}
+
+void DrawList::AddTriangles(const DrawState& state, std::span<const std::uint32_t> indices, std::uint32_t base,
+                            std::uint32_t count) {
+    if (static_cast<std::uint64_t>(base) + count > m_vertices.size()) return;
+    AddTriangles(state, indices, base, count, MeshBox(std::span(m_vertices).subspan(base, count), indices));
+}
+
+void DrawList::AddTriangles(const DrawState& state, std::span<const std::uint32_t> indices, std::uint32_t base,
+                            std::uint32_t count, const PixelRect& meshBox) {
+    if (static_cast<std::uint64_t>(base) + count > m_vertices.size()) return;
+    const PixelRect limit = state.clip ? state.clip->Intersect(screen()) : screen();
+    if (limit.empty()) return;
+    const auto firstIndex = static_cast<std::uint32_t>(m_indices.size());
+    m_indices.resize(firstIndex + indices.size() / 3 * 3);
+    std::uint32_t* out = m_indices.data() + firstIndex;
+    for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+        const std::uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+        if (a >= count || b >= count || c >= count) continue;
+        out[0] = base + a;
+        out[1] = base + b;
+        out[2] = base + c;
+        out += 3;
+    }
+    const auto added = static_cast<std::uint32_t>(out - (m_indices.data() + firstIndex));
+    m_indices.resize(firstIndex + added);
     if (added == 0) return;
-    box = box.Intersect(limit);
+    const PixelRect box = meshBox.Intersect(limit);
     // The same state as the draw before, over the vertices right after its
     // own: one batch.
     if (!m_batches.empty()) {

@@ -1,5 +1,6 @@
 #include "engine/render/frame_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/software/rasterizer.h"
@@ -28,13 +29,30 @@ const DrawList& FrameRenderer::Collect() {
     const int w = std::max(0, m_engine.screenWidth()), h = std::max(0, m_engine.screenHeight());
     m_current.Reset(w, h, m_options.clearColor);
     m_lastDraws = 0;
-    m_clipCache.clear();
+    ++m_frame;
+    if (m_memoShaders != m_shaders) {
+        m_memos.clear();
+        m_memoShaders = m_shaders;
+    }
+    std::size_t seen = 0;
     for (Canvas* canvas : UiSystem::Of(m_engine).canvases()) {
         if (!canvas->isRootCanvas()) continue;
         for (Graphic* graphic : canvas->graphics()) {
             graphic->PrepareForDraw();
-            Add(*graphic, m_current);
+            Memo& memo = m_memos[graphic];
+            if (memo.graphicId != graphic->instance_id()) {
+                memo = Memo{};
+                memo.graphicId = graphic->instance_id();
+            }
+            memo.frame = m_frame;
+            ++seen;
+            Add(*graphic, m_current, &memo);
         }
+    }
+    // Memos of graphics gone since go once they outnumber the live ones.
+    if (m_memos.size() > 2 * seen + 64) std::erase_if(m_memos, [&](const auto& m) { return m.second.frame != m_frame; });
+    if (m_clipCache.size() > 4 * seen + 64) {
+        std::erase_if(m_clipCache, [&](const auto& c) { return c.second.frame != m_frame; });
     }
     for (const auto& overlay : m_options.overlays) overlay(m_current);
     return m_current;
@@ -60,11 +78,11 @@ const Image& FrameRenderer::Render() {
 }
 
 void FrameRenderer::DrawOver(Graphic& graphic, Image& target) {
-    m_clipCache.clear();
+    ++m_frame;
     graphic.PrepareForDraw();
     DrawList list;
     list.Reset(target.width(), target.height(), {0, 0, 0, 0});
-    Add(graphic, list);
+    Add(graphic, list, nullptr);
     Rasterizer raster(target);
     for (const DrawBatch& batch : list.batches()) {
         raster.SetClip(batch.state.clip);
@@ -74,37 +92,120 @@ void FrameRenderer::DrawOver(Graphic& graphic, Image& target) {
     }
 }
 
-void FrameRenderer::Add(const Graphic& graphic, DrawList& list) {
+FrameRenderer::ClipRole FrameRenderer::RoleOf(const Component& component) {
+    const std::type_info* type = &typeid(component);
+    for (const auto& [t, role] : m_roles) {
+        if (t == type) return role;
+    }
+    const ClipRole role = dynamic_cast<const RectMask*>(&component) ? ClipRole::Mask
+                          : dynamic_cast<const Canvas*>(&component) ? ClipRole::Canvas
+                                                                    : ClipRole::Other;
+    m_roles.emplace_back(type, role);
+    return role;
+}
+
+// The intersection of the live rect masks on this object and above it, up
+// to the root canvas (masks above it are not part of this UI); nullopt for
+// none.
+std::optional<Rect> FrameRenderer::ClipOf(const SceneObject* at) {
+    if (!at) return std::nullopt;
+    ObjectClip& entry = m_clipCache[at];
+    if (entry.frame == m_frame) return entry.clip;
+    std::optional<Rect> clip;
+    bool root = false;
+    for (Component* c : at->components()) {
+        switch (RoleOf(*c)) {
+        case ClipRole::Mask: {
+            const auto* mask = static_cast<const RectMask*>(c);
+            if (mask->isActiveAndEnabled()) clip = clip ? IntersectRects(*clip, mask->clipRect()) : mask->clipRect();
+            break;
+        }
+        case ClipRole::Canvas:
+            if (!root) {
+                const auto* cv = static_cast<const Canvas*>(c);
+                root = cv->isActiveAndEnabled() && cv->isRootCanvas();
+            }
+            break;
+        case ClipRole::Other:
+            break;
+        }
+    }
+    if (!root) {
+        if (auto above = ClipOf(at->parent())) clip = clip ? IntersectRects(*clip, *above) : *above;
+    }
+    // Growing the map above kept `entry` where it was (its nodes never move).
+    entry = {m_frame, clip};
+    return clip;
+}
+
+void FrameRenderer::Add(const Graphic& graphic, DrawList& list, Memo* memo) {
     const UIMesh& mesh = graphic.mesh();
     if (mesh.vertices.empty() || mesh.indices.size() < 3) return;
     const Material* material = graphic.material().get();
     const Shader& shader = m_shaders->Find(material ? std::string_view(material->shader()) : kDefaultShader);
+    const Transform& transform = graphic.transform();
 
-    const Matrix4x4& toWorld = graphic.transform().localToWorldMatrix();
-    m_shaded.resize(mesh.vertices.size());
-    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
-        const UIVertex& v = mesh.vertices[i];
-        m_shaded[i] = {toWorld.MultiplyPoint(v.position), v.color, v.uv0};
+    // Without a vertex stage the pixels' positions follow from the mesh, the
+    // world matrix and the image height alone.
+    const bool kept = memo && memo->shaded && !shader.vertex && memo->meshRebuilds == graphic.meshRebuilds() &&
+                      memo->worldVersion == transform.worldVersion() && memo->height == list.height();
+    const std::vector<RasterVertex>* raster = &m_raster;
+    PixelRect box;
+    if (kept) {
+        raster = &memo->raster;
+        box = memo->box;
+    } else {
+        const Matrix4x4& toWorld = transform.localToWorldMatrix();
+        m_shaded.resize(mesh.vertices.size());
+        for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+            const UIVertex& v = mesh.vertices[i];
+            m_shaded[i] = {toWorld.MultiplyPoint(v.position), v.color, v.uv0};
+        }
+        if (shader.vertex) shader.vertex(material, m_shaded);
+        const float height = static_cast<float>(list.height());
+        m_raster.resize(m_shaded.size());
+        for (std::size_t i = 0; i < m_shaded.size(); ++i) {
+            const ShadedVertex& s = m_shaded[i];
+            m_raster[i] = {s.position.x, height - s.position.y, s.uv.x, s.uv.y, s.color};
+        }
+        box = MeshBox(m_raster, mesh.indices);
+        if (memo) {
+            memo->shaded = !shader.vertex;
+            if (memo->shaded) {
+                memo->meshRebuilds = graphic.meshRebuilds();
+                memo->worldVersion = transform.worldVersion();
+                memo->height = list.height();
+                memo->raster = m_raster;
+                memo->box = box;
+            }
+        }
     }
-    if (shader.vertex) shader.vertex(material, m_shaded);
     const FragmentState fragment = shader.fragment ? shader.fragment(material) : FragmentState{};
-
-    const float height = static_cast<float>(list.height());
-    m_raster.resize(m_shaded.size());
-    for (std::size_t i = 0; i < m_shaded.size(); ++i) {
-        const ShadedVertex& s = m_shaded[i];
-        m_raster[i] = {s.position.x, height - s.position.y, s.uv.x, s.uv.y, s.color};
-    }
 
     DrawState state;
     // Rect masks cut what is drawn below them, as they cut hit tests.
-    const auto world = m_options.clipFor ? m_options.clipFor(graphic) : RectMask::ClipRectFor(graphic, m_clipCache);
+    const auto world = m_options.clipFor ? m_options.clipFor(graphic) : ClipOf(graphic.sceneObject());
     if (world) state.clip = ToPixels(*world, list.height());
-    auto texture = graphic.mainTexture();
-    state.texture = TextureRef::Of(dynamic_cast<const Texture2D*>(texture.get()));
+    const auto texture = graphic.mainTexture();
+    const Texture2D* texture2d = nullptr;
+    if (texture) {
+        // The texture in hand is the one of last time when address and id
+        // both match (ids are never reused).
+        if (memo && memo->texture == texture.get() && memo->textureId == texture->instance_id()) {
+            texture2d = memo->texture2d;
+        } else {
+            texture2d = dynamic_cast<const Texture2D*>(texture.get());
+            if (memo) {
+                memo->texture = texture.get();
+                memo->textureId = texture->instance_id();
+                memo->texture2d = texture2d;
+            }
+        }
+    }
+    state.texture = TextureRef::Of(texture2d);
     state.tint = fragment.tint;
-    const std::uint32_t base = list.AddVertices(m_raster);
-    list.AddTriangles(state, mesh.indices, base, static_cast<std::uint32_t>(m_raster.size()));
+    const std::uint32_t base = list.AddVertices(*raster);
+    list.AddTriangles(state, mesh.indices, base, static_cast<std::uint32_t>(raster->size()), box);
     ++m_lastDraws;
 }
 
