@@ -39,21 +39,12 @@ const DrawList& FrameRenderer::Collect() {
         if (!canvas->isRootCanvas()) continue;
         for (Graphic* graphic : canvas->graphics()) {
             graphic->PrepareForDraw();
-            Memo& memo = m_memos[graphic];
-            if (memo.graphicId != graphic->instance_id()) {
-                memo = Memo{};
-                memo.graphicId = graphic->instance_id();
-            }
-            memo.frame = m_frame;
-            ++seen;
-            Add(*graphic, m_current, &memo);
+            Add(*graphic, m_current, &MemoAt(seen++, *graphic));
         }
     }
-    // Memos of graphics gone since go once they outnumber the live ones.
-    if (m_memos.size() > 2 * seen + 64) std::erase_if(m_memos, [&](const auto& m) { return m.second.frame != m_frame; });
-    if (m_clipCache.size() > 4 * seen + 64) {
-        std::erase_if(m_clipCache, [&](const auto& c) { return c.second.frame != m_frame; });
-    }
+    // What is left past them belongs to graphics not drawn this time.
+    if (m_memos.size() > seen) m_memos.resize(seen);
+    m_memoSlots.clear();
     for (const auto& overlay : m_options.overlays) overlay(m_current);
     return m_current;
 }
@@ -92,6 +83,34 @@ void FrameRenderer::DrawOver(Graphic& graphic, Image& target) {
     }
 }
 
+FrameRenderer::Memo& FrameRenderer::MemoAt(std::size_t slot, const Graphic& graphic) {
+    const std::int64_t id = graphic.instance_id();
+    auto mine = [&](const Memo& m) { return m.graphic == &graphic && m.graphicId == id; };
+    if (slot < m_memos.size() && mine(m_memos[slot])) return m_memos[slot];
+    // The order changed: find the graphic's memo further on, or start one.
+    if (m_memoSlots.empty()) {
+        for (std::size_t i = slot; i < m_memos.size(); ++i) m_memoSlots.emplace(m_memos[i].graphic, i);
+    }
+    if (slot >= m_memos.size()) m_memos.resize(slot + 1);
+    auto it = m_memoSlots.find(&graphic);
+    if (it != m_memoSlots.end() && it->second > slot && mine(m_memos[it->second])) {
+        const std::size_t from = it->second;
+        std::swap(m_memos[slot], m_memos[from]);
+        m_memoSlots[m_memos[from].graphic] = from;
+    } else {
+        // The memo in this slot may still serve a graphic drawn later.
+        if (m_memos[slot].graphic) {
+            Memo later = std::move(m_memos[slot]);
+            m_memoSlots[later.graphic] = m_memos.size();
+            m_memos.push_back(std::move(later));
+        }
+        m_memos[slot] = Memo{};
+        m_memos[slot].graphic = &graphic;
+        m_memos[slot].graphicId = id;
+    }
+    return m_memos[slot];
+}
+
 FrameRenderer::ClipRole FrameRenderer::RoleOf(const Component& component) {
     const std::type_info* type = &typeid(component);
     for (const auto& [t, role] : m_roles) {
@@ -109,32 +128,32 @@ FrameRenderer::ClipRole FrameRenderer::RoleOf(const Component& component) {
 // none.
 std::optional<Rect> FrameRenderer::ClipOf(const SceneObject* at) {
     if (!at) return std::nullopt;
-    ObjectClip& entry = m_clipCache[at];
-    if (entry.frame == m_frame) return entry.clip;
+    const std::size_t slot =
+        static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(at) * 0x9E3779B97F4A7C15ull) >> 32) % kClipSlots;
+    if (m_clips[slot].object == at && m_clips[slot].frame == m_frame) return m_clips[slot].clip;
     std::optional<Rect> clip;
     bool root = false;
-    for (Component* c : at->components()) {
-        switch (RoleOf(*c)) {
+    at->ForEachComponent([&](const Component& c) {
+        switch (RoleOf(c)) {
         case ClipRole::Mask: {
-            const auto* mask = static_cast<const RectMask*>(c);
-            if (mask->isActiveAndEnabled()) clip = clip ? IntersectRects(*clip, mask->clipRect()) : mask->clipRect();
+            const auto& mask = static_cast<const RectMask&>(c);
+            if (mask.isActiveAndEnabled()) clip = clip ? IntersectRects(*clip, mask.clipRect()) : mask.clipRect();
             break;
         }
         case ClipRole::Canvas:
             if (!root) {
-                const auto* cv = static_cast<const Canvas*>(c);
-                root = cv->isActiveAndEnabled() && cv->isRootCanvas();
+                const auto& cv = static_cast<const Canvas&>(c);
+                root = cv.isActiveAndEnabled() && cv.isRootCanvas();
             }
             break;
         case ClipRole::Other:
             break;
         }
-    }
+    });
     if (!root) {
         if (auto above = ClipOf(at->parent())) clip = clip ? IntersectRects(*clip, *above) : *above;
     }
-    // Growing the map above kept `entry` where it was (its nodes never move).
-    entry = {m_frame, clip};
+    m_clips[slot] = {at, m_frame, clip};
     return clip;
 }
 

@@ -81,8 +81,9 @@ private:
     // What Add made of a graphic the last time, kept while nothing it was
     // made from changed: a frame of still graphics costs a copy each.
     struct Memo {
+        const Graphic* graphic = nullptr;
         std::int64_t graphicId = 0;  // the address may be reused by another graphic
-        std::uint64_t meshRebuilds = 0, worldVersion = 0, frame = 0;
+        std::uint64_t meshRebuilds = 0, worldVersion = 0;
         int height = -1;
         const Material* material = nullptr;
         std::int64_t materialId = 0;
@@ -96,6 +97,7 @@ private:
     enum class ClipRole : unsigned char { Other, Mask, Canvas };
 
     void Add(const Graphic& graphic, DrawList& list, Memo* memo);
+    Memo& MemoAt(std::size_t slot, const Graphic& graphic);
     std::optional<Rect> ClipOf(const SceneObject* at);
     ClipRole RoleOf(const Component& component);
 
@@ -107,17 +109,22 @@ private:
     Image m_image;
     bool m_valid = false;
     PixelRect m_lastRedrawn;
+    // This frame's clip per object, in a table indexed by the object's
+    // address: a slot another object took since is only walked again.
     struct ObjectClip {
-        std::uint64_t frame = 0;  // the entry holds this frame's clip only when it matches
+        const SceneObject* object = nullptr;
+        std::uint64_t frame = 0;  // holds this frame's clip only when it matches
         std::optional<Rect> clip;
     };
-    // Per object; entries are overwritten rather than cleared, so a frame
-    // allocates nothing for objects it saw before.
-    std::unordered_map<const SceneObject*, ObjectClip> m_clipCache;
+    static constexpr std::size_t kClipSlots = 1024;
+    std::vector<ObjectClip> m_clips = std::vector<ObjectClip>(kClipSlots);
     // Each component type's role in clipping, asked of dynamic_cast once per
     // type: the cast compares type names per base class, too slow per frame.
     std::vector<std::pair<const std::type_info*, ClipRole>> m_roles;
-    std::unordered_map<const Graphic*, Memo> m_memos;
+    // In the order the last frame drew them; a frame that draws the same
+    // graphics in the same order finds each at its place without a lookup.
+    std::vector<Memo> m_memos;
+    std::unordered_map<const Graphic*, std::size_t> m_memoSlots;  // built only when the order changed
     std::uint64_t m_frame = 0;
     ShaderRegistry* m_memoShaders = nullptr;
     std::vector<ShadedVertex> m_shaded;

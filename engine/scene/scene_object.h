@@ -64,6 +64,10 @@ public:
     // nullptr when the class is unknown or there is none.
     Component* GetComponent(std::string_view className) const;
     std::vector<Component*> components() const;
+    // fn(Component&) for each of them, in order, without building a list
+    // (the renderer's walk each frame).
+    template <class F>
+    void ForEachComponent(F&& fn) const;
     template <class T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive) const;
 
@@ -114,6 +118,13 @@ T* SceneObject::GetComponent() const {
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
     }
     return nullptr;
+}
+
+template <class F>
+void SceneObject::ForEachComponent(F&& fn) const {
+    for (const auto& c : m_components) {
+        if (!c->destroyed()) fn(*c);
+    }
 }
 
 template <class F>
