@@ -113,13 +113,16 @@ FrameRenderer::Memo& FrameRenderer::MemoAt(std::size_t slot, const Graphic& grap
 
 FrameRenderer::ClipRole FrameRenderer::RoleOf(const Component& component) {
     const std::type_info* type = &typeid(component);
-    for (const auto& [t, role] : m_roles) {
-        if (t == type) return role;
+    auto& slot = m_roleSlots[(reinterpret_cast<std::uintptr_t>(type) >> 4) % kRoleSlots];
+    if (slot.first == type) return slot.second;
+    for (const auto& entry : m_roles) {
+        if (entry.first == type) return (slot = entry).second;
     }
     const ClipRole role = dynamic_cast<const RectMask*>(&component) ? ClipRole::Mask
                           : dynamic_cast<const Canvas*>(&component) ? ClipRole::Canvas
                                                                     : ClipRole::Other;
     m_roles.emplace_back(type, role);
+    slot = m_roles.back();
     return role;
 }
 

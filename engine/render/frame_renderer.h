@@ -121,6 +121,9 @@ private:
     // Each component type's role in clipping, asked of dynamic_cast once per
     // type: the cast compares type names per base class, too slow per frame.
     std::vector<std::pair<const std::type_info*, ClipRole>> m_roles;
+    // The same answers by the type's address, looked at first.
+    static constexpr std::size_t kRoleSlots = 64;
+    std::pair<const std::type_info*, ClipRole> m_roleSlots[kRoleSlots] = {};
     // In the order the last frame drew them; a frame that draws the same
     // graphics in the same order finds each at its place without a lookup.
     std::vector<Memo> m_memos;
