@@ -13,7 +13,7 @@ namespace {
 constexpr int kMinBandRows = 16;
 // Below this many pixels a band is cheaper drawn here than woken on another
 // thread (a caret, a changed button: damage drawn alone).
-constexpr long long kMinBandPixels = 32 * 1024;
+constexpr long long kMinBandPixels = 16 * 1024;
 }  // namespace
 
 SoftwareRenderer::~SoftwareRenderer() { StopWorkers(); }
