@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
@@ -367,31 +368,28 @@ std::string EncodePNG(int width, int height, const std::uint8_t* rgba) {
     if (width <= 0 || height <= 0 || width > (1 << 24) || height > (1 << 24)) return out;
     const std::size_t stride = static_cast<std::size_t>(width) * 4;
     const auto rows = static_cast<std::size_t>(height);
-    // Each row as the filter ("sub" or "up") whose bytes, read as signed
-    // values, sum smaller: the usual guess at which compresses better.
-    std::vector<std::uint8_t> filtered(rows * (stride + 1));
-    std::vector<std::uint8_t> sub(stride), up(stride);
+    // Every row as "up" (its bytes less the row above's; the first row's
+    // stay as they are). Choosing a filter per row by the usual guess made
+    // files no smaller on drawn frames and cost more than the compression.
+    const std::size_t filteredSize = rows * (stride + 1);
+    const std::unique_ptr<std::uint8_t[]> filtered(new std::uint8_t[filteredSize]);
     for (std::size_t y = 0; y < rows; ++y) {
         const std::uint8_t* row = rgba + y * stride;
-        std::uint64_t subCost = 0, upCost = 0;
-        for (std::size_t i = 0; i < 4; ++i) sub[i] = row[i];
-        for (std::size_t i = 4; i < stride; ++i) sub[i] = static_cast<std::uint8_t>(row[i] - row[i - 4]);
-        for (std::size_t i = 0; i < stride; ++i) subCost += std::min<unsigned>(sub[i], 256u - sub[i]);
-        bool useUp = false;
-        if (y > 0) {
-            const std::uint8_t* above = row - stride;
-            for (std::size_t i = 0; i < stride; ++i) up[i] = static_cast<std::uint8_t>(row[i] - above[i]);
-            for (std::size_t i = 0; i < stride; ++i) upCost += std::min<unsigned>(up[i], 256u - up[i]);
-            useUp = upCost < subCost;
+        std::uint8_t* dst = filtered.get() + y * (stride + 1);
+        dst[0] = 2;
+        if (y == 0) {
+            std::memcpy(dst + 1, row, stride);
+            continue;
         }
-        std::uint8_t* dst = filtered.data() + y * (stride + 1);
-        dst[0] = useUp ? 2 : 1;
-        std::memcpy(dst + 1, useUp ? up.data() : sub.data(), stride);
+        const std::uint8_t* above = row - stride;
+        for (std::size_t i = 0; i < stride; ++i) dst[1 + i] = static_cast<std::uint8_t>(row[i] - above[i]);
     }
     libdeflate_compressor* compressor = libdeflate_alloc_compressor(kPngLevel);
     if (!compressor) return out;
-    std::vector<std::uint8_t> z(libdeflate_zlib_compress_bound(compressor, filtered.size()));
-    const std::size_t zSize = libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), z.data(), z.size());
+    // Neither buffer is zeroed first: every byte is written before it is read.
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, filteredSize);
+    const std::unique_ptr<std::uint8_t[]> z(new std::uint8_t[bound]);
+    const std::size_t zSize = libdeflate_zlib_compress(compressor, filtered.get(), filteredSize, z.get(), bound);
     libdeflate_free_compressor(compressor);
     if (zSize == 0 || zSize > 0x7fffffffu) return out;
 
@@ -406,7 +404,7 @@ std::string EncodePNG(int width, int height, const std::uint8_t* rgba) {
                                      8, 6, 0, 0, 0};  // 8 bits, RGBA, deflate, adaptive filters, no interlace
     std::memcpy(header, fields, sizeof header);
     PutChunk(out, "IHDR", header, sizeof header);
-    PutChunk(out, "IDAT", z.data(), zSize);
+    PutChunk(out, "IDAT", z.get(), zSize);
     PutChunk(out, "IEND", nullptr, 0);
     return out;
 }

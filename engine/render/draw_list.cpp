@@ -66,24 +66,53 @@ PixelRect TriangleBox(const RasterVertex& a, const RasterVertex& b, const Raster
             hi(std::max({ys[0], ys[1], ys[2]}))};
 }
 
-void DrawList::AddTriangles(const DrawState& state, std::span<const std::uint32_t> indices, std::uint32_t base,
-                            std::uint32_t count) {
-    if (static_cast<std::uint64_t>(base) + count > m_vertices.size()) return;
-    const PixelRect limit = state.clip ? state.clip->Intersect(screen()) : screen();
-    if (limit.empty()) return;
-    const auto firstIndex = static_cast<std::uint32_t>(m_indices.size());
+PixelRect MeshBox(std::span<const RasterVertex> vertices, std::span<const std::uint32_t> indices) {
+    const std::size_t count = vertices.size();
     PixelRect box;
     for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
         const std::uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
         if (a >= count || b >= count || c >= count) continue;
-        m_indices.push_back(base + a);
-        m_indices.push_back(base + b);
-        m_indices.push_back(base + c);
-        box = box.Union(TriangleBox(m_vertices[base + a], m_vertices[base + b], m_vertices[base + c]));
+        box = box.Union(TriangleBox(vertices[a], vertices[b], vertices[c]));
     }
-    const auto added = static_cast<std::uint32_t>(m_indices.size()) - firstIndex;
+    return box;
+}
+
+void DrawList::AddTriangles(const DrawState& state, std::span<const std::uint32_t> indices, std::uint32_t base,
+                            std::uint32_t count) {
+    if (static_cast<std::uint64_t>(base) + count > m_vertices.size()) return;
+    AddTriangles(state, indices, base, count, MeshBox(std::span(m_vertices).subspan(base, count), indices));
+}
+
+void DrawList::AddTriangles(const DrawState& state, std::span<const std::uint32_t> indices, std::uint32_t base,
+                            std::uint32_t count, const PixelRect& meshBox) {
+    if (static_cast<std::uint64_t>(base) + count > m_vertices.size()) return;
+    const PixelRect limit = state.clip ? state.clip->Intersect(screen()) : screen();
+    if (limit.empty()) return;
+    const auto firstIndex = static_cast<std::uint32_t>(m_indices.size());
+    const std::size_t whole = indices.size() / 3 * 3;
+    m_indices.resize(firstIndex + whole);
+    std::uint32_t* const first = m_indices.data() + firstIndex;
+    std::uint32_t* out = first;
+    std::uint32_t top = 0;
+    for (std::size_t i = 0; i < whole; ++i) top = std::max(top, indices[i]);
+    if (top < count) {
+        // Every triangle names its own vertices (meshes nearly always): one pass.
+        for (std::size_t i = 0; i < whole; ++i) first[i] = base + indices[i];
+        out = first + whole;
+    } else {
+        for (std::size_t i = 0; i < whole; i += 3) {
+            const std::uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+            if (a >= count || b >= count || c >= count) continue;
+            out[0] = base + a;
+            out[1] = base + b;
+            out[2] = base + c;
+            out += 3;
+        }
+    }
+    const auto added = static_cast<std::uint32_t>(out - first);
+    m_indices.resize(firstIndex + added);
     if (added == 0) return;
-    box = box.Intersect(limit);
+    const PixelRect box = meshBox.Intersect(limit);
     // The same state as the draw before, over the vertices right after its
     // own: one batch.
     if (!m_batches.empty()) {
@@ -110,6 +139,8 @@ bool SameVertices(const RasterVertex* a, const RasterVertex* b, std::size_t n) {
 bool SameIndices(const DrawList& l1, const DrawBatch& b1, const DrawList& l2, const DrawBatch& b2) {
     const std::uint32_t* i1 = l1.indices().data() + b1.firstIndex;
     const std::uint32_t* i2 = l2.indices().data() + b2.firstIndex;
+    // The usual case: the batch kept its place in the vertex array.
+    if (b1.firstVertex == b2.firstVertex) return std::memcmp(i1, i2, b1.indexCount * sizeof(std::uint32_t)) == 0;
     for (std::uint32_t k = 0; k < b1.indexCount; ++k) {
         if (i1[k] - b1.firstVertex != i2[k] - b2.firstVertex) return false;
     }

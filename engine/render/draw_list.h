@@ -85,6 +85,10 @@ public:
     // a trailing incomplete one are left out.
     void AddTriangles(const DrawState& state, std::span<const std::uint32_t> indices, std::uint32_t base,
                       std::uint32_t count);
+    // The same with the triangles' box already known (MeshBox of the same
+    // vertices and indices), for a caller that kept it from an earlier frame.
+    void AddTriangles(const DrawState& state, std::span<const std::uint32_t> indices, std::uint32_t base,
+                      std::uint32_t count, const PixelRect& box);
 
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -114,5 +118,9 @@ PixelRect DamageBetween(const DrawList& before, const DrawList& now);
 // The pixel box a triangle may cover: every pixel whose centre can lie
 // inside, widened by one for rounding.
 PixelRect TriangleBox(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
+
+// The union of the TriangleBox of every whole triangle of `indices` over
+// `vertices` (triangles naming a vertex past the end are left out), unclipped.
+PixelRect MeshBox(std::span<const RasterVertex> vertices, std::span<const std::uint32_t> indices);
 
 }  // namespace ardel::engine::render

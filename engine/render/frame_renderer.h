@@ -7,8 +7,10 @@
 // "UI/Default" shader). World units are screen pixels with the origin at the
 // bottom-left; the image's row 0 is the top of the screen, so a world point
 // (x, y) lands at column x, row height - y.
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -19,9 +21,13 @@
 #include "engine/render/software/software_renderer.h"
 
 namespace ardel::engine {
+class Component;
 class Engine;
 class Graphic;
+class Material;
 class SceneObject;
+class Texture;
+class Texture2D;
 }  // namespace ardel::engine
 
 namespace ardel::engine::render {
@@ -72,7 +78,28 @@ public:
     static PixelRect ToPixels(const Rect& world, int height);
 
 private:
-    void Add(const Graphic& graphic, DrawList& list);
+    // What Add made of a graphic the last time, kept while nothing it was
+    // made from changed: a frame of still graphics costs a copy each.
+    struct Memo {
+        const Graphic* graphic = nullptr;
+        std::int64_t graphicId = 0;  // the address may be reused by another graphic
+        std::uint64_t meshRebuilds = 0, worldVersion = 0;
+        int height = -1;
+        const Material* material = nullptr;
+        std::int64_t materialId = 0;
+        bool shaded = false;  // raster holds this mesh through a shader without a vertex stage
+        std::vector<RasterVertex> raster;
+        PixelRect box;  // MeshBox of raster, unclipped
+        const Texture* texture = nullptr;
+        std::int64_t textureId = 0;
+        const Texture2D* texture2d = nullptr;
+    };
+    enum class ClipRole : unsigned char { Other, Mask, Canvas };
+
+    void Add(const Graphic& graphic, DrawList& list, Memo* memo);
+    Memo& MemoAt(std::size_t slot, const Graphic& graphic);
+    std::optional<Rect> ClipOf(const SceneObject* at);
+    ClipRole RoleOf(const Component& component);
 
     Engine& m_engine;
     FrameRendererOptions m_options;
@@ -82,7 +109,27 @@ private:
     Image m_image;
     bool m_valid = false;
     PixelRect m_lastRedrawn;
-    std::unordered_map<const SceneObject*, std::optional<Rect>> m_clipCache;
+    // This frame's clip per object, in a table indexed by the object's
+    // address: a slot another object took since is only walked again.
+    struct ObjectClip {
+        const SceneObject* object = nullptr;
+        std::uint64_t frame = 0;  // holds this frame's clip only when it matches
+        std::optional<Rect> clip;
+    };
+    static constexpr std::size_t kClipSlots = 1024;
+    std::vector<ObjectClip> m_clips = std::vector<ObjectClip>(kClipSlots);
+    // Each component type's role in clipping, asked of dynamic_cast once per
+    // type: the cast compares type names per base class, too slow per frame.
+    std::vector<std::pair<const std::type_info*, ClipRole>> m_roles;
+    // The same answers by the type's address, looked at first.
+    static constexpr std::size_t kRoleSlots = 64;
+    std::pair<const std::type_info*, ClipRole> m_roleSlots[kRoleSlots] = {};
+    // In the order the last frame drew them; a frame that draws the same
+    // graphics in the same order finds each at its place without a lookup.
+    std::vector<Memo> m_memos;
+    std::unordered_map<const Graphic*, std::size_t> m_memoSlots;  // built only when the order changed
+    std::uint64_t m_frame = 0;
+    ShaderRegistry* m_memoShaders = nullptr;
     std::vector<ShadedVertex> m_shaded;
     std::vector<RasterVertex> m_raster;
     std::size_t m_lastDraws = 0;

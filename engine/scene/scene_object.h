@@ -65,7 +65,8 @@ public:
     Component* GetComponent(std::string_view className) const;
     std::vector<Component*> components() const;
     // Calls fn(Component&) for each component in order, destroyed ones left
-    // out, without building a list (for per-event walks up the tree).
+    // out, without building a list (the renderer's walk each frame, per-event
+    // walks up the tree).
     template <class F>
     void ForEachComponent(F&& fn) const;
     template <class T>

@@ -107,7 +107,7 @@ std::vector<std::uint8_t> Gradient(int w, int h) {
 }
 
 TEST_F(CodecTest, PngRoundTripIsExactAndJpegIsClose) {
-    // Rows filtered either way (the first one has none above it), sizes down to one pixel.
+    // Rows filtered against the one above (the first has none above it), sizes down to one pixel.
     for (auto [w, h] : {std::pair{37, 23}, {1, 1}, {1, 9}, {11, 1}, {64, 64}}) {
         const auto pixels = Gradient(w, h);
         auto decoded = DecodeImage(EncodePNG(w, h, pixels.data()), 16384);

@@ -11,6 +11,9 @@ namespace ardel::engine::render::software {
 namespace {
 // Bands thinner than this cost more in per-band setup than they save.
 constexpr int kMinBandRows = 16;
+// Below this many pixels a band is cheaper drawn here than woken on another
+// thread (a caret, a changed button: damage drawn alone).
+constexpr long long kMinBandPixels = 16 * 1024;
 }  // namespace
 
 SoftwareRenderer::~SoftwareRenderer() { StopWorkers(); }
@@ -109,7 +112,9 @@ void SoftwareRenderer::Draw(const DrawList& list, Image& target, std::optional<P
     const PixelRect area = region ? region->Intersect(whole) : whole;
     if (area.empty()) return;
     const int rows = area.y1 - area.y0;
-    const int count = std::max(1, std::min(threads(), (rows + kMinBandRows - 1) / kMinBandRows));
+    const long long byArea = std::max(1LL, area.area() / kMinBandPixels);
+    const int count = static_cast<int>(
+        std::max(1LL, std::min({static_cast<long long>(threads()), (rows + kMinBandRows - 1LL) / kMinBandRows, byArea})));
     if (count == 1) {
         DrawBand(list, target, area);
         return;

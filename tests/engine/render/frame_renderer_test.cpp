@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -382,6 +383,60 @@ TEST_F(FrameRendererTest, OnlyWhatChangedIsDrawnAgain) {
     EXPECT_FALSE(renderer.lastRedrawn().empty()) << "a texture's new pixels are drawn";
     EXPECT_NE(changedTexture, blinked);
     EXPECT_EQ(changedTexture, fresh());
+}
+
+// The renderer keeps what it made of each still graphic between frames. After
+// every kind of change that keeping could miss, the image must be the one a
+// renderer that never saw the earlier frames draws.
+TEST_F(FrameRendererTest, KeptGraphicsFollowEveryChange) {
+    engine.SetScreenSize(64, 48);
+    auto* box = engine.CreateObject("box", canvas->sceneObject());
+    auto* mask = box->AddComponent<RectMask>();
+    RectNode* boxRect = box->transform().asRectNode();
+    boxRect->SetLayout({0, 0}, {0, 0}, {0, 0}, {8, 8}, {30, 20});
+    auto* inside = engine.CreateObject("inside", box)->AddComponent<TexturedQuad>();
+    inside->rectNode()->SetLayout({0, 0}, {0, 0}, {0, 0}, {-4, -4}, {40, 30});
+    inside->SetColor({0.9f, 0.2f, 0.1f, 1});
+    TexturedQuad* a = AddQuad(2, 30, 10, 10, {0.1f, 0.8f, 0.3f, 1});
+    TexturedQuad* b = AddQuad(40, 4, 12, 12);
+    AddQuad(8, 32, 10, 10, {1, 1, 0, 1});  // over part of a until a is drawn last
+    auto red = std::make_shared<Texture2D>("red", 2, 2), blue = std::make_shared<Texture2D>("blue", 2, 2);
+    for (int i = 0; i < 4; ++i) {
+        red->SetPixel(i % 2, i / 2, {255, 0, 0, 255});
+        blue->SetPixel(i % 2, i / 2, {0, 0, 255, 255});
+    }
+    b->texture = red;
+    auto layer = std::make_shared<Material>("layer", "Svga/Layer");
+    layer->SetMatrix("_Matrix32", LayerMatrix(1, 0, 0, 1, 4, 0, {40, 4}));
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"a quad moved", [&] { a->rectNode()->SetAnchoredPosition({5, 28}); }},
+        {"the mask's object moved, and the child with it", [&] { boxRect->SetAnchoredPosition({12, 6}); }},
+        {"the mask resized", [&] { boxRect->SetSizeDelta({20, 14}); }},
+        {"the mask turned off", [&] { mask->SetEnabled(false); }},
+        {"the mask turned on", [&] { mask->SetEnabled(true); }},
+        {"another texture", [&] { b->texture = blue; }},
+        {"a vertex stage", [&] { b->SetMaterial(layer); }},
+        {"the vertex stage's matrix", [&] { layer->SetMatrix("_Matrix32", LayerMatrix(2, 0, 0, 1, 3, 0, {40, 4})); }},
+        {"the drawing order", [&] { a->transform().SetAsLastSibling(); }},
+        {"a graphic gone", [&] { engine.DestroyImmediate(inside->sceneObject()); }},
+        {"a graphic added first", [&] {
+             AddQuad(0, 0, 64, 6, {0.5f, 0.5f, 1, 1})->transform().SetAsFirstSibling();
+         }},
+        {"the screen resized", [&] { engine.SetScreenSize(60, 40); }},
+    };
+    auto& renderer = FrameRenderer::Of(engine);
+    Draw();
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        const auto before = std::vector<std::uint8_t>(Draw().bytes());
+        change();
+        const auto after = std::vector<std::uint8_t>(Draw().bytes());
+        EXPECT_NE(after, before) << "the change shows";
+        FrameRenderer fresh(engine);
+        EXPECT_EQ(after, std::vector<std::uint8_t>(fresh.Render().bytes()));
+        EXPECT_TRUE(renderer.Collect() == fresh.Collect()) << "the same draw list";
+    }
 }
 
 }  // namespace

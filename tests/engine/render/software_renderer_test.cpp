@@ -167,4 +167,42 @@ TEST(DrawListTest, SameStateDrawsShareABatchAndDamageCoversWhatChanged) {
     EXPECT_EQ(DamageBetween(a, b), b.screen()) << "another size";
 }
 
+// Triangles naming a vertex outside their own range, and a trailing
+// incomplete one, are left out; the rest keep their order and the box is
+// theirs alone.
+TEST(DrawListTest, TrianglesOutsideTheirVerticesAreLeftOut) {
+    const Color32 white{255, 255, 255, 255};
+    const RasterVertex quad[4] = {{10, 10, 0, 0, white}, {20, 10, 1, 0, white}, {20, 20, 1, 1, white},
+                                  {10, 20, 0, 1, white}};
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> indices;
+        std::vector<std::uint32_t> kept;  // relative to the quad's first vertex
+    };
+    const Case cases[] = {
+        {"all good", {0, 1, 2, 2, 3, 0}, {0, 1, 2, 2, 3, 0}},
+        {"one names a fifth vertex", {0, 1, 2, 2, 4, 0}, {0, 1, 2}},
+        {"a trailing pair", {0, 1, 2, 2, 3}, {0, 1, 2}},
+        {"none good", {7, 8, 9}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawList list;
+        list.Reset(64, 64, {0, 0, 0, 255});
+        const RasterVertex far[1] = {{60, 60, 0, 0, white}};  // a vertex the quad must not reach
+        list.AddVertices(far);
+        const std::uint32_t base = list.AddVertices(quad);
+        list.AddTriangles({}, c.indices, base, 4);
+        std::vector<std::uint32_t> kept;
+        for (std::uint32_t i : list.indices()) kept.push_back(i - base);
+        EXPECT_EQ(kept, c.kept);
+        if (c.kept.empty()) {
+            EXPECT_TRUE(list.batches().empty());
+            continue;
+        }
+        ASSERT_EQ(list.batches().size(), 1u);
+        EXPECT_EQ(list.batches()[0].bounds, (PixelRect{9, 9, 21, 21}));
+    }
+}
+
 }  // namespace
