@@ -43,8 +43,11 @@ pkg_check_modules(LIBDEFLATE ${_ardel_required} IMPORTED_TARGET libdeflate)
 # The immediate-mode GUI (engine/gui/): Debian ships it as a static library
 # whose font code links stb's (the .pc file names both).
 pkg_check_modules(IMGUI ${_ardel_required} IMPORTED_TARGET imgui)
-# The software renderer's SIMD span kernels (engine/render/software/)
-pkg_check_modules(HWY ${_ardel_required} IMPORTED_TARGET libhwy)
+# The software renderer's SIMD span kernels (engine/render/software/): the
+# headers only. The kernels choose their instruction set themselves, so
+# libhwy.so (and its load-time constructor) stays out of the process.
+pkg_check_modules(HWY ${_ardel_required} libhwy)
+find_path(ARDEL_HWY_INCLUDE_DIR hwy/highway.h HINTS ${HWY_INCLUDE_DIRS} ${_ardel_required})
 find_library(ARDEL_LPEG_LIBRARY NAMES liblua5.1-lpeg.a ${_ardel_required})
 find_library(ARDEL_CJSON_LIBRARY NAMES liblua5.1-cjson.a ${_ardel_required})
 find_path(ARDEL_STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb ${_ardel_required})
@@ -94,6 +97,11 @@ if(NOT TARGET ardel::stb)
   set_target_properties(ardel::stb PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${ARDEL_STB_INCLUDE_DIR})
 endif()
 
+if(NOT TARGET ardel::hwy)
+  add_library(ardel::hwy INTERFACE IMPORTED)
+  set_target_properties(ardel::hwy PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${ARDEL_HWY_INCLUDE_DIR})
+endif()
+
 if(NOT TARGET ardel::box2d)
   add_library(ardel::box2d UNKNOWN IMPORTED)
   set_target_properties(ardel::box2d PROPERTIES IMPORTED_LOCATION ${ARDEL_BOX2D_LIBRARY}
@@ -129,7 +137,7 @@ target_link_libraries(ardel_deps INTERFACE
   nlohmann_json::nlohmann_json fmt::fmt CLI11::CLI11
   ardel::lpeg ardel::cjson PkgConfig::LUAJIT
   protobuf::libprotobuf ZLIB::ZLIB OpenSSL::SSL OpenSSL::Crypto PkgConfig::LIBZIP
-  CURL::libcurl GIF::GIF PNG::PNG JPEG::JPEG Freetype::Freetype PkgConfig::VORBISFILE PkgConfig::LIBDEFLATE PkgConfig::IMGUI PkgConfig::HWY Boost::headers ardel::stb ardel::box2d
+  CURL::libcurl GIF::GIF PNG::PNG JPEG::JPEG Freetype::Freetype PkgConfig::VORBISFILE PkgConfig::LIBDEFLATE PkgConfig::IMGUI ardel::hwy Boost::headers ardel::stb ardel::box2d
   Threads::Threads ${CMAKE_DL_LIBS})
 
 # GCC rejects Asio's memory fences under ThreadSanitizer; every file that

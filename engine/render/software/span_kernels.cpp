@@ -1,5 +1,5 @@
 // Compiled once per instruction set by Highway's foreach_target (this file
-// includes itself); the exported functions pick the best one at run time.
+// includes itself); the functions at the end pick the best one at run time.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/render/software/span_kernels.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -86,9 +86,10 @@ void BlendSolid(std::uint32_t* dst, int count, const std::uint32_t (&flat)[4]) {
     const auto ia = hn::Set(d16, static_cast<std::uint16_t>(255 - a));
     const auto r128 = hn::Set(d16, 128);
     auto* bytes = reinterpret_cast<std::uint8_t*>(dst);
+    // Zero on a one-lane target, which takes the 32-bit loop below only.
     const int perVector = lanes / 4;
     int i = 0;
-    for (; i + perVector <= count; i += perVector) {
+    for (; perVector > 0 && i + perVector <= count; i += perVector) {
         const auto px = hn::PromoteTo(d16, hn::LoadU(d8, bytes + i * 4));
         const auto t = hn::Add(hn::Add(s, hn::Mul(px, ia)), r128);
         const auto o = hn::ShiftRight<8>(hn::Add(t, hn::ShiftRight<8>(t)));
@@ -256,27 +257,154 @@ const char* TargetName() { return hwy::TargetName(HWY_TARGET); }
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#if HWY_ARCH_X86
+#include <cpuid.h>
+#endif
+#include <atomic>
+#include <cstring>
+
 namespace ardel::engine::render::software::kernels {
+namespace {
 
-HWY_EXPORT(FillOpaque);
-HWY_EXPORT(BlendSolid);
-HWY_EXPORT(CopyTexels);
-HWY_EXPORT(Textured);
-HWY_EXPORT(TargetName);
+// One compiled instruction set's loops. The dispatch is ours rather than
+// Highway's HWY_EXPORT: that one needs libhwy.so, whose load-time
+// constructor costs a good part of the process's start-up.
+struct Target {
+    std::int64_t bit;
+    void (*fillOpaque)(std::uint32_t*, int, std::uint32_t);
+    void (*blendSolid)(std::uint32_t*, int, const std::uint32_t (&)[4]);
+    void (*copyTexels)(std::uint32_t*, const std::uint32_t*, int, const std::uint32_t (&)[4], bool);
+    void (*textured)(const TexturedSpan&, bool, bool, bool);
+    const char* (*targetName)();
+};
 
-void FillOpaque(std::uint32_t* dst, int count, std::uint32_t pixel) {
-    HWY_DYNAMIC_DISPATCH(FillOpaque)(dst, count, pixel);
+#define ARDEL_KERNEL_TARGET(NS, BIT) \
+    Target { BIT, &NS::FillOpaque, &NS::BlendSolid, &NS::CopyTexels, &NS::Textured, &NS::TargetName }
+
+// Best first; the last runs anywhere.
+constexpr Target kTargets[] = {
+#if HWY_TARGETS & HWY_AVX3
+    ARDEL_KERNEL_TARGET(N_AVX3, HWY_AVX3),
+#endif
+#if HWY_TARGETS & HWY_AVX2
+    ARDEL_KERNEL_TARGET(N_AVX2, HWY_AVX2),
+#endif
+#if HWY_TARGETS & HWY_SSE4
+    ARDEL_KERNEL_TARGET(N_SSE4, HWY_SSE4),
+#endif
+#if HWY_TARGETS & HWY_SSSE3
+    ARDEL_KERNEL_TARGET(N_SSSE3, HWY_SSSE3),
+#endif
+#if HWY_TARGETS & HWY_EMU128
+    ARDEL_KERNEL_TARGET(N_EMU128, HWY_EMU128),
+#elif HWY_TARGETS & HWY_SCALAR
+    ARDEL_KERNEL_TARGET(N_SCALAR, HWY_SCALAR),
+#else
+    ARDEL_KERNEL_TARGET(HWY_NAMESPACE, HWY_STATIC_TARGET),
+#endif
+};
+#undef ARDEL_KERNEL_TARGET
+
+#if HWY_ARCH_X86
+// The x86 instruction sets this CPU and its OS run: the features each
+// target is compiled with, and for the wider registers the OS saving them
+// on a context switch (XCR0).
+std::int64_t X86Supported() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid_count(1, 0, &a, &b, &c, &d)) return 0;
+    const auto bit = [](unsigned reg, int n) { return ((reg >> n) & 1u) != 0; };
+    const bool sse2 = bit(d, 26), sse3 = bit(c, 0), pclmul = bit(c, 1), ssse3 = bit(c, 9), fma = bit(c, 12),
+               sse41 = bit(c, 19), sse42 = bit(c, 20), aes = bit(c, 25), osxsave = bit(c, 27), avx = bit(c, 28),
+               f16c = bit(c, 29);
+    std::uint64_t xcr0 = 0;
+    if (osxsave) {
+        unsigned lo = 0, hi = 0;
+        __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+        xcr0 = (static_cast<std::uint64_t>(hi) << 32) | lo;
+    }
+    unsigned b7 = 0;
+    if (__get_cpuid_max(0, nullptr) >= 7) __get_cpuid_count(7, 0, &a, &b7, &c, &d);
+    const bool bmi = bit(b7, 3), avx2 = bit(b7, 5), bmi2 = bit(b7, 8), avx512f = bit(b7, 16), avx512dq = bit(b7, 17),
+               avx512bw = bit(b7, 30), avx512vl = bit(b7, 31);
+    const bool ymmState = (xcr0 & 0x6) == 0x6, zmmState = (xcr0 & 0xE6) == 0xE6;
+
+    std::int64_t out = 0;
+    const bool hasSsse3 = sse2 && sse3 && ssse3;
+    const bool hasSse4 = hasSsse3 && sse41 && sse42 && pclmul && aes;
+    const bool hasAvx2 = hasSse4 && avx && avx2 && bmi && bmi2 && fma && f16c && ymmState;
+    const bool hasAvx3 = hasAvx2 && avx512f && avx512vl && avx512dq && avx512bw && zmmState;
+    if (hasSsse3) out |= HWY_SSSE3;
+    if (hasSse4) out |= HWY_SSE4;
+    if (hasAvx2) out |= HWY_AVX2;
+    if (hasAvx3) out |= HWY_AVX3;
+    return out;
 }
+#endif
+
+bool Runs(const Target& t) {
+    if (&t == &kTargets[std::size(kTargets) - 1]) return true;  // the fallback
+#if HWY_ARCH_X86
+    static const std::int64_t supported = X86Supported();
+    return (supported & t.bit) != 0;
+#else
+    return (t.bit & HWY_STATIC_TARGET) != 0;
+#endif
+}
+
+const Target* Best() {
+    for (const Target& t : kTargets) {
+        if (Runs(t)) return &t;
+    }
+    return &kTargets[std::size(kTargets) - 1];
+}
+
+// Chosen on first use; every thread that races there picks the same one.
+std::atomic<const Target*> g_active{nullptr};
+
+const Target& Active() {
+    const Target* t = g_active.load(std::memory_order_relaxed);
+    if (t == nullptr) {
+        t = Best();
+        g_active.store(t, std::memory_order_relaxed);
+    }
+    return *t;
+}
+
+}  // namespace
+
+void FillOpaque(std::uint32_t* dst, int count, std::uint32_t pixel) { Active().fillOpaque(dst, count, pixel); }
 void BlendSolid(std::uint32_t* dst, int count, const std::uint32_t (&flat)[4]) {
-    HWY_DYNAMIC_DISPATCH(BlendSolid)(dst, count, flat);
+    Active().blendSolid(dst, count, flat);
 }
 void CopyTexels(std::uint32_t* dst, const std::uint32_t* texels, int count, const std::uint32_t (&flat)[4], bool plain) {
-    HWY_DYNAMIC_DISPATCH(CopyTexels)(dst, texels, count, flat, plain);
+    Active().copyTexels(dst, texels, count, flat, plain);
 }
 void Textured(const TexturedSpan& span, bool bilinear, bool flat, bool plain) {
-    HWY_DYNAMIC_DISPATCH(Textured)(span, bilinear, flat, plain);
+    Active().textured(span, bilinear, flat, plain);
 }
-const char* TargetName() { return HWY_DYNAMIC_DISPATCH(TargetName)(); }
+const char* TargetName() { return Active().targetName(); }
+
+std::vector<const char*> Targets() {
+    std::vector<const char*> out;
+    for (const Target& t : kTargets) {
+        if (Runs(t)) out.push_back(t.targetName());
+    }
+    return out;
+}
+
+bool UseTarget(const char* name) {
+    if (name == nullptr || *name == '\0') {
+        g_active.store(Best(), std::memory_order_relaxed);
+        return true;
+    }
+    for (const Target& t : kTargets) {
+        if (Runs(t) && std::strcmp(t.targetName(), name) == 0) {
+            g_active.store(&t, std::memory_order_relaxed);
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace ardel::engine::render::software::kernels
 #endif

@@ -7,6 +7,7 @@
 // Pixels are RGBA8 read as one little-endian 32-bit word (R in the low
 // byte). Fixed-point values are 16.16.
 #include <cstdint>
+#include <vector>
 
 namespace ardel::engine::render::software::kernels {
 
@@ -34,5 +35,12 @@ void Textured(const TexturedSpan& span, bool bilinear, bool flat, bool plain);
 
 // The instruction set in use ("AVX2", "SSE4", ...).
 const char* TargetName();
+// The instruction sets compiled in that this machine runs, best first (the
+// last one runs anywhere).
+std::vector<const char*> Targets();
+// Uses one of Targets() from now on, process-wide (null or "": the best);
+// false, and nothing changes, for a name not in the list. For tests and
+// benchmarks comparing instruction sets.
+bool UseTarget(const char* name);
 
 }  // namespace ardel::engine::render::software::kernels
