@@ -34,7 +34,7 @@ endif()
 # In link order: an archive comes before the archives it uses. LuaJIT comes
 # after the Lua modules built on it, stb after the GUI that uses it.
 set(_ardel_archives freetype png16 brotlidec brotlicommon bz2 vorbisfile vorbis ogg protobuf gif jpeg deflate
-                    imgui stb ssl crypto luajit-5.1)
+                    imgui stb ssl crypto z luajit-5.1)
 set(_ardel_paths)
 foreach(name IN LISTS _ardel_archives)
   find_library(ARDEL_STATIC_${name} NAMES lib${name}.a)
