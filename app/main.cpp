@@ -14,14 +14,43 @@
 
 namespace {
 
-// Every subcommand, in the order `ardel --help` lists them.
-constexpr ardel::app::AddCommand kCommands[] = {
-    ardel::app::AddNewCommand,     ardel::app::AddRunCommand,     ardel::app::AddCheckCommand,
-    ardel::app::AddLuaCommand,     ardel::app::AddBuildCommand,   ardel::app::AddEncryptCommand,
-    ardel::app::AddDecryptCommand, ardel::app::AddEncryptJsonCommand, ardel::app::AddBundleCommand,
-    ardel::app::AddZipCommand,     ardel::app::AddUnzipCommand,   ardel::app::AddSvgaCommand,
-    ardel::app::AddGifCommand,     ardel::app::AddApiCommand,
+struct CommandEntry {
+    const char* name;  // the name its AddXxxCommand gives the subcommand
+    ardel::app::AddCommand add;
 };
+
+// Every subcommand, in the order `ardel --help` lists them.
+constexpr CommandEntry kCommands[] = {
+    {"new", ardel::app::AddNewCommand},         {"run", ardel::app::AddRunCommand},
+    {"check", ardel::app::AddCheckCommand},     {"lua", ardel::app::AddLuaCommand},
+    {"build", ardel::app::AddBuildCommand},     {"encrypt", ardel::app::AddEncryptCommand},
+    {"decrypt", ardel::app::AddDecryptCommand}, {"encrypt-json", ardel::app::AddEncryptJsonCommand},
+    {"bundle", ardel::app::AddBundleCommand},   {"zip", ardel::app::AddZipCommand},
+    {"unzip", ardel::app::AddUnzipCommand},     {"svga", ardel::app::AddSvgaCommand},
+    {"gif", ardel::app::AddGifCommand},         {"api", ardel::app::AddApiCommand},
+};
+
+const CommandEntry* FindCommand(const char* word) {
+    for (const auto& c : kCommands) {
+        if (std::strcmp(c.name, word) == 0) return &c;
+    }
+    return nullptr;
+}
+
+// The commands to set up for this command line: only the one it names, since
+// setting up every command's options was a good part of a short run's start;
+// all of them for the program's own options (--help) and for a line that
+// names a second command anywhere (where the parser may take it for one).
+std::vector<const CommandEntry*> CommandsFor(int argc, char** argv) {
+    std::vector<const CommandEntry*> all;
+    for (const auto& c : kCommands) all.push_back(&c);
+    const CommandEntry* named = argc >= 2 ? FindCommand(argv[1]) : nullptr;
+    if (!named) return all;
+    for (int i = 2; i < argc; ++i) {
+        if (FindCommand(argv[i])) return all;
+    }
+    return {named};
+}
 
 int UsageFailure(const std::string& message) {
     std::fflush(stdout);  // what the command printed before comes first
@@ -51,9 +80,9 @@ int main(int argc, char** argv) {
     cli.footer("Run 'ardel COMMAND --help' for a command's options.");
 
     std::vector<std::pair<CLI::App*, std::function<int()>>> runners;
-    for (AddCommand add : kCommands) {
+    for (const CommandEntry* command : CommandsFor(argc, argv)) {
         auto before = cli.get_subcommands({});
-        auto run = add(cli);
+        auto run = command->add(cli);
         auto after = cli.get_subcommands({});
         for (auto* sub : after) {
             if (std::find(before.begin(), before.end(), sub) == before.end()) {
@@ -86,7 +115,7 @@ int main(int argc, char** argv) {
         return UsageFailure(e.what());  // an option's value, read as the line is parsed
     }
 
-    ardel::RegisterClasses();
+    ardel::RegisterClassesOnDemand();
     for (auto& [sub, run] : runners) {
         if (sub->parsed()) {
             try {

@@ -1,12 +1,14 @@
 // Start-up and memory of whole processes: `ardel lua -e 'local x = 1'`
 // against `luajit -e 'local x = 1'` (wall time per start, and the child's
 // peak resident set), and the peak resident set of
-// `ardel run examples/demo --frames 1`. Each iteration starts one process and
-// waits for it; the resident figure is the kernel's own peak for the child.
-// That peak includes the child's moments before it became the new program,
-// when it still was this one, so a figure below this program's own resident
-// size reads as that size (luajit's does). Prints the time ratio (limit 4)
-// and the resident figures (limits 12 MiB and 20 MiB).
+// `ardel run examples/demo --frames 1`. The two starts alternate within one
+// benchmark, so that whatever else the machine does meanwhile weighs on both
+// alike; the ratio is the median of the ratios of neighbouring pairs. The
+// resident figure is the kernel's own peak for the child. That peak includes
+// the child's moments before it became the new program, when it still was
+// this one, so a figure below this program's own resident size reads as that
+// size (luajit's does). Prints the time ratio (limit 4) and the resident
+// figures (limits 12 MiB and 20 MiB).
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_report.h"
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +75,15 @@ long RunOnce(const std::vector<std::string>& argv) {
     return usage.ru_maxrss;
 }
 
+long Median(std::vector<long> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+double Median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 // Times whole runs of argv; the counter peak_rss_kib is the median of the
 // children's peaks.
 void Measure(benchmark::State& state, const std::vector<std::string>& argv) {
@@ -84,22 +96,59 @@ void Measure(benchmark::State& state, const std::vector<std::string>& argv) {
         }
         peaks.push_back(peak);
     }
-    std::nth_element(peaks.begin(), peaks.begin() + static_cast<long>(peaks.size() / 2), peaks.end());
-    state.counters["peak_rss_kib"] = static_cast<double>(peaks[peaks.size() / 2]);
+    state.counters["peak_rss_kib"] = static_cast<double>(Median(peaks));
 }
 
-void BM_StartArdelLua(benchmark::State& state) { Measure(state, {ARDEL_PROGRAM, "lua", "-e", "local x = 1"}); }
-BENCHMARK(BM_StartArdelLua)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Wall time of one run of argv in milliseconds and its peak resident set,
+// or a negative time when it did not run.
+std::pair<double, long> TimedRun(const std::vector<std::string>& argv) {
+    const auto start = std::chrono::steady_clock::now();
+    const long peak = RunOnce(argv);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    return {peak < 0 ? -1.0 : took.count(), peak};
+}
 
-void BM_StartLuajit(benchmark::State& state) {
+// One iteration starts ardel lua, then luajit (the order alternating). The
+// iteration time is the pair's; the counters hold each program's median
+// time and peak, and the median ratio of the pairs.
+void BM_StartArdelLuaAndLuajit(benchmark::State& state) {
     const std::string luajit = FindOnPath("luajit");
     if (luajit.empty()) {
         state.SkipWithError("no luajit command on PATH (Debian: luajit2)");
         return;
     }
-    Measure(state, {luajit, "-e", "local x = 1"});
+    const std::vector<std::string> ours = {ARDEL_PROGRAM, "lua", "-e", "local x = 1"};
+    const std::vector<std::string> base = {luajit, "-e", "local x = 1"};
+    std::vector<double> oursMs, baseMs, ratios;
+    std::vector<long> oursPeak, basePeak;
+    bool ardelFirst = true;
+    for (auto _ : state) {
+        std::pair<double, long> a, b;
+        if (ardelFirst) {
+            a = TimedRun(ours);
+            b = TimedRun(base);
+        } else {
+            b = TimedRun(base);
+            a = TimedRun(ours);
+        }
+        ardelFirst = !ardelFirst;
+        if (a.first < 0 || b.first < 0) {
+            state.SkipWithError(("did not run: " + (a.first < 0 ? ours[0] : base[0])).c_str());
+            return;
+        }
+        oursMs.push_back(a.first);
+        baseMs.push_back(b.first);
+        ratios.push_back(a.first / b.first);
+        oursPeak.push_back(a.second);
+        basePeak.push_back(b.second);
+    }
+    state.counters["ardel_ms"] = Median(oursMs);
+    state.counters["luajit_ms"] = Median(baseMs);
+    state.counters["ratio"] = Median(ratios);
+    state.counters["ardel_rss_kib"] = static_cast<double>(Median(oursPeak));
+    state.counters["luajit_rss_kib"] = static_cast<double>(Median(basePeak));
 }
-BENCHMARK(BM_StartLuajit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartArdelLuaAndLuajit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One frame of the demo, in a data folder of its own.
 void BM_RunDemoOneFrame(benchmark::State& state) {
@@ -114,19 +163,20 @@ BENCHMARK(BM_RunDemoOneFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     return ardel::bench::RunAndReport(argc, argv, [](const ardel::bench::Recorder& r) {
-        const auto* ours = r.Find("BM_StartArdelLua");
-        const auto* base = r.Find("BM_StartLuajit");
-        const auto mib = [](const ardel::bench::Figure* f) { return f->counters.at("peak_rss_kib") / 1024.0; };
-        if (ours && base && base->time > 0) {
-            std::printf("ratio BM_StartArdelLua/BM_StartLuajit: %.2f (limit 4.0)\n", ours->time / base->time);
+        if (const auto* pair = r.Find("BM_StartArdelLuaAndLuajit")) {
+            const auto& c = pair->counters;
+            std::printf("ratio BM_StartArdelLua/BM_StartLuajit: %.2f (limit 4.0; medians %.2f ms and %.2f ms)\n",
+                        c.at("ratio"), c.at("ardel_ms"), c.at("luajit_ms"));
             rusage self{};
             ::getrusage(RUSAGE_SELF, &self);
             std::printf("peak resident: ardel lua %.1f MiB (limit 12), luajit %.1f MiB (no figure reads below this "
                         "program's own %.1f MiB)\n",
-                        mib(ours), mib(base), static_cast<double>(self.ru_maxrss) / 1024.0);
+                        c.at("ardel_rss_kib") / 1024.0, c.at("luajit_rss_kib") / 1024.0,
+                        static_cast<double>(self.ru_maxrss) / 1024.0);
         }
         if (const auto* demo = r.Find("BM_RunDemoOneFrame")) {
-            std::printf("peak resident: ardel run examples/demo --frames 1 %.1f MiB (limit 20)\n", mib(demo));
+            std::printf("peak resident: ardel run examples/demo --frames 1 %.1f MiB (limit 20)\n",
+                        demo->counters.at("peak_rss_kib") / 1024.0);
         }
     });
 }

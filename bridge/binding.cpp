@@ -4,6 +4,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -31,11 +32,51 @@ Registry& Reg() {
     return *r;
 }
 
+// The registration still to come (SetRegistrar).
+struct Registrar {
+    std::mutex lock;  // held while it runs
+    void (*fill)() = nullptr;
+    std::atomic<bool> pending{false};
+};
+Registrar& TheRegistrar() {
+    static auto* r = new Registrar;
+    return *r;
+}
+// Set on the thread running the registrar: its own lookups see what it has
+// registered so far, as they would at start-up.
+thread_local bool t_filling = false;
+
 const char kClassesKey = 0;  // registry: class info -> instance metatable
 const char kObjectsKey = 0;  // registry: weak-valued object -> userdata cache
 const char kPendingKey = 0;  // registry: class info -> true, bound here, metatable not built yet
+const char kDeferredKey = 0;  // registry: the CS table while its classes are still to be put in
 
 }  // namespace
+
+void SetRegistrar(void (*fill)()) {
+    Registrar& r = TheRegistrar();
+    std::lock_guard<std::mutex> lock(r.lock);
+    r.fill = fill;
+    r.pending.store(fill != nullptr, std::memory_order_release);
+}
+
+bool RegistrarPending() { return TheRegistrar().pending.load(std::memory_order_acquire) && !t_filling; }
+
+void EnsureRegistered() {
+    Registrar& r = TheRegistrar();
+    if (!r.pending.load(std::memory_order_acquire) || t_filling) return;
+    std::lock_guard<std::mutex> lock(r.lock);
+    if (!r.pending.load(std::memory_order_relaxed)) return;
+    t_filling = true;
+    try {
+        r.fill();
+    } catch (...) {
+        t_filling = false;
+        throw;
+    }
+    t_filling = false;
+    r.pending.store(false, std::memory_order_release);
+}
 
 ClassInfo* RegisterClass(std::string fullName, std::type_index type) {
     Registry& r = Reg();
@@ -61,6 +102,7 @@ ClassInfo* RegisterClass(std::string fullName, std::type_index type) {
 }
 
 std::vector<const ClassInfo*> AllClasses() {
+    EnsureRegistered();
     Registry& r = Reg();
     std::lock_guard<std::mutex> lock(r.lock);
     std::vector<const ClassInfo*> out;
@@ -83,6 +125,7 @@ bool Listed(const std::vector<ExcludedMember>& list, const ClassInfo& cls, const
 }  // namespace
 
 std::size_t ExcludeMembers(const std::vector<ExcludedMember>& list, const MemberFilter& keep) {
+    EnsureRegistered();
     Registry& r = Reg();
     std::lock_guard<std::mutex> lock(r.lock);
     std::size_t dropped = 0;
@@ -127,6 +170,7 @@ std::size_t ExcludeMembers(const std::vector<ExcludedMember>& list, const Member
 }
 
 const ClassInfo* FindClass(const std::string& fullName) {
+    EnsureRegistered();
     Registry& r = Reg();
     std::lock_guard<std::mutex> lock(r.lock);
     auto it = r.byName.find(fullName);
@@ -134,6 +178,7 @@ const ClassInfo* FindClass(const std::string& fullName) {
 }
 
 const ClassInfo* FindClass(std::type_index type) {
+    EnsureRegistered();
     Registry& r = Reg();
     std::lock_guard<std::mutex> lock(r.lock);
     auto it = r.byType.find(type);
@@ -275,6 +320,7 @@ std::string TypeNameAt(lua_State* L, int idx) {
 namespace {
 
 void InstallInstanceMetatable(lua_State* L, const ClassInfo& cls);
+bool FillDeferred(lua_State* L);
 
 void PushMetatable(lua_State* L, const ClassInfo* cls) {
     lua_pushlightuserdata(L, const_cast<char*>(&kClassesKey));
@@ -284,6 +330,8 @@ void PushMetatable(lua_State* L, const ClassInfo* cls) {
     lua_remove(L, -2);
     if (!lua_isnil(L, -1)) return;
     lua_pop(L, 1);
+    // An object reaching the environment before its CS was first read.
+    if (FillDeferred(L)) return PushMetatable(L, cls);
     // Bound when the environment was made, metatable not built yet: build it now.
     lua_pushlightuserdata(L, const_cast<char*>(&kPendingKey));
     lua_rawget(L, LUA_REGISTRYINDEX);
@@ -579,10 +627,11 @@ void PushOne(lua_State* L, const Callable& c, int mt) {
     lua_pushcclosure(L, c.direct, 2);
 }
 
-// Leaves CS.<path> on the stack, creating the tables on the way.
-void PushPath(lua_State* L, const std::string& name) {
+// Leaves CS.<path> on the stack, creating the tables on the way; `cs` is
+// the stack index of the CS table.
+void PushPath(lua_State* L, int cs, const std::string& name) {
     ARDEL_LUA_STACK_CHECK(L, 1);
-    lua_getglobal(L, "CS");
+    lua_pushvalue(L, cs);
     std::size_t start = 0;
     while (start <= name.size()) {
         const std::size_t dot = name.find('.', start);
@@ -674,10 +723,10 @@ void InstallInstanceMetatable(lua_State* L, const ClassInfo& cls) {
 
 // The class table under CS: constants, statics, constructors, static
 // properties. Built with the environment, so that scripts see every class.
-void InstallClassTable(lua_State* L, const ClassInfo& cls) {
+void InstallClassTable(lua_State* L, int cs, const ClassInfo& cls) {
     ARDEL_LUA_STACK_CHECK(L, 0);
     const int mt = lua_gettop(L) + 1;
-    PushPath(L, cls.name);
+    PushPath(L, cs, cls.name);
     const int table = lua_gettop(L);
     for (const auto& [name, value] : cls.constants) {
         lua_pushnumber(L, value);
@@ -722,6 +771,68 @@ void InstallClassTable(lua_State* L, const ClassInfo& cls) {
     lua_settop(L, mt - 1);
 }
 
+// Puts every registered class into the CS table at `cs`; they are this
+// environment's (kPendingKey: class info -> true until its instance
+// metatable is built).
+void InstallClasses(lua_State* L, int cs) {
+    ARDEL_LUA_STACK_CHECK(L, 0);
+    lua_pushlightuserdata(L, const_cast<char*>(&kPendingKey));
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> lock(r.lock);
+    lua_createtable(L, 0, static_cast<int>(r.classes.size()));
+    for (const auto& cls : r.classes) {
+        lua_pushlightuserdata(L, cls.get());
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+    }
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    for (const auto& cls : r.classes) InstallClassTable(L, cs, *cls);
+}
+
+// The environment was made before the bindings were registered: registers
+// them and fills its CS table now. Returns false when there was nothing to do.
+bool FillDeferred(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kDeferredKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    const int cs = lua_gettop(L);
+    EnsureRegistered();
+    lua_pushlightuserdata(L, const_cast<char*>(&kDeferredKey));
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    // A plain table from now on, as if it had been filled when the environment was made.
+    lua_pushnil(L);
+    lua_setmetatable(L, cs);
+    InstallClasses(L, cs);
+    lua_pop(L, 1);
+    return true;
+}
+
+// CS's __index and __newindex while it waits to be filled: fill it, then do
+// what the access would have done on the filled table.
+int DeferredIndex(lua_State* L) {
+    Guarded(L, "CS", [L] {
+        FillDeferred(L);
+        return 0;
+    });
+    lua_settop(L, 2);
+    lua_rawget(L, 1);
+    return 1;
+}
+
+int DeferredNewIndex(lua_State* L) {
+    Guarded(L, "CS", [L] {
+        FillDeferred(L);
+        return 0;
+    });
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+}
+
 }  // namespace
 
 void InstallBindings(lua_State* L) {
@@ -738,21 +849,25 @@ void InstallBindings(lua_State* L) {
     lua_rawset(L, LUA_REGISTRYINDEX);
 
     lua_newtable(L);
+    const int cs = lua_gettop(L);
+    lua_pushvalue(L, cs);
     lua_setglobal(L, "CS");
-
-    // The classes bound now are this environment's (kPendingKey: class
-    // info -> true until its instance metatable is built).
-    lua_pushlightuserdata(L, const_cast<char*>(&kPendingKey));
-    Registry& r = Reg();
-    std::lock_guard<std::mutex> lock(r.lock);
-    lua_createtable(L, 0, static_cast<int>(r.classes.size()));
-    for (const auto& cls : r.classes) {
-        lua_pushlightuserdata(L, cls.get());
-        lua_pushboolean(L, 1);
-        lua_rawset(L, -3);
+    if (RegistrarPending()) {
+        // Most of an environment's start was putting in classes a short run
+        // never reads: that waits for the first read or write of CS.
+        lua_pushlightuserdata(L, const_cast<char*>(&kDeferredKey));
+        lua_pushvalue(L, cs);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+        lua_createtable(L, 0, 2);
+        lua_pushcfunction(L, &DeferredIndex);
+        lua_setfield(L, -2, "__index");
+        lua_pushcfunction(L, &DeferredNewIndex);
+        lua_setfield(L, -2, "__newindex");
+        lua_setmetatable(L, cs);
+    } else {
+        InstallClasses(L, cs);
     }
-    lua_rawset(L, LUA_REGISTRYINDEX);
-    for (const auto& cls : r.classes) InstallClassTable(L, *cls);
+    lua_pop(L, 1);
 }
 
 }  // namespace detail

@@ -103,6 +103,15 @@ struct ClassInfo {
     std::map<std::string, double> constants;
 };
 
+// The function that registers every binding, run the first time anything
+// needs one (a class looked up or listed, an environment's CS read, a bound
+// value pushed) instead of at start-up: a run that never reaches a binding
+// never builds the thousands of them. Other threads asking meanwhile wait for
+// it; what it registers counts as registered before every environment.
+void SetRegistrar(void (*fill)());
+// True while a registrar is set and has not run yet.
+bool RegistrarPending();
+
 // Adds a class; one registered earlier under the same name is replaced for
 // environments created from now on.
 ClassInfo* RegisterClass(std::string fullName, std::type_index type);

@@ -47,6 +47,21 @@ struct ClassSlot {
     static inline const ClassInfo* info = nullptr;
 };
 
+// Runs the registration of every binding if it is still to come (binding.h:
+// SetRegistrar); a no-op once it ran.
+void EnsureRegistered();
+
+// T's binding, registering the bindings first when they are still to come.
+template <class T>
+inline const ClassInfo* BoundInfo() {
+    const ClassInfo* info = ClassSlot<T>::info;
+    if (!info) [[unlikely]] {
+        EnsureRegistered();
+        info = ClassSlot<T>::info;
+    }
+    return info;
+}
+
 // A value on the stack is not what a conversion expected.
 class ArgError : public std::runtime_error {
 public:
@@ -137,10 +152,10 @@ struct Stack {
     static constexpr bool kBound = true;
     static bool is(lua_State* L, int idx) {
         if constexpr (std::is_base_of_v<engine::Object, T>) {
-            return detail::IsEngineAt<T>(L, idx, ClassSlot<T>::info);
+            return detail::IsEngineAt<T>(L, idx, BoundInfo<T>());
         } else {
             const detail::Box* box = detail::ToBox(L, idx);
-            return box && detail::CastPlain(box, ClassSlot<T>::info);
+            return box && detail::CastPlain(box, BoundInfo<T>());
         }
     }
     static T* pointer(lua_State* L, int idx) {
@@ -150,21 +165,21 @@ struct Stack {
             T* typed = obj ? dynamic_cast<T*>(obj) : nullptr;
             if (!typed) {
                 detail::ThrowArg(L, idx, box && box->control && !obj ? std::string("live object")
-                                                                      : detail::ClassName(ClassSlot<T>::info));
+                                                                      : detail::ClassName(BoundInfo<T>()));
             }
             return typed;
         } else {
-            void* p = box ? detail::CastPlain(box, ClassSlot<T>::info) : nullptr;
-            if (!p) detail::ThrowArg(L, idx, detail::ClassName(ClassSlot<T>::info));
+            void* p = box ? detail::CastPlain(box, BoundInfo<T>()) : nullptr;
+            if (!p) detail::ThrowArg(L, idx, detail::ClassName(BoundInfo<T>()));
             return static_cast<T*>(p);
         }
     }
     static T get(lua_State* L, int idx) { return *pointer(L, idx); }
     static int push(lua_State* L, const T& value) {
-        if (!ClassSlot<T>::info) throw std::logic_error("pushing a value of an unbound class");
+        if (!BoundInfo<T>()) throw std::logic_error("pushing a value of an unbound class");
         auto owned = std::make_shared<T>(value);
         void* raw = owned.get();
-        detail::PushPlain(L, ClassSlot<T>::info, std::move(owned), raw);
+        detail::PushPlain(L, BoundInfo<T>(), std::move(owned), raw);
         return 1;
     }
 };
@@ -183,8 +198,8 @@ struct Stack<std::shared_ptr<T>, std::enable_if_t<!std::is_base_of_v<engine::Obj
             lua_pushnil(L);
             return 1;
         }
-        if (!ClassSlot<T>::info) throw std::logic_error("pushing a value of an unbound class");
-        detail::PushPlain(L, ClassSlot<T>::info, value, const_cast<std::remove_const_t<T>*>(value.get()));
+        if (!BoundInfo<T>()) throw std::logic_error("pushing a value of an unbound class");
+        detail::PushPlain(L, BoundInfo<T>(), value, const_cast<std::remove_const_t<T>*>(value.get()));
         return 1;
     }
 };
@@ -209,17 +224,17 @@ struct Stack<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<engine::Obje
     static std::shared_ptr<T> get(lua_State* L, int idx) {
         if (lua_isnoneornil(L, idx)) return nullptr;
         const detail::Box* box = detail::ToBox(L, idx);
-        if (!box || !box->control) detail::ThrowArg(L, idx, detail::ClassName(ClassSlot<T>::info));
+        if (!box || !box->control) detail::ThrowArg(L, idx, detail::ClassName(BoundInfo<T>()));
         engine::Object* obj = box->control->object;
         if (!obj) return nullptr;
         T* typed = dynamic_cast<T*>(obj);
-        if (!typed) detail::ThrowArg(L, idx, detail::ClassName(ClassSlot<T>::info));
+        if (!typed) detail::ThrowArg(L, idx, detail::ClassName(BoundInfo<T>()));
         // Scene objects and components are never shared.
         if (!box->owner) detail::ThrowArg(L, idx, "asset");
         return std::shared_ptr<T>(box->owner, typed);
     }
     static int push(lua_State* L, const std::shared_ptr<T>& value) {
-        detail::PushEngine(L, value.get(), ClassSlot<T>::info);
+        detail::PushEngine(L, value.get(), BoundInfo<T>());
         return 1;
     }
 };
@@ -446,7 +461,7 @@ struct Stack<LuaFunction> {
 template <class T>
 struct Stack<engine::Handle<T>> {
     static bool is(lua_State* L, int idx) {
-        return lua_isnoneornil(L, idx) || detail::IsEngineAt<T>(L, idx, ClassSlot<T>::info);
+        return lua_isnoneornil(L, idx) || detail::IsEngineAt<T>(L, idx, BoundInfo<T>());
     }
     static engine::Handle<T> get(lua_State* L, int idx) {
         if (lua_isnoneornil(L, idx)) return {};
@@ -459,11 +474,11 @@ struct Stack<engine::Handle<T>> {
         return engine::Handle<T>(typed);
     }
     static int push(lua_State* L, const engine::Handle<T>& h) {
-        detail::PushEngine(L, h.get(), ClassSlot<T>::info);
+        detail::PushEngine(L, h.get(), BoundInfo<T>());
         return 1;
     }
     static std::string ExpectedName() {
-        return ClassSlot<T>::info ? detail::ClassName(ClassSlot<T>::info) : std::string("engine object");
+        return BoundInfo<T>() ? detail::ClassName(BoundInfo<T>()) : std::string("engine object");
     }
 };
 
@@ -473,7 +488,7 @@ struct Stack<T*, std::enable_if_t<std::is_base_of_v<engine::Object, T>>> {
     // A destroyed object arrives as null.
     static T* get(lua_State* L, int idx) { return Stack<engine::Handle<T>>::get(L, idx).get(); }
     static int push(lua_State* L, T* object) {
-        detail::PushEngine(L, object, ClassSlot<T>::info);
+        detail::PushEngine(L, object, BoundInfo<T>());
         return 1;
     }
 };

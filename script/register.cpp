@@ -1,5 +1,6 @@
 #include "script/register.h"
 
+#include "bridge/binding.h"
 #include "bridge/engine_classes_lua.h"
 #include "engine/engine_classes.h"
 #include "script/lua_export_config.h"
@@ -48,25 +49,33 @@ void RegisterGifClasses();
 }
 void RegisterGifBindings();
 
-void RegisterClasses() {
+namespace {
+
+// The component classes the engine's registry creates by name, and the hooks
+// between the folders: every run needs them before its first scene.
+void RegisterComponentsAndHooks() {
+    // Base classes before derived ones.
+    engine::RegisterEngineClasses();
+    RegisterScriptClasses();
+    RegisterContentClasses();
+    RegisterNetClasses();
+    svga::RegisterSvgaClasses();
+    RegisterSpriteAnimClasses();
+    RegisterVisualHelperClasses();
+    RegisterUiListenerClasses();
+    RegisterGuideClasses();
+    RegisterConsoleClasses();
+    RegisterPlatformClasses();
+    RegisterPublicKeyHook();
+    RegisterScrollListClasses();
+    Kiv::RegisterAudioManagerClasses();
+    ui::RegisterUiButtonScaleClasses();
+    gif::RegisterGifClasses();
+}
+
+// The script bindings, base classes before derived ones.
+void RegisterBindings() {
     static const bool once = [] {
-        // Component classes first, then the script bindings, base classes before derived ones.
-        engine::RegisterEngineClasses();
-        RegisterScriptClasses();
-        RegisterContentClasses();
-        RegisterNetClasses();
-        svga::RegisterSvgaClasses();
-        RegisterSpriteAnimClasses();
-        RegisterVisualHelperClasses();
-        RegisterUiListenerClasses();
-        RegisterGuideClasses();
-        RegisterConsoleClasses();
-        RegisterPlatformClasses();
-        RegisterPublicKeyHook();
-        RegisterScrollListClasses();
-        Kiv::RegisterAudioManagerClasses();
-        ui::RegisterUiButtonScaleClasses();
-        gif::RegisterGifClasses();
         lua::RegisterEngineBindings();
         RegisterScriptBindings();
         RegisterEventBindings();
@@ -93,6 +102,22 @@ void RegisterClasses() {
         return true;
     }();
     (void)once;
+}
+
+}  // namespace
+
+void RegisterClassesOnDemand() {
+    static const bool once = [] {
+        RegisterComponentsAndHooks();
+        lua::SetRegistrar(&RegisterBindings);
+        return true;
+    }();
+    (void)once;
+}
+
+void RegisterClasses() {
+    RegisterClassesOnDemand();
+    lua::EnsureRegistered();
 }
 
 }  // namespace ardel

@@ -117,6 +117,10 @@ Gui::Gui(Engine& engine) : m_engine(engine), m_drawn(std::make_shared<DrawnFrame
     m_drawn->atlasWidth = w;
     m_drawn->atlasHeight = h;
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(1)));
+    // The fonts are built and their texels copied: the atlas's own pixels and
+    // the font files it read (one copy per size) are not needed again.
+    io.Fonts->ClearTexData();
+    io.Fonts->ClearInputData();
     ImGui::SetCurrentContext(previous);
 
     m_hook = engine.AddFrameHook(FramePhase::GUI, [this] { Step(); });

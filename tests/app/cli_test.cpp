@@ -580,6 +580,33 @@ TEST_F(CliTest, AKeyFileThatHoldsNoKeySaysWhatItMustHold) {
     }
 }
 
+TEST_F(CliTest, EveryListedCommandIsSetUpByItsOwnName) {
+    // The program sets up only the command a line names: each one listed by
+    // --help must be found, and answer, under the name listed.
+    auto help = RunArdel("--help");
+    ASSERT_EQ(help.code, 0);
+    ASSERT_NE(help.output.find("Subcommands:"), std::string::npos) << help.output;
+    std::istringstream lines(help.output.substr(help.output.find("Subcommands:")));
+    std::vector<std::string> names;
+    std::smatch m;
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_match(line, m, std::regex("  ([a-z][a-z-]*) +[A-Z].*"))) names.push_back(m[1]);
+    }
+    ASSERT_GE(names.size(), 14u) << help.output;
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        auto r = RunArdel(name + " --help");
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_THAT(r.output, HasSubstr("Usage: ardel " + name + " ")) << r.output;
+    }
+    // A second command's name later on the line: every command is set up,
+    // since the parser takes the word for that command (here `run`, which
+    // then misses its CONTENT), and the line reads as it always did.
+    auto both = RunArdel("lua -e \"print('ran')\" run");
+    EXPECT_EQ(both.code, 2) << both.output;
+    EXPECT_EQ(both.output, "ardel: CONTENT is required\n");
+}
+
 TEST_F(CliTest, UsageLinesNameTheProgram) {
     auto r = RunArdel("run --help");
     EXPECT_EQ(r.code, 0);
