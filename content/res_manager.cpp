@@ -4,19 +4,20 @@
 #include <stdexcept>
 
 #include "content/ab_loader.h"
-#include "core/audio_clip_source.h"
-#include "core/common_utils.h"
-#include "core/utf8.h"
 #include "content/encrypt.h"
-#include "engine/base/application.h"
-#include "engine/assets/asset_bundle.h"
-#include "engine/scene/engine.h"
-#include "engine/scene/component_registry.h"
-#include "engine/base/log.h"
-#include "engine/assets/resources.h"
+#include "core/audio_clip_source.h"
 #include "core/common.h"
+#include "core/common_utils.h"
 #include "core/image_cache_hook.h"
 #include "core/script_hooks.h"
+#include "core/utf8.h"
+#include "engine/assets/asset_bundle.h"
+#include "engine/assets/resources.h"
+#include "engine/base/application.h"
+#include "engine/base/blob.h"
+#include "engine/base/log.h"
+#include "engine/scene/component_registry.h"
+#include "engine/scene/engine.h"
 
 namespace ardel {
 
@@ -42,9 +43,9 @@ std::optional<std::string> ResManager::GetLuaFile(std::string_view resName) {
     auto hot = engine::Application::persistentDataPath() / "upd" / rel;
     std::error_code ec;
     if (std::filesystem::is_regular_file(hot, ec)) {
-        std::ifstream in(hot, std::ios::binary);
-        if (!in) throw std::runtime_error("cannot read script file " + hot.string());
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        auto read = engine::ReadFileBytes(hot);
+        if (!read) throw std::runtime_error("cannot read script file " + hot.string());
+        bytes = std::move(*read);
     } else {
         auto asset = engine::Resources::LoadText(rel);
         if (!asset) {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/base/application.h"
+#include "engine/base/blob.h"
 #include "engine/scene/engine.h"
 
 namespace ardel::engine {
@@ -82,9 +83,9 @@ std::shared_ptr<Asset> Resources::Load(std::string_view path, AssetKind kind) {
         cache.erase(it);
     }
 
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return nullptr;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto read = ReadFileBytes(file);
+    if (!read) return nullptr;
+    std::string bytes = std::move(*read);
     std::string name = std::filesystem::path(path).filename().string();
     std::shared_ptr<Asset> asset;
     if (fileKind == AssetKind::Template) {

@@ -1,5 +1,8 @@
 #include "engine/base/blob.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -31,6 +34,22 @@ std::shared_ptr<MappedFile> MappedFile::Open(const std::filesystem::path& file) 
 
 MappedFile::~MappedFile() {
     if (m_data) ::munmap(const_cast<std::uint8_t*>(m_data), m_size);
+}
+
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in) return std::nullopt;
+    const std::streamoff end = in.tellg();
+    if (end < 0) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(end), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), end)) return std::nullopt;
+    // A file that grew while it was read: take the rest as well.
+    if (in.peek() != std::char_traits<char>::eof()) {
+        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (in.bad()) return std::nullopt;
+    return bytes;
 }
 
 Blob Blob::Own(std::string data) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ private:
     const std::uint8_t* m_data = nullptr;
     std::size_t m_size = 0;
 };
+
+// A whole file's bytes, read into a buffer of its size (no growing copies on
+// the way); nullopt when it cannot be opened or read.
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& file);
 
 struct Blob {
     std::shared_ptr<const void> keep;  // owns the memory `bytes` points into

@@ -14,10 +14,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "engine/base/blob.h"
 #include "engine/base/log.h"
 #include "engine/input/input.h"
-#include "engine/render/frame_renderer.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/frame_renderer.h"
 #include "engine/scene/engine.h"
 #include "engine/text/font.h"
 
@@ -55,9 +56,9 @@ std::string Text(std::string_view text) { return std::string(text); }
 // or collection header), or nullopt.
 std::optional<std::string> UsableFontBytes(const std::filesystem::path& path) {
     if (path.empty()) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto read = ReadFileBytes(path);
+    if (!read) return std::nullopt;
+    std::string bytes = std::move(*read);
     if (bytes.size() < 12 || bytes.size() > (1u << 28)) return std::nullopt;
     const std::string_view magic(bytes.data(), 4);
     if (magic != std::string_view("\0\1\0\0", 4) && magic != "true" && magic != "OTTO" && magic != "ttcf") {

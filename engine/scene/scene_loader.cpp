@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/blob.h"
 #include "engine/scene/component_registry.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/json_error.h"
@@ -17,9 +18,9 @@
 namespace ardel::engine {
 
 nlohmann::json ReadJsonFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw SceneError(file.string() + ": cannot open file");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto read = ReadFileBytes(file);
+    if (!read) throw SceneError(file.string() + ": cannot open file");
+    const std::string& text = *read;
     try {
         return nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {

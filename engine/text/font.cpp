@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "engine/assets/assets.h"
+#include "engine/base/blob.h"
 #include "engine/text/glyph_atlas.h"
 
 namespace ardel::engine::text {
@@ -74,10 +75,9 @@ std::shared_ptr<Font> Font::FromBytes(std::string bytes, std::string name, int n
 std::shared_ptr<Font> Font::FromFile(const std::filesystem::path& path, int nominalSize) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) throw FontError("no font file " + path.string());
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FontError("cannot read font file " + path.string());
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return FromBytes(std::move(bytes), path.stem().string(), nominalSize);
+    auto bytes = ReadFileBytes(path);
+    if (!bytes) throw FontError("cannot read font file " + path.string());
+    return FromBytes(std::move(*bytes), path.stem().string(), nominalSize);
 }
 
 std::shared_ptr<Font> Font::ForAsset(const std::shared_ptr<const engine::Font>& asset) {

@@ -6,6 +6,7 @@
 
 #include "engine/base/application.h"
 #include "engine/base/atomic_file.h"
+#include "engine/base/blob.h"
 
 namespace ardel::gif {
 
@@ -41,11 +42,7 @@ bool LocalFileExists(const std::filesystem::path& path) {
 }
 
 std::optional<std::string> ReadLocalFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+    return engine::ReadFileBytes(path);
 }
 
 bool WriteLocalFile(const std::filesystem::path& path, std::string_view bytes) {
