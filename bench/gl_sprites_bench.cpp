@@ -1,8 +1,8 @@
 // 10,000 textured 32x32 quads scattered over a 1280x720 screen (the sprite
 // scene's draw list) drawn by the GL backend, against the software renderer
 // drawing the same list on one thread and on all cores in the same run. GL
-// needs a display (DISPLAY, e.g. under Xvfb) and a 3.3 core or ES 3.0
-// context; without one the GL runs are skipped saying why.
+// needs a 3.3 core or ES 3.0 context through SDL (a display such as Xvfb, or
+// SDL's offscreen driver); without one the GL runs are skipped saying why.
 //   BM_DrawSpritesGl        the draw, finished (glFinish)
 //   BM_DrawSpritesGlPresent the draw and the window's swap, as a frame is shown
 #include <SDL.h>
@@ -133,7 +133,8 @@ void DrawGl(benchmark::State& state, bool present) {
         glFinish();
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.SetLabel(gl.renderer->rendererName());
+    const char* driver = SDL_GetCurrentVideoDriver();
+    state.SetLabel(gl.renderer->rendererName() + ", SDL video " + (driver ? driver : "?"));
 }
 
 void BM_DrawSpritesGl(benchmark::State& state) { DrawGl(state, false); }
