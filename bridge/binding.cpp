@@ -398,6 +398,21 @@ void PushPlain(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> owner, 
     Cache(L, raw);
 }
 
+void* PushInline(lua_State* L, const ClassInfo* cls, std::size_t size) {
+    if (cls->engine) throw std::logic_error("engine object of class " + cls->name + " pushed as a plain value");
+    if (size > kInlineBytes) throw std::logic_error("value of class " + cls->name + " too large to hold inline");
+    PushMetatable(L, cls);
+    void* ud = lua_newuserdata(L, sizeof(Box) + size);
+    auto* box = new (ud) Box();
+    box->cls = cls;
+    box->raw = static_cast<char*>(ud) + sizeof(Box);
+    lua_insert(L, -2);
+    lua_setmetatable(L, -2);
+    // No cache entry: the value's address is its userdata's own, and no other
+    // push can name it.
+    return box->raw;
+}
+
 void PushEngine(lua_State* L, engine::Object* object, const ClassInfo* staticCls) {
     if (!object || object->destroyed()) {
         lua_pushnil(L);

@@ -11,7 +11,10 @@
 //   LuaRef/LuaTable/LuaFunction  the value itself
 //   engine::Handle<T>, T*,  userdata over the object's weak handle (T an engine object);
 //   std::shared_ptr<T>      an asset's userdata also holds the asset itself
-//   bound plain classes     userdata owning a std::shared_ptr<T>
+//   bound plain classes     userdata owning a std::shared_ptr<T>; small
+//                           trivially copyable ones (vectors, colours, rects)
+//                           are held inside the userdata itself, so making one
+//                           allocates nothing on the C++ side
 //
 // Ownership at the boundary: scene objects and components are held weakly
 // (destroyed reads as destroyed); assets (engine::Asset) strongly, whatever
@@ -26,6 +29,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -109,6 +113,14 @@ bool IsA(const ClassInfo* cls, const ClassInfo* base);
 // The plain object in box as `target` (walking base casts), null if it is not one.
 void* CastPlain(const Box* box, const ClassInfo* target);
 void PushPlain(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> owner, void* raw);
+// Pushes a box of class cls with `size` bytes of room after it for the value
+// itself (at most kInlineBytes, aligned as Box is); answers that room.
+inline constexpr std::size_t kInlineBytes = 64;
+void* PushInline(lua_State* L, const ClassInfo* cls, std::size_t size);
+template <class T>
+inline constexpr bool kInlineValue = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T> &&
+                                     sizeof(T) <= kInlineBytes && alignof(T) <= alignof(Box) &&
+                                     !std::is_base_of_v<engine::Object, T>;
 // Pushes the userdata of an engine object (the same one while it lives);
 // nil for null or destroyed objects. `staticCls` is used when the dynamic
 // type is not bound. The one way engine objects reach Lua: an asset's
@@ -177,9 +189,13 @@ struct Stack {
     static T get(lua_State* L, int idx) { return *pointer(L, idx); }
     static int push(lua_State* L, const T& value) {
         if (!BoundInfo<T>()) throw std::logic_error("pushing a value of an unbound class");
-        auto owned = std::make_shared<T>(value);
-        void* raw = owned.get();
-        detail::PushPlain(L, BoundInfo<T>(), std::move(owned), raw);
+        if constexpr (detail::kInlineValue<T>) {
+            new (detail::PushInline(L, BoundInfo<T>(), sizeof(T))) T(value);
+        } else {
+            auto owned = std::make_shared<T>(value);
+            void* raw = owned.get();
+            detail::PushPlain(L, BoundInfo<T>(), std::move(owned), raw);
+        }
         return 1;
     }
 };
@@ -190,8 +206,13 @@ struct Stack<std::shared_ptr<T>, std::enable_if_t<!std::is_base_of_v<engine::Obj
     static std::shared_ptr<T> get(lua_State* L, int idx) {
         if (lua_isnoneornil(L, idx)) return nullptr;
         T* p = Stack<T>::pointer(L, idx);
+        const std::shared_ptr<void>& owner = detail::ToBox(L, idx)->owner;
+        // A value held inside its userdata has no owner to share: a copy.
+        if constexpr (std::is_trivially_copyable_v<T>) {
+            if (!owner) return std::make_shared<T>(*p);
+        }
         // Shares ownership with the userdata.
-        return std::shared_ptr<T>(detail::ToBox(L, idx)->owner, p);
+        return std::shared_ptr<T>(owner, p);
     }
     static int push(lua_State* L, const std::shared_ptr<T>& value) {
         if (!value) {

@@ -18,9 +18,10 @@ using namespace engine;
 
 namespace {
 
+// Made by value: small values live inside their userdata (no C++ allocation).
 template <class V>
-std::shared_ptr<V> Make(V v) {
-    return std::make_shared<V>(v);
+V Make(V v) {
+    return v;
 }
 
 // The arithmetic every vector shares: + - * / unary minus == tostring,

@@ -1,6 +1,7 @@
 #include "engine/window/gl_surface.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 
 #include <stdexcept>
 
@@ -55,14 +56,31 @@ const std::string& GlSurface::rendererName() const { return m_renderer->renderer
 const std::string& GlSurface::versionName() const { return m_renderer->versionName(); }
 
 bool GlSurface::Present(const render::DrawList& list, render::Image* readBack) {
-    if (m_hasShown && !readBack && list == m_shown) return false;
+    if (m_hasShown && !readBack && list == m_shown) {
+        ShowPending();
+        return false;
+    }
+    ShowPending();  // the back buffer is this frame's from here on
     m_renderer->Draw(list);
-    // Read before swapping: afterwards the back buffer's contents are undefined.
-    if (readBack) m_renderer->ReadPixels(list.width(), list.height(), *readBack);
-    SDL_GL_SwapWindow(m_window);
+    if (readBack) {
+        // Read before swapping: afterwards the back buffer's contents are undefined.
+        m_renderer->ReadPixels(list.width(), list.height(), *readBack);
+        SDL_GL_SwapWindow(m_window);
+    } else {
+        // Shown at the next present: the GL draws the frame while the engine
+        // runs the next one (a software GL waits for its drawing in the swap).
+        glFlush();
+        m_pending = true;
+    }
     m_shown = list;
     m_hasShown = true;
     return true;
+}
+
+void GlSurface::ShowPending() {
+    if (!m_pending) return;
+    m_pending = false;
+    SDL_GL_SwapWindow(m_window);
 }
 
 }  // namespace ardel::engine::window

@@ -3,6 +3,9 @@
 // that exists) made through SDL2 on the window, and the GL backend drawing
 // the frame's draw list into it. A frame whose list equals the last one
 // shown is not drawn again nor presented (the window keeps showing it).
+// A frame is drawn when presented and shown at the next present (or when
+// ShowPending is called), so that the GL draws it while the engine runs the
+// next frame; a frame read back is shown at once.
 //
 // Built only with SDL2 and libepoxy (ARDEL_WITH_GL).
 #include <memory>
@@ -32,6 +35,8 @@ public:
     // drawn (RGBA8 rows top first, alpha 255). False when the frame equalled
     // the last one and nothing was drawn.
     bool Present(const render::DrawList& list, render::Image* readBack);
+    // Shows the frame drawn last, if it is not shown yet.
+    void ShowPending();
 
     // GL_RENDERER and GL_VERSION.
     const std::string& rendererName() const;
@@ -43,6 +48,7 @@ private:
     std::unique_ptr<render::gl::GlRenderer> m_renderer;
     render::DrawList m_shown;
     bool m_hasShown = false;
+    bool m_pending = false;  // drawn, not swapped yet
 };
 
 }  // namespace ardel::engine::window

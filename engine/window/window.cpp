@@ -142,6 +142,9 @@ Window::~Window() { Close(); }
 
 bool Window::OpenGl() {
 #ifdef ARDEL_WITH_GL
+    // 2D draws need no depth nor stencil buffer.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     m_window = SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, m_width, m_height,
                                 SDL_WINDOW_OPENGL);
     if (!m_window) {
@@ -181,6 +184,7 @@ void Window::Present(const render::DrawList& list, render::Image* readBack) {
 #ifdef ARDEL_WITH_GL
     if (!m_gl) throw WindowError("this window draws without GL");
     if (list.width() != m_width || list.height() != m_height) {
+        m_gl->ShowPending();  // drawn at the old size
         SDL_SetWindowSize(m_window, list.width(), list.height());
         m_width = list.width();
         m_height = list.height();

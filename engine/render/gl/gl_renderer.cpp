@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace ardel::engine::render::gl {
@@ -16,26 +17,34 @@ layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform vec2 uScreen;
+uniform vec4 uTint;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
     vUv = vec2(aUv.x, 1.0 - aUv.y);
-    vColor = aColor;
+    vColor = aColor * uTint;
     gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
 }
 )";
 
-constexpr const char* kFragment = R"(
+// Two programs rather than one branch: a software GL runs a branch on a
+// uniform per fragment, and the textured one is what sprites need fastest.
+constexpr const char* kTextured = R"(
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTexture;
-uniform vec4 uTint;
-uniform int uTextured;
 out vec4 fragColor;
 void main() {
-    vec4 c = vColor * uTint;
-    if (uTextured != 0) c *= texture(uTexture, vUv);
-    fragColor = c;
+    fragColor = texture(uTexture, vUv) * vColor;
+}
+)";
+
+constexpr const char* kPlain = R"(
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor;
 }
 )";
 
@@ -62,6 +71,39 @@ unsigned Compile(GLenum kind, const std::string& source) {
 
 }  // namespace
 
+GlRenderer::Program GlRenderer::Link(const std::string& vertex, const std::string& fragment) {
+    const GLuint vs = Compile(GL_VERTEX_SHADER, vertex);
+    GLuint fs = 0;
+    try {
+        fs = Compile(GL_FRAGMENT_SHADER, fragment);
+    } catch (...) {
+        glDeleteShader(vs);
+        throw;
+    }
+    Program p;
+    p.id = glCreateProgram();
+    glAttachShader(p.id, vs);
+    glAttachShader(p.id, fs);
+    glLinkProgram(p.id);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = 0;
+    glGetProgramiv(p.id, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        glDeleteProgram(p.id);
+        throw GlError("the shaders did not link");
+    }
+    p.uScreen = glGetUniformLocation(p.id, "uScreen");
+    p.uTint = glGetUniformLocation(p.id, "uTint");
+    const GLint texture = glGetUniformLocation(p.id, "uTexture");
+    if (texture >= 0) {
+        glUseProgram(p.id);
+        glUniform1i(texture, 0);
+        glUseProgram(0);
+    }
+    return p;
+}
+
 GlRenderer::GlRenderer() {
     m_renderer = GlString(GL_RENDERER);
     m_version = GlString(GL_VERSION);
@@ -71,30 +113,13 @@ GlRenderer::GlRenderer() {
         throw GlError("OpenGL " + m_version + " is older than 3.3 core (or ES 3.0)");
     }
     const std::string header = es ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
-    const GLuint vs = Compile(GL_VERTEX_SHADER, header + kVertex);
-    GLuint fs = 0;
+    m_textured = Link(header + kVertex, header + kTextured);
     try {
-        fs = Compile(GL_FRAGMENT_SHADER, header + kFragment);
+        m_plain = Link(header + kVertex, header + kPlain);
     } catch (...) {
-        glDeleteShader(vs);
+        glDeleteProgram(m_textured.id);
         throw;
     }
-    m_program = glCreateProgram();
-    glAttachShader(m_program, vs);
-    glAttachShader(m_program, fs);
-    glLinkProgram(m_program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint linked = 0;
-    glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        glDeleteProgram(m_program);
-        throw GlError("the shaders did not link");
-    }
-    m_uScreen = glGetUniformLocation(m_program, "uScreen");
-    m_uTint = glGetUniformLocation(m_program, "uTint");
-    m_uTextured = glGetUniformLocation(m_program, "uTextured");
-    m_uTexture = glGetUniformLocation(m_program, "uTexture");
 
     glGenVertexArrays(1, &m_vao);
     glGenBuffers(1, &m_vbo);
@@ -118,7 +143,8 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(1, &m_vbo);
     glDeleteBuffers(1, &m_ebo);
     glDeleteVertexArrays(1, &m_vao);
-    glDeleteProgram(m_program);
+    glDeleteProgram(m_textured.id);
+    glDeleteProgram(m_plain.id);
 }
 
 unsigned GlRenderer::Bind(const TextureRef& ref) {
@@ -159,9 +185,6 @@ void GlRenderer::Draw(const DrawList& list) {
     glClear(GL_COLOR_BUFFER_BIT);
     if (w <= 0 || h <= 0) return;
 
-    glUseProgram(m_program);
-    glUniform2f(m_uScreen, static_cast<float>(w), static_cast<float>(h));
-    glUniform1i(m_uTexture, 0);
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -173,20 +196,39 @@ void GlRenderer::Draw(const DrawList& list) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices().size() * sizeof(std::uint32_t)),
                  list.indices().data(), GL_STREAM_DRAW);
 
+    // State is set only where a batch differs from the one before.
+    const Program* program = nullptr;
+    std::optional<TextureRef> bound;
+    std::optional<Color32> tint;
+    bool scissor = false;
     for (const DrawBatch& batch : list.batches()) {
         const DrawState& s = batch.state;
         if (s.clip) {
             const PixelRect r = s.clip->Intersect(list.screen());
             if (r.empty()) continue;
-            glEnable(GL_SCISSOR_TEST);
+            if (!scissor) glEnable(GL_SCISSOR_TEST);
+            scissor = true;
             glScissor(r.x0, h - r.y1, r.x1 - r.x0, r.y1 - r.y0);  // GL's rows count from the bottom
-        } else {
+        } else if (scissor) {
             glDisable(GL_SCISSOR_TEST);
+            scissor = false;
         }
         const bool textured = s.texture.texels != nullptr;
-        if (textured) Bind(s.texture);
-        glUniform1i(m_uTextured, textured ? 1 : 0);
-        glUniform4f(m_uTint, s.tint.r / 255.0f, s.tint.g / 255.0f, s.tint.b / 255.0f, s.tint.a / 255.0f);
+        const Program* want = textured ? &m_textured : &m_plain;
+        if (want != program) {
+            program = want;
+            glUseProgram(program->id);
+            glUniform2f(program->uScreen, static_cast<float>(w), static_cast<float>(h));
+            tint.reset();
+        }
+        if (textured && bound != s.texture) {
+            Bind(s.texture);
+            bound = s.texture;
+        }
+        if (tint != s.tint) {
+            tint = s.tint;
+            glUniform4f(program->uTint, s.tint.r / 255.0f, s.tint.g / 255.0f, s.tint.b / 255.0f, s.tint.a / 255.0f);
+        }
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(static_cast<std::uintptr_t>(batch.firstIndex) * sizeof(std::uint32_t)));
     }

@@ -53,11 +53,16 @@ private:
         int width = 0, height = 0;
         std::uint64_t lastFrame = 0;
     };
+    struct Program {
+        unsigned id = 0;
+        int uScreen = -1, uTint = -1;
+    };
+    static Program Link(const std::string& vertex, const std::string& fragment);
     unsigned Bind(const TextureRef& ref);
 
     std::string m_renderer, m_version;
-    unsigned m_program = 0, m_vao = 0, m_vbo = 0, m_ebo = 0;
-    int m_uScreen = -1, m_uTint = -1, m_uTextured = -1, m_uTexture = -1;
+    Program m_textured, m_plain;
+    unsigned m_vao = 0, m_vbo = 0, m_ebo = 0;
     std::unordered_map<std::uint64_t, Uploaded> m_textures;
     std::uint64_t m_frame = 0;
 };

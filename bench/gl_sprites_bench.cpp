@@ -1,0 +1,158 @@
+// 10,000 textured 32x32 quads scattered over a 1280x720 screen (the sprite
+// scene's draw list) drawn by the GL backend, against the software renderer
+// drawing the same list on one thread and on all cores in the same run. GL
+// needs a 3.3 core or ES 3.0 context through SDL (a display such as Xvfb, or
+// SDL's offscreen driver); without one the GL runs are skipped saying why.
+//   BM_DrawSpritesGl        the draw, finished (glFinish)
+//   BM_DrawSpritesGlPresent the draw and the window's swap, as a frame is shown
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_report.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/gl/gl_renderer.h"
+#include "engine/render/software/software_renderer.h"
+
+namespace {
+
+using namespace ardel::engine;
+using namespace ardel::engine::render;
+
+constexpr int kW = 1280, kH = 720;
+
+std::vector<std::uint8_t> Texels(int side) {
+    std::vector<std::uint8_t> t(static_cast<std::size_t>(side) * side * 4);
+    for (std::size_t i = 0; i < t.size(); i += 4) {
+        t[i] = static_cast<std::uint8_t>(i * 7);
+        t[i + 1] = static_cast<std::uint8_t>(i >> 6);
+        t[i + 2] = static_cast<std::uint8_t>(i >> 11);
+        t[i + 3] = static_cast<std::uint8_t>(128 + (i >> 4) % 128);
+    }
+    return t;
+}
+
+// The same list as the screen benchmark's BM_DrawSprites.
+DrawList SpriteList(int count, const std::vector<std::uint8_t>& texels) {
+    DrawList list;
+    list.Reset(kW, kH, {30, 30, 40, 255});
+    DrawState state;
+    state.texture = {texels.data(), 32, 32, FilterMode::Bilinear, TextureWrapMode::Clamp, 1, 1};
+    std::uint32_t s = 99;
+    auto next = [&s] { return s = s * 1664525u + 1013904223u, s >> 8; };
+    const Color32 white{255, 255, 255, 255};
+    for (int i = 0; i < count; ++i) {
+        const float x = static_cast<float>(next() % (kW - 32)), y = static_cast<float>(next() % (kH - 32));
+        const RasterVertex q[4] = {{x, y + 32, 0, 0, white}, {x, y, 0, 1, white}, {x + 32, y, 1, 1, white},
+                                   {x + 32, y + 32, 1, 0, white}};
+        const std::uint32_t idx[6] = {0, 1, 2, 2, 3, 0};
+        list.AddTriangles(state, idx, list.AddVertices(q), 4);
+    }
+    return list;
+}
+
+const std::vector<std::uint8_t>& SpriteTexels() {
+    static const auto texels = Texels(32);
+    return texels;
+}
+
+// A hidden window with a GL context, made once; `why` says why there is none.
+struct GlContext {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::unique_ptr<gl::GlRenderer> renderer;
+    std::string why;
+
+    GlContext() {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            why = std::string("no display for a GL context (") + SDL_GetError() + "); run under Xvfb";
+            return;
+        }
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // as the window's: 2D needs none
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        window = SDL_CreateWindow("gl_sprites_bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kW, kH,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        for (bool es : {false, true}) {
+            if (!window || context) break;
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+            context = SDL_GL_CreateContext(window);
+        }
+        if (!context) {
+            why = std::string("no GL 3.3 core or ES 3.0 context (") + SDL_GetError() + ")";
+            return;
+        }
+        SDL_GL_MakeCurrent(window, context);
+        SDL_GL_SetSwapInterval(0);
+        try {
+            renderer = std::make_unique<gl::GlRenderer>();
+        } catch (const std::exception& e) {
+            why = e.what();
+        }
+    }
+
+    static GlContext& Get() {
+        static GlContext c;
+        return c;
+    }
+};
+
+void BM_DrawSprites(benchmark::State& state) {
+    const DrawList list = SpriteList(static_cast<int>(state.range(0)), SpriteTexels());
+    software::SoftwareRenderer renderer;
+    renderer.SetThreads(static_cast<int>(state.range(1)));
+    Image frame(kW, kH);
+    for (auto _ : state) {
+        renderer.Draw(list, frame);
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["threads"] = renderer.threads();
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DrawSprites)->Args({10000, 1})->Args({10000, 0})->ArgNames({"", "threads"})->Unit(benchmark::kMillisecond);
+
+void DrawGl(benchmark::State& state, bool present) {
+    GlContext& gl = GlContext::Get();
+    if (!gl.renderer) {
+        state.SkipWithError(("no GL: " + gl.why).c_str());
+        return;
+    }
+    const DrawList list = SpriteList(static_cast<int>(state.range(0)), SpriteTexels());
+    gl.renderer->Draw(list);  // the texture's upload is not what is timed
+    glFinish();
+    for (auto _ : state) {
+        gl.renderer->Draw(list);
+        if (present) SDL_GL_SwapWindow(gl.window);
+        glFinish();
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    state.SetLabel(gl.renderer->rendererName() + ", SDL video " + (driver ? driver : "?"));
+}
+
+void BM_DrawSpritesGl(benchmark::State& state) { DrawGl(state, false); }
+BENCHMARK(BM_DrawSpritesGl)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DrawSpritesGlPresent(benchmark::State& state) { DrawGl(state, true); }
+BENCHMARK(BM_DrawSpritesGlPresent)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return ardel::bench::RunAndReport(argc, argv, [](const ardel::bench::Recorder& r) {
+        auto ratio = [&](const char* a, const char* b, const char* note) {
+            const auto *x = r.Find(a), *y = r.Find(b);
+            if (x && y && y->time > 0) std::printf("ratio %s : %s = %.3f (%s)\n", a, b, x->time / y->time, note);
+        };
+        ratio("BM_DrawSprites/10000/threads:0", "BM_DrawSprites/10000/threads:1", "limit 0.3 on 4 cores or more");
+        ratio("BM_DrawSpritesGl/10000/real_time", "BM_DrawSprites/10000/threads:1", "GL against one thread");
+        ratio("BM_DrawSpritesGlPresent/10000/real_time", "BM_DrawSprites/10000/threads:1", "GL shown against one thread");
+    });
+}
