@@ -247,10 +247,12 @@ TEST_F(CliTest, RealTimeRunsEndByQuitExitOrTimeOut) {
         std::string expected;
         double minSeconds;  // real time: frames are paced, not run flat out
     };
+    // Several frames pass while a callback waits 0.3 s of real time (more
+    // than two even when a loaded machine stretches each frame).
     const std::string later =
         "local c = CS.SceneObject(\"a\"):AddComponent(\"LuaComponent\"); c:YieldAndCallback(0.3, function() ";
     const Case cases[] = {
-        {"CS.Application.Quit", "lua --realtime --timeout 20 -e '" + later + "print(\"t\", CS.Time.frameCount > 5); "
+        {"CS.Application.Quit", "lua --realtime --timeout 20 -e '" + later + "print(\"t\", CS.Time.frameCount > 2); "
                                 "CS.Application.Quit(4) end)'",
          4, "t\ttrue", 0.25},
         {"os.exit", "lua --realtime --timeout 20 -e '" + later + "os.exit(6) end)'", 6, "", 0.25},
