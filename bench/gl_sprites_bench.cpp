@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/sprite_scene.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/gl/gl_renderer.h"
 #include "engine/render/software/software_renderer.h"
@@ -22,43 +23,6 @@ namespace {
 
 using namespace ardel::engine;
 using namespace ardel::engine::render;
-
-constexpr int kW = 1280, kH = 720;
-
-std::vector<std::uint8_t> Texels(int side) {
-    std::vector<std::uint8_t> t(static_cast<std::size_t>(side) * side * 4);
-    for (std::size_t i = 0; i < t.size(); i += 4) {
-        t[i] = static_cast<std::uint8_t>(i * 7);
-        t[i + 1] = static_cast<std::uint8_t>(i >> 6);
-        t[i + 2] = static_cast<std::uint8_t>(i >> 11);
-        t[i + 3] = static_cast<std::uint8_t>(128 + (i >> 4) % 128);
-    }
-    return t;
-}
-
-// The same list as the screen benchmark's BM_DrawSprites.
-DrawList SpriteList(int count, const std::vector<std::uint8_t>& texels) {
-    DrawList list;
-    list.Reset(kW, kH, {30, 30, 40, 255});
-    DrawState state;
-    state.texture = {texels.data(), 32, 32, FilterMode::Bilinear, TextureWrapMode::Clamp, 1, 1};
-    std::uint32_t s = 99;
-    auto next = [&s] { return s = s * 1664525u + 1013904223u, s >> 8; };
-    const Color32 white{255, 255, 255, 255};
-    for (int i = 0; i < count; ++i) {
-        const float x = static_cast<float>(next() % (kW - 32)), y = static_cast<float>(next() % (kH - 32));
-        const RasterVertex q[4] = {{x, y + 32, 0, 0, white}, {x, y, 0, 1, white}, {x + 32, y, 1, 1, white},
-                                   {x + 32, y + 32, 1, 0, white}};
-        const std::uint32_t idx[6] = {0, 1, 2, 2, 3, 0};
-        list.AddTriangles(state, idx, list.AddVertices(q), 4);
-    }
-    return list;
-}
-
-const std::vector<std::uint8_t>& SpriteTexels() {
-    static const auto texels = Texels(32);
-    return texels;
-}
 
 // A hidden window with a GL context, made once; `why` says why there is none.
 struct GlContext {
@@ -75,7 +39,7 @@ struct GlContext {
         }
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // as the window's: 2D needs none
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-        window = SDL_CreateWindow("gl_sprites_bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kW, kH,
+        window = SDL_CreateWindow("gl_sprites_bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, ardel::bench::kScreenW, ardel::bench::kScreenH,
                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         for (bool es : {false, true}) {
             if (!window || context) break;
@@ -103,19 +67,7 @@ struct GlContext {
     }
 };
 
-void BM_DrawSprites(benchmark::State& state) {
-    const DrawList list = SpriteList(static_cast<int>(state.range(0)), SpriteTexels());
-    software::SoftwareRenderer renderer;
-    renderer.SetThreads(static_cast<int>(state.range(1)));
-    Image frame(kW, kH);
-    for (auto _ : state) {
-        renderer.Draw(list, frame);
-        benchmark::DoNotOptimize(frame.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["threads"] = renderer.threads();
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
+void BM_DrawSprites(benchmark::State& state) { ardel::bench::DrawSpritesSoftware(state); }
 BENCHMARK(BM_DrawSprites)->Args({10000, 1})->Args({10000, 0})->ArgNames({"", "threads"})->Unit(benchmark::kMillisecond);
 
 void DrawGl(benchmark::State& state, bool present) {
@@ -124,7 +76,7 @@ void DrawGl(benchmark::State& state, bool present) {
         state.SkipWithError(("no GL: " + gl.why).c_str());
         return;
     }
-    const DrawList list = SpriteList(static_cast<int>(state.range(0)), SpriteTexels());
+    const DrawList list = ardel::bench::SpriteList(static_cast<int>(state.range(0)));
     gl.renderer->Draw(list);  // the texture's upload is not what is timed
     glFinish();
     for (auto _ : state) {

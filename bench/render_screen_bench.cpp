@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/sprite_scene.h"
 #include "content/encrypt_key.h"
 #include "engine/assets/image_codec.h"
 #include "engine/base/application.h"
@@ -35,7 +36,7 @@ namespace {
 using namespace ardel::engine;
 using namespace ardel::engine::render;
 
-constexpr int kW = 1280, kH = 720;
+constexpr int kW = ardel::bench::kScreenW, kH = ardel::bench::kScreenH;
 constexpr std::size_t kBytes = static_cast<std::size_t>(kW) * kH * 4;
 
 void BM_MemsetScreen(benchmark::State& state) {
@@ -103,20 +104,9 @@ BENCHMARK(BM_FillOpaqueScreen)->Arg(1)->Arg(0)->ArgName("threads");
 void BM_FillBlendedScreen(benchmark::State& state) { FillScreen(state, {200, 100, 50, 128}, {}); }
 BENCHMARK(BM_FillBlendedScreen)->Arg(1)->Arg(0)->ArgName("threads");
 
-std::vector<std::uint8_t> Texels(int side) {
-    std::vector<std::uint8_t> t(static_cast<std::size_t>(side) * side * 4);
-    for (std::size_t i = 0; i < t.size(); i += 4) {
-        t[i] = static_cast<std::uint8_t>(i * 7);
-        t[i + 1] = static_cast<std::uint8_t>(i >> 6);
-        t[i + 2] = static_cast<std::uint8_t>(i >> 11);
-        t[i + 3] = static_cast<std::uint8_t>(128 + (i >> 4) % 128);
-    }
-    return t;
-}
-
 // A 256x256 texture stretched bilinearly over the frame.
 void BM_FillTexturedScreen(benchmark::State& state) {
-    static const auto texels = Texels(256);
+    static const auto texels = ardel::bench::Texels(256);
     FillScreen(state, {255, 255, 255, 255},
                {texels.data(), 256, 256, FilterMode::Bilinear, TextureWrapMode::Clamp, 1, 1});
 }
@@ -212,38 +202,7 @@ BENCHMARK(BM_RedrawOneChangedQuad)->Arg(1)->Arg(0)->ArgName("threads")->Unit(ben
 // ---- sprites ---------------------------------------------------------------
 
 // 10,000 textured 32x32 quads scattered over the screen: the sprite scene's list.
-DrawList SpriteList(int count, const std::vector<std::uint8_t>& texels) {
-    DrawList list;
-    list.Reset(kW, kH, {30, 30, 40, 255});
-    DrawState state;
-    state.texture = {texels.data(), 32, 32, FilterMode::Bilinear, TextureWrapMode::Clamp, 1, 1};
-    std::uint32_t s = 99;
-    auto next = [&s] { return s = s * 1664525u + 1013904223u, s >> 8; };
-    const Color32 white{255, 255, 255, 255};
-    for (int i = 0; i < count; ++i) {
-        const float x = static_cast<float>(next() % (kW - 32)), y = static_cast<float>(next() % (kH - 32));
-        const RasterVertex q[4] = {{x, y + 32, 0, 0, white}, {x, y, 0, 1, white}, {x + 32, y, 1, 1, white},
-                                   {x + 32, y + 32, 1, 0, white}};
-        const std::uint32_t idx[6] = {0, 1, 2, 2, 3, 0};
-        list.AddTriangles(state, idx, list.AddVertices(q), 4);
-    }
-    return list;
-}
-
-void BM_DrawSprites(benchmark::State& state) {
-    static const auto texels = Texels(32);
-    const DrawList list = SpriteList(static_cast<int>(state.range(0)), texels);
-    software::SoftwareRenderer renderer;
-    renderer.SetThreads(static_cast<int>(state.range(1)));
-    render::Image frame(kW, kH);
-    for (auto _ : state) {
-        renderer.Draw(list, frame);
-        benchmark::DoNotOptimize(frame.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["threads"] = renderer.threads();
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
+void BM_DrawSprites(benchmark::State& state) { ardel::bench::DrawSpritesSoftware(state); }
 BENCHMARK(BM_DrawSprites)->Args({10000, 1})->Args({10000, 0})->ArgNames({"", "threads"})->Unit(benchmark::kMillisecond);
 
 // ---- PNG -------------------------------------------------------------------
