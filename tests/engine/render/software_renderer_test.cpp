@@ -8,6 +8,7 @@
 #include "engine/render/image.h"
 #include "engine/render/software/rasterizer.h"
 #include "engine/render/software/software_renderer.h"
+#include "engine/render/draw_compare.h"
 #include "engine/render/varied_list.h"
 
 namespace {
@@ -16,34 +17,9 @@ using namespace ardel::engine;
 using namespace ardel::engine::render;
 using ardel::test::AddQuad;
 
-struct SimdScope {
-    explicit SimdScope(bool on) : was(Rasterizer::simd()) { Rasterizer::SetSimd(on); }
-    ~SimdScope() { Rasterizer::SetSimd(was); }
-    bool was;
-};
+using ardel::test::Diff;
 
-Image Draw(const DrawList& list, bool simd, int threads = 1) {
-    SimdScope scope(simd);
-    software::SoftwareRenderer r;
-    r.SetThreads(threads);
-    Image img(list.width(), list.height());
-    r.Draw(list, img);
-    return img;
-}
-
-// Pixels where two images differ, with the first one named.
-std::string Diff(const Image& a, const Image& b) {
-    int count = 0;
-    std::string first;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            if (a.At(x, y) != b.At(x, y)) {
-                if (count++ == 0) first = " first at " + std::to_string(x) + "," + std::to_string(y);
-            }
-        }
-    }
-    return std::to_string(count) + " pixels differ" + first;
-}
+Image Draw(const DrawList& list, bool simd) { return ardel::test::DrawSoftware(list, simd); }
 
 // Each span loop alone, on odd widths (partial vectors) and offsets.
 TEST(SoftwareRendererTest, SimdSpansGiveTheScalarBytes) {

@@ -14,6 +14,7 @@
 #include "engine/render/software/rasterizer.h"
 #include "engine/render/software/software_renderer.h"
 #include "engine/render/software/span_kernels.h"
+#include "engine/render/draw_compare.h"
 #include "engine/render/varied_list.h"
 
 namespace {
@@ -29,31 +30,9 @@ struct TargetScope {
     }
 };
 
-Image Draw(const DrawList& list, bool simd) {
-    Rasterizer::SetSimd(simd);
-    software::SoftwareRenderer r;
-    r.SetThreads(1);
-    Image img(list.width(), list.height());
-    r.Draw(list, img);
-    return img;
-}
+using ardel::test::Diff;
 
-std::string Diff(const Image& a, const Image& b) {
-    int count = 0;
-    std::string first;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            if (a.At(x, y) != b.At(x, y) && count++ == 0) {
-                const auto p = a.At(x, y), q = b.At(x, y);
-                first = " first at " + std::to_string(x) + "," + std::to_string(y) + ":";
-                for (int k = 0; k < 4; ++k) first += " " + std::to_string(p[k]);
-                first += " against";
-                for (int k = 0; k < 4; ++k) first += " " + std::to_string(q[k]);
-            }
-        }
-    }
-    return std::to_string(count) + " pixels differ" + first;
-}
+Image Draw(const DrawList& list, bool simd) { return ardel::test::DrawSoftware(list, simd); }
 
 ardel::test::VariedTexture Opaque(int w, int h) {
     auto t = ardel::test::MakeVariedTexture(w, h, false);
