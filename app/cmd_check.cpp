@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "app/cs_names.h"
 #include "app/script_check.h"
 #include "engine/base/application.h"
+#include "engine/base/blob.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/scene_loader.h"
 
@@ -31,8 +30,7 @@ struct CheckOptions {
 };
 
 std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return engine::ReadFileBytes(file).value_or(std::string());
 }
 
 std::vector<fs::path> FilesEndingIn(const fs::path& folder, std::string_view ending, bool recursive = true) {

@@ -3,8 +3,6 @@
 // count of its NETSCAPE2.0 block; as text or, with --json, for tools.
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -14,6 +12,7 @@
 #include "app/command.h"
 #include "app/decode_limit_options.h"
 #include "engine/assets/gif_codec.h"
+#include "engine/base/blob.h"
 
 namespace ardel::app {
 namespace {
@@ -31,9 +30,9 @@ std::string LoopText(int loops) {
 
 int RunGifInfo(const GifInfoOptions& opts) {
     if (!opts.maxGifPixels.empty()) engine::SetGifLimits({ParsePixelCount("--max-gif-pixels", opts.maxGifPixels)});
-    std::ifstream in(opts.file, std::ios::binary);
-    if (!in) throw UsageError("cannot read '" + opts.file + "'");
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto read = engine::ReadFileBytes(opts.file);
+    if (!read) throw UsageError("cannot read '" + opts.file + "'");
+    const std::string& bytes = *read;
     std::string why;
     auto gif = engine::DecodeGif(bytes, {}, &why);
     if (!gif) throw UsageError(opts.file + ": " + why);

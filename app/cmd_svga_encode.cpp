@@ -3,11 +3,11 @@
 // leaves out from a folder of KEY.png files.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "app/svga_command.h"
 #include "engine/base/atomic_file.h"
+#include "engine/base/blob.h"
 #include "media/svga/svga_writer.h"
 
 namespace ardel::app {
@@ -19,9 +19,9 @@ struct EncodeOptions {
 };
 
 int RunEncode(const EncodeOptions& o) {
-    std::ifstream in(o.in, std::ios::binary);
-    if (!in) throw UsageError("cannot read '" + o.in + "'");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto read = engine::ReadFileBytes(o.in);
+    if (!read) throw UsageError("cannot read '" + o.in + "'");
+    const std::string& text = *read;
     std::error_code ec;
     fs::path images = o.images;
     if (images.empty()) {

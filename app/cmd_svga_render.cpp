@@ -6,8 +6,6 @@
 //   ardel svga render FILE --sheet OUT.png       every frame on one contact sheet
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
@@ -15,6 +13,7 @@
 #include "app/command.h"
 #include "app/decode_limit_options.h"
 #include "app/svga_command.h"
+#include "engine/base/blob.h"
 #include "media/svga/svga_reader.h"
 #include "media/svga/svga_snapshot.h"
 
@@ -35,9 +34,9 @@ struct RenderOptions {
 };
 
 std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw UsageError("cannot read '" + path + "'");
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto bytes = engine::ReadFileBytes(path);
+    if (!bytes) throw UsageError("cannot read '" + path + "'");
+    return std::move(*bytes);
 }
 
 void Write(const engine::render::Image& image, const std::string& path) {

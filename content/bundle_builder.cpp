@@ -7,16 +7,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "engine/assets/asset_bundle.h"
-#include "engine/base/atomic_file.h"
 #include "engine/assets/assets.h"
 #include "engine/assets/zip_view.h"
+#include "engine/base/atomic_file.h"
+#include "engine/base/blob.h"
 
 namespace ardel::bundle_tool {
 
@@ -34,9 +34,9 @@ std::string Lower(std::string s) {
 }
 
 std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw BuildError("cannot read " + file.string());
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto bytes = engine::ReadFileBytes(file);
+    if (!bytes) throw BuildError("cannot read " + file.string());
+    return std::move(*bytes);
 }
 
 bool Hidden(const fs::path& p) { return p.filename().string().starts_with("."); }

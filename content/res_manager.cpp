@@ -1,6 +1,5 @@
 #include "content/res_manager.h"
 
-#include <fstream>
 #include <stdexcept>
 
 #include "content/ab_loader.h"

@@ -1,6 +1,5 @@
 #include "engine/assets/resources.h"
 
-#include <fstream>
 #include <map>
 
 #include "engine/base/application.h"

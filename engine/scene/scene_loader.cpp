@@ -3,9 +3,7 @@
 #include "engine/scene/transform.h"
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>

@@ -1,7 +1,5 @@
 #include "media/gif/gif_files.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "engine/base/application.h"
@@ -39,10 +37,6 @@ std::string DownloadUrl(const std::string& url, const std::optional<std::string>
 bool LocalFileExists(const std::filesystem::path& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
-}
-
-std::optional<std::string> ReadLocalFile(const std::filesystem::path& path) {
-    return engine::ReadFileBytes(path);
 }
 
 bool WriteLocalFile(const std::filesystem::path& path, std::string_view bytes) {

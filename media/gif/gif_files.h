@@ -19,8 +19,6 @@ std::string DownloadUrl(const std::string& url, const std::optional<std::string>
 
 // A regular file at the path (a folder of that name does not count).
 bool LocalFileExists(const std::filesystem::path& path);
-// The whole file, or nullopt when it cannot be read.
-std::optional<std::string> ReadLocalFile(const std::filesystem::path& path);
 // Replaces the file (making the folder when needed); false when it could not be written.
 bool WriteLocalFile(const std::filesystem::path& path, std::string_view bytes);
 

@@ -6,6 +6,7 @@
 
 #include "engine/assets/image_codec.h"
 #include "engine/base/application.h"
+#include "engine/base/blob.h"
 #include "engine/base/log.h"
 #include "engine/net/web_loader.h"
 #include "engine/scene/engine.h"
@@ -187,7 +188,7 @@ engine::FrameTask GifraImage::LoadFromFile(std::string localFile, bool autoPlay)
     if (auto it = cacheImgFile().find(localFile); it != cacheImgFile().end()) {
         bytes = it->second;
     } else {
-        bytes = ReadLocalFile(localFile);
+        bytes = engine::ReadFileBytes(localFile);
         if (bytes) cacheImgFile().emplace(localFile, *bytes);
     }
     if (auto it = cacheFirstTexureFile().find(localFile); it != cacheFirstTexureFile().end()) Show(it->second);
@@ -262,7 +263,7 @@ void GifraImage::LoadPngFromFile(const std::string& localFile, const std::option
     if (auto it = cachePngTexureFile().find(localFile); it != cachePngTexureFile().end() && !it->second->destroyed()) {
         texture = it->second;
     } else {
-        auto bytes = ReadLocalFile(localFile);
+        auto bytes = engine::ReadFileBytes(localFile);
         auto made = std::make_shared<engine::Texture2D>(localFile, 0, 0);
         std::string why;
         if (!bytes || !made->LoadImage(*bytes, &why)) {
@@ -410,7 +411,7 @@ void GifraImage::Update() {
 void LodingGif::Awake() {
     rawImage = engine::Handle<engine::RawImage>(sceneObject()->GetComponent<engine::RawImage>());
     const auto path = engine::Application::persistentDataPath().string() + kFileName;
-    auto bytes = ReadLocalFile(path);
+    auto bytes = engine::ReadFileBytes(path);
     if (!bytes) return;
     engine::GifDecodeOptions options;
     options.filterMode = engine::FilterMode::Bilinear;

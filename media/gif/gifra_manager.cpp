@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/common.h"
+#include "engine/base/blob.h"
 #include "engine/base/log.h"
 #include "engine/net/web_loader.h"
 #include "engine/scene/scene_object.h"
@@ -112,7 +113,7 @@ engine::FrameTask GifraManager::LoadFromWeb(QueueInfo info, std::string localFil
 }
 
 engine::FrameTask GifraManager::LoadFromFile(QueueInfo info, std::string localFile) {
-    auto bytes = ReadLocalFile(localFile);
+    auto bytes = engine::ReadFileBytes(localFile);
     std::shared_ptr<GifDataConfig> config;
     if (!bytes || bytes->empty()) {
         engine::Log::Error("File load bt.\n");

@@ -7,9 +7,9 @@
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "core/utf8.h"
+#include "engine/base/blob.h"
 #include <memory>
 #include <optional>
 #include <vector>
@@ -37,9 +37,9 @@ private:
 };
 
 std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw SvgaError("cannot read '" + file.string() + "'");
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto bytes = engine::ReadFileBytes(file);
+    if (!bytes) throw SvgaError("cannot read '" + file.string() + "'");
+    return std::move(*bytes);
 }
 
 // Where the text stops being UTF-8 (a movie's texts must be: the reader

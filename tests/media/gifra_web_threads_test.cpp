@@ -11,6 +11,7 @@
 
 #include "engine/assets/image_codec.h"
 #include "engine/base/application.h"
+#include "engine/base/blob.h"
 #include "engine/net/http_client.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/raw_image.h"
@@ -255,7 +256,7 @@ TEST_F(GifraWebTest, ACutShortCacheFileIsRemovedAndFetchedAgain) {
             }
         }
         EXPECT_EQ(Hits("GET " + path + " 200", 1), 1) << "fetched again, once";
-        auto now = ReadLocalFile(local);
+        auto now = engine::ReadFileBytes(local);
         ASSERT_TRUE(now);
         if (std::string(c.name).ends_with(".gif")) {
             EXPECT_EQ(*now, c.bytes) << "the cache holds the whole file";
@@ -294,7 +295,7 @@ TEST_F(GifraWebTest, AJpegDownloadIsStoredAsPngUnderTheSameName) {
     EXPECT_EQ(v->nowState(), State::None) << "a still image loads in state None";
     ASSERT_TRUE(TickUntil([&] { return v->nowState() == State::Ready; }));
     EXPECT_EQ(v->width(), 6);
-    auto bytes = ReadLocalFile(v->LocalFile(Url(path)));
+    auto bytes = engine::ReadFileBytes(v->LocalFile(Url(path)));
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
